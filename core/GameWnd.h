@@ -1,0 +1,169 @@
+// The one top-level game window and the owner of every subsystem object: the
+// interpreter, the virtual VRAM, the packed-file readers, sound, CD, mixer, movie,
+// cursors, popup menu and the screen manager. Reached everywhere through g_pGameWnd.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Types.h"
+
+class CScriptVM;
+class CSoundEffectMgr;
+class CVramManager;
+class CMoviePlayer;
+class CCDAudio;
+class CMixerVolume;
+class CPackFile;
+class CGfxPackFile;
+class CCursorSet;
+class CPopupMenuHolder;
+class CSysScreenMgr;
+class CCmdWnd;
+class CCmdTextWnd;
+class CCmdLogWnd;
+class CPropertySheetBase;
+
+// One clickable area laid out by the script.
+struct ClickArea {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    uint8_t conditionKind = 0;  // 0: enabled while flag `number` is set; else while variable `number` != 0
+    uint16_t number = 0;
+    uint8_t blue = 0, green = 0, red = 0;
+    uint8_t highlighted = 0;
+};
+
+// Where each arrow key leads from an area, and where to go on from a disabled one.
+struct AreaNavEntry {
+    uint8_t up = 0, down = 0, left = 0, right = 0;
+    uint8_t upNext = 0, downNext = 0, leftNext = 0, rightNext = 0;
+    uint8_t valid = 0;
+};
+
+inline constexpr int kClickAreaCount = 64;
+inline constexpr int kCmdTextWndCount = 5;
+// The custom messages of the main window.
+inline constexpr uint32_t WM_USER_THREAD_PRIORITY = plat::WM_USER + 5;
+inline constexpr uint32_t WM_USER_STOP_STREAM = plat::WM_USER + 65;
+inline constexpr uint32_t WM_USER_CD_FADE_DONE = plat::WM_USER + 272;
+inline constexpr uint32_t WM_USER_SCREENSHOT = plat::WM_USER + 402;
+inline constexpr uint32_t WM_USER_MOVIE_EVENT = plat::WM_USER + 787;
+inline constexpr int kAcceleratorTable = 166;
+
+class CGameWnd {
+public:
+    CGameWnd();
+    virtual ~CGameWnd();
+    CGameWnd(const CGameWnd&) = delete;
+    CGameWnd& operator=(const CGameWnd&) = delete;
+
+    // 1 on success, 0 on failure (start-up then ends).
+    int Create();
+
+    // The per-pass work of the game loop.
+    void Tick(uint32_t ticks, uint32_t now);
+    void Update(uint32_t now);
+    void ClickAdvance();
+    int CaptureForClick();
+    void ActivateMessageWindows(plat::POINT point);
+    void EndScriptWait();
+
+    void SetDisplayMode(int fullScreen, int force);
+    int ChangeDisplayMode(int toFullScreen, int force);
+    void ShowDesktopToolbars(int show, int alsoBaseBars);
+    void SetBaseBarsVisible(int show);
+
+    // Modal message boxes inside the modal bracket (rightClickMenuAllowed saved and
+    // cleared, modalUi set).
+    int MessageBoxTitled(const char* text, unsigned type);
+    int MessageBoxEx(const char* text, const char* caption, unsigned type);
+
+    void InvalidateAndUpdate(const plat::RECT* rect, int erase);
+    void PaintVram(const plat::RECT& rect);
+    uint8_t IsAppActive() const { return appActive; }
+    bool IsActiveWindow() const;
+    void ShowMessageWindows(int state);
+    int GetMessageWindowState();
+    CMixerVolume* GetMixer() const { return mixer; }
+    // Whether a system screen is open (the screen manager decides).
+    bool IsScreenActive() const;
+    // Window state as the loop asks for it.
+    bool IsVisibleAndNotMinimized() const;
+    bool HasWindow() const;
+    void DestroyWindow();
+
+    // Owned objects.
+    CScriptVM* GetVm() const { return vm; }
+    CVramManager* GetVram() const { return vram; }
+    CSoundEffectMgr* GetSoundMgr() const { return soundMgr; }
+    CCursorSet* GetCursors() const { return cursors; }
+    CSysScreenMgr* GetScreenMgr() const { return screenMgr; }
+    CMoviePlayer* GetMovie() const { return movie; }
+    CCDAudio* GetCd() const { return cd; }
+
+    // Fields in their declaration order.
+    uint8_t created = 0;
+    uint8_t destroying = 0;
+    uint8_t appliedDisplayMode = 255;  // 1 the 640x480 mode, 0 the desktop mode, 255 none yet
+    CCmdWnd* cmdWnd = nullptr;
+    CCmdTextWnd* cmdTextWnd[kCmdTextWndCount] = {};
+    CCmdLogWnd* cmdLogWnd = nullptr;
+    uint8_t leaveFullScreenOnDeactivate = 1;
+    uint32_t baseBarCount = 0;
+    void* baseBarList = nullptr;  // never filled: our desktop has no tool bars to hide
+    ClickArea clickAreas[kClickAreaCount];
+    uint8_t leftHeld = 0, rightHeld = 0, middleHeld = 0;
+    uint8_t closing = 0;
+    // Clickable-area input state.
+    AreaNavEntry areaNav[kClickAreaCount];
+    uint8_t areaCount = 0;
+    uint8_t areaWaitActive = 0;
+    uint8_t areaHoverMode = 0;
+    int32_t resultVarArea = 0, resultVarState = 0;
+    uint8_t clicked = 0, clickByKey = 0, cancelled = 0;
+    plat::POINT clickPoint;
+    int8_t currentArea = -1;
+    int8_t defaultArea = 0;
+    uint8_t keyNavActive = 0;
+    plat::POINT lastMousePoint;
+    uint8_t escReleased = 0;
+    uint8_t keyClick = 0;
+    plat::RECT* clipRect = nullptr;
+    CCursorSet* cursors = nullptr;
+    uint8_t modalUi = 0;
+    uint8_t rightClickMenuAllowed = 0;
+    uint8_t sheetOpen = 0;
+    uint8_t backlogAllowed = 0;
+    CPackFile* dataPack = nullptr;
+    CPackFile* voicePack = nullptr;
+    CPackFile* sePack = nullptr;
+    CPackFile* midiPack = nullptr;
+    CPackFile* wmscPack = nullptr;
+    CGfxPackFile* gfxPack = nullptr;
+    CScriptVM* vm = nullptr;
+    CSoundEffectMgr* soundMgr = nullptr;
+    CVramManager* vram = nullptr;
+    CMoviePlayer* movie = nullptr;
+    CCDAudio* cd = nullptr;
+    CMixerVolume* mixer = nullptr;
+    CPopupMenuHolder* popupMenu = nullptr;
+    uint8_t loadAllowed = 1;
+    uint8_t saveAllowed = 0;
+    int hAccel = 0;                 // accelerator table number, 0 until created
+    uint8_t* hitMap = nullptr;      // 640x480 area numbers, allocated when first painted
+    uint8_t resumeVolumeDelay = 0;
+    uint8_t fadeWorkerBusy = 0;     // written by the fade worker, read by the loop
+    uint8_t savedRightClickMenu = 0;
+    uint8_t fadeOutWait = 0;
+    CSysScreenMgr* screenMgr = nullptr;
+    CPropertySheetBase* propertySheet = nullptr;
+    uint8_t leftCaptured = 0, rightCaptured = 0, middleCaptured = 0;
+    uint8_t appActive = 1;
+    uint8_t reactivationPending = 1;
+    uint8_t windowActive = 0;
+    uint8_t wasMinimized = 0;
+    uint8_t sizeSeen = 0;
+    uint8_t mediaResumed = 0;
+};
+
+extern CGameWnd* g_pGameWnd;
