@@ -1,0 +1,218 @@
+// The virtual VRAM: 128 numbered picture slots that the script fills, copies
+// between and displays. One slot is shown in the 640x480 window through a back
+// buffer, with the message windows drawn over it.
+//
+// The manager draws into plain BGRX pixel buffers (`PaintTarget`) so that it
+// can be exercised without a window; the main window hands it its window image.
+// Repaints go out through the repaint handler the main window installs (its
+// InvalidateAndUpdate without erasing).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CSurface;
+class CGfxPackFile;
+class CMsgWndSet;
+
+// A top-down BGRX pixel buffer: the window image, or a pop-up window's own.
+struct PaintTarget {
+    uint8_t* bits = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;  // bytes per row
+};
+
+class CVramManager {
+public:
+    static constexpr int kSlotCount = 128;
+    static constexpr int32_t kScreenWidth = 640;
+    static constexpr int32_t kScreenHeight = 480;
+    // Thumbnails of saved games: 96x72 pixels of three bytes, stored after the
+    // 16-byte save time and the 40-byte bitmap header of the slot's record.
+    static constexpr int32_t kThumbWidth = 96;
+    static constexpr int32_t kThumbHeight = 72;
+    static constexpr int64_t kThumbPixelOffset = 56;
+
+    // Reads `size` bytes of save slot `saveSlot`'s record starting `offset` bytes
+    // into it; false when the slot has no record or the read is short.
+    using SaveRecordReader = std::function<bool(int32_t saveSlot, int64_t offset, void* buffer, size_t size)>;
+    // Repaints a window rectangle (window coordinates) without erasing.
+    using RepaintHandler = std::function<void(const plat::RECT&)>;
+
+    CVramManager();
+    virtual ~CVramManager();
+    CVramManager(const CVramManager&) = delete;
+    CVramManager& operator=(const CVramManager&) = delete;
+
+    // Slots 0 and 1 and the back buffer become black 640x480 surfaces; false when
+    // one cannot be made. The message windows are made later by their own owner.
+    bool Init();
+
+    // Services the main window provides.
+    void SetRepaintHandler(RepaintHandler handler) { repaint_ = std::move(handler); }
+    void SetGfxPack(CGfxPackFile* pack) { gfxPack_ = pack; }
+    void SetSaveRecordReader(SaveRecordReader reader) { saveReader_ = std::move(reader); }
+
+    // Per-pass work. Animations and effects arrive with their own code; until
+    // then there is nothing to advance.
+    void TickAnimations(int32_t ticks, uint32_t now);
+    void TickEffects(uint32_t now);
+    // Stops running screen effects (255 = all). No effect runs yet.
+    void StopEffect(int32_t which);
+
+    // Painting. `update` is in window coordinates; null paints everything.
+    void OnPaint(const PaintTarget& target, const plat::RECT* update);
+    void Compose(const PaintTarget& target, const plat::RECT& source, plat::POINT dest);
+    // Paints window rectangle `rect` of the game picture (without message
+    // windows) into `target` at (dx, dy).
+    void PaintRect(const plat::RECT& rect, const PaintTarget& target, int32_t dx, int32_t dy);
+
+    CSurface* GetDisplaySurface() const;
+    CSurface* GetSlot(int32_t slot) const;  // slot mod 128; null for negative or empty
+
+    // Slot operations of the script.
+    bool SetupSlot(int32_t slot, int32_t width, int32_t height);
+    void DisplaySlot(int32_t slot, int32_t x, int32_t y);
+    void DisplayOff();
+    void ClearSlot(int32_t slot, uint8_t r, uint8_t g, uint8_t b);
+    plat::RECT CopyIntoSlot(int32_t slot, plat::POINT dest, const CSurface& source, const plat::RECT& srcRect);
+    void CopySlot(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst, int32_t dx,
+                  int32_t dy);
+    void CopySlotTransparent(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst,
+                             int32_t dx, int32_t dy);
+    bool ZoomCopy(int32_t mode, int32_t src, int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, int32_t dst,
+                  int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1);
+    void CopySurfaceToSlot(int32_t slot, plat::POINT dest, const CSurface& source, const plat::RECT& srcRect);
+    bool LoadImageToSlot(int32_t slot, const char* name);
+    bool LoadSaveThumbnailToSlot(int32_t saveSlot, int32_t vramSlot, int32_t x, int32_t y);
+    // A copy of what the window shows (at least 640x480), owned by the caller.
+    CSurface* CaptureScreen();
+
+    // Message-window forwarders. The message-window set arrives with its own
+    // code; while there is none every forwarder does nothing and answers 0,
+    // false or null.
+    void WndSlideShowHideAll(int32_t hide);
+    void WndSlideShowHide(int32_t n, int32_t hide);
+    int32_t WndGetOpenStateAll();
+    int32_t WndGetOpenState(int32_t n);
+    void WndOnLButtonDown(uint32_t flags, int32_t x, int32_t y);
+    void WndOnLButtonUp(uint32_t flags, int32_t x, int32_t y);
+    void WndOnMouseMove(uint32_t flags, int32_t x, int32_t y);
+    void WndUpdateAll();
+    bool WndAnyWaitingClick();
+    void WndNotifyModeChange() {}
+    int32_t WndGetPageCharCount();
+    void WndSetPageCharCount(int32_t count);
+    void WndStopTypingAll();
+    void WndSetPosition(int32_t n, int32_t x, int32_t y);
+    bool WndLoadParts(int32_t n, const char* frame, const char* part1, const char* hitMask, const char* part2,
+                      const char* buttonA, const char* buttonB);
+    void WndSetCharName(int32_t n, int32_t slot, const char* name, size_t length);
+    void WndSetTextDelay(int32_t n, int32_t ms);
+    void WndSetFontSize(int32_t n, int32_t size);
+    void WndSetFontStyleBits(int32_t n, int32_t bits);
+    void WndOpenText(int32_t n);
+    void WndOpenChoice(int32_t n, int32_t count, int32_t optionBits);
+    void WndCloseTextAll();
+    void WndCloseChoiceAll();
+    void WndCloseText(int32_t n);
+    void WndCloseChoice(int32_t n);
+    void WndPutMessage(int32_t n, const uint8_t* stream, int32_t length);
+    void WndSetChoiceItem(int32_t n, int32_t i, const char* text, int32_t x, int32_t y, int32_t w, int32_t h);
+    void WndClearChoices(int32_t n);
+    void WndShuffleChoices(int32_t n);
+    void WndAddLabel(int32_t n, const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
+                     plat::COLORREF colour1, plat::COLORREF colour2);
+    void WndChoiceInput(int32_t n, int32_t variable, int32_t mode);
+    void WndSetChoiceColours(int32_t n, const plat::COLORREF colours[6]);
+    void WndSetColour(int32_t n, int32_t slot, plat::COLORREF colour);
+    void WndSetFontStyle(int32_t n, int32_t which, int32_t value, int32_t rebuild);
+    void WndSetLogRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void WndSetMessageRect(int32_t n, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void WndSetFacePos(int32_t n, int32_t x, int32_t y);
+    void WndSetMultiLineStream(int32_t n, const uint8_t* stream, int32_t length, int32_t line);
+    void WndStartMultiLine(int32_t n, const uint8_t* stream, int32_t length);
+    void WndAddVoicePrefix(int32_t character, const char* prefix);
+    void WndSetDefaultSpeaker(int32_t character);
+    bool WndHasBacklog();
+    void WndResetLog();
+    void WndSetLogColours(plat::COLORREF colour1, plat::COLORREF colour2);
+    void WndSetPageCounter(const int32_t values[6]);
+    void WndSetLogCharsPerLine(int32_t count);
+    void WndSetLogLineMetrics(int32_t gap, int32_t value);
+    void WndRelayoutLog();
+    int32_t WndGetLogPageCount();
+    void WndGetLogPageVoice(int32_t page, char* buffer);
+    void* WndGetLogPageEntry(int32_t page, int32_t entry);
+    void WndDrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface, plat::RECT* outRect,
+                            int32_t size, plat::COLORREF colour, plat::COLORREF shadow, int32_t spacing,
+                            int32_t extraHeight);
+    void WndOnKeyDown(int32_t key);
+    void WndOnKeyUp(int32_t key);
+    CSurface* WndGetFrameImage(int32_t n);
+    void WndActivateAll(plat::POINT point);
+    void WndOpenTextSliding(int32_t n, int32_t duration);
+    void WndCloseTextSliding(int32_t n, int32_t duration);
+    bool WndAnySliding();
+
+    // State other parts read directly (effects, screens, the animation player).
+    uint8_t mmxEnabled = 0;
+    uint8_t effectState = 0;
+    uint8_t runningEffect = 0;  // 0 none, 2 timed scroll view, 3 quake
+    bool displayOn = false;
+    int32_t displayedSlot = 0;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    CSurface* slots[kSlotCount] = {};
+    CSurface* backBuffer = nullptr;
+    CMsgWndSet* msgWndSet = nullptr;
+
+    // Text drawn into slots: colour (blue, green, red), height, bold, italic.
+    uint8_t textColour[3] = {255, 255, 255};
+    int32_t textHeight = 16;
+    int32_t textBold = 1;
+    int32_t textItalic = 0;
+
+    // Quake and scroll view (filled by their effects).
+    bool quakeActive = false;
+    int32_t quakeDx = 0;
+    int32_t quakeDy = 0;
+    int32_t quakePhase = 0;
+    int32_t quakeStripX = 0;
+    int32_t quakeStripY = 0;
+    bool scrollActive = false;
+    int32_t scrollSlot = 0;
+    plat::RECT scrollView{};
+    plat::RECT scrollSrcRect{};
+
+    // A fade or crossfade shows this surface in this window rectangle.
+    plat::RECT overlayRect{};
+    CSurface* overlaySurface = nullptr;
+    // A transition or fade draws straight to the window, without message windows.
+    uint8_t effectInProgress = 0;
+
+    // Wrapping layout of slot text.
+    int32_t layoutCharsPerLine = 30;
+    int32_t layoutIndentFrom = 2;
+    int32_t layoutIndent = 1;
+    int32_t layoutMaxChars = 80;
+    uint8_t layoutSupersample = 0;
+
+private:
+    static int32_t SlotIndex(int32_t slot) { return slot < 0 ? -1 : slot % kSlotCount; }
+    bool IsDisplayed(int32_t index) const { return displayOn && displayedSlot == index; }
+    void Repaint(const plat::RECT& windowRect);
+    void RepaintAll();
+    void RepaintSlotArea(int32_t index, const plat::RECT& slotRect);
+    void ComposeQuake(const PaintTarget& target);
+
+    RepaintHandler repaint_;
+    CGfxPackFile* gfxPack_ = nullptr;
+    SaveRecordReader saveReader_;
+};
