@@ -1,0 +1,263 @@
+// The script interpreter: loads compiled scenarios, runs at most one instruction
+// per idle pass, keeps the gosub and sub-scenario stacks, and lets asynchronous
+// instructions stay in progress until the component carrying them calls EndOp.
+//
+// The interpreter works without a main window (g_pGameWnd null): there are then no
+// screens to wait for and no window to hand to a child program, which is how the
+// unit tests run it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CVarArray;
+class CGameFlags;
+class CBitFlags;
+
+// Where the loader finds scenario files by name. The game reads the "ISF" data kind
+// through its packed-file reader; tests and tools hand in bytes directly.
+class ScenarioSource {
+public:
+    virtual ~ScenarioSource() = default;
+    // The whole entry, or false when it cannot be opened (the source reports that
+    // itself, as the packed-file reader does).
+    virtual bool Read(const std::string& name, std::vector<uint8_t>& bytes) = 0;
+};
+
+// Scenarios kept in memory by name (names compared case-insensitively, as the
+// packed-file reader does).
+class MemoryScenarioSource : public ScenarioSource {
+public:
+    void Add(const std::string& name, std::vector<uint8_t> bytes);
+    bool Read(const std::string& name, std::vector<uint8_t>& bytes) override;
+
+private:
+    std::map<std::string, std::vector<uint8_t>> entries_;
+};
+
+class CScriptVM {
+public:
+    // Wait states (GetCurrentOp); 0..255 is the opcode of the instruction in progress.
+    static constexpr int kWaitStartPending = -2;
+    static constexpr int kWaitIdle = -1;
+    static constexpr int kWaitClick = -10;
+    static constexpr int kWaitVoice = -11;
+    static constexpr int kWaitAuto = -12;
+    static constexpr int kWaitClickOnly = -13;
+
+    static constexpr int kChannelCount = 42;
+    static constexpr int kVoiceChannel = 32;
+    static constexpr int kGosubDepthMax = 1024;
+    static constexpr int kSubScenarioDepthMax = 17;
+    static constexpr size_t kScenarioNameMax = 12;  // names are kept whole
+
+    CScriptVM();
+    ~CScriptVM();
+    CScriptVM(const CScriptVM&) = delete;
+    CScriptVM& operator=(const CScriptVM&) = delete;
+
+    // Replaces where scenarios come from (the game's "ISF" archive by default).
+    void SetScenarioSource(std::unique_ptr<ScenarioSource> source);
+    // The scenario the first active pass loads ("START" unless the settings say otherwise).
+    void SetStartScenario(std::string name) { startScenario_ = std::move(name); }
+
+    bool IsLoaded() const { return !code_.empty(); }
+    bool IsStopped() const { return stopFlag_ != 0; }
+    bool IsEndReached() const { return endReached_ != 0; }
+
+    // Loads a scenario and points the program counter at its first code byte;
+    // non-zero on success. A failure sets the stop flag.
+    int LoadScenario(const char* name);
+    // The same checks on bytes already in memory.
+    int LoadScenarioBytes(const char* name, std::vector<uint8_t> file);
+
+    // Once per active idle pass: 0 = busy (do not call Step), 1 = Step may run.
+    int ContinueOp(uint32_t now);
+    // Runs at most one instruction: 0 = the game ends (ED or a fatal error).
+    int Step();
+    void EndOp() { waitState_ = kWaitIdle; }
+    int GetCurrentOp() const { return waitState_; }
+
+    void JumpToLabel(uint32_t label);
+    void ResetCallStacks();
+    int RestartScenario(const char* name);
+    bool CallSubScenario(const char* name);
+    // The main window's LOAD and SAVE commands when the script handles them
+    // ("LOADSYS", "SAVESYS"): called as a sub-scenario on the next pass.
+    void SetPendingSubScenario(const char* name);
+
+    void SetRunEnabled(bool on) { runEnabled_ = on ? 1 : 0; }
+    bool IsRunEnabled() const { return runEnabled_ != 0; }
+    uint32_t GetPassTime() const { return passTime_; }
+
+    // Skip and auto state.
+    bool IsTextSpeedOn() const { return textSpeed_ != 0; }
+    void SetTextSpeed(bool on) { textSpeed_ = on ? 1 : 0; }
+    bool IsSkipping(bool ignoreKey) const;
+    void SetSkip(int on);
+    // The Ctrl-skip byte: set while the Ctrl key skip is held.
+    bool IsKeySkip() const { return keySkip_ != 0; }
+    void SetKeySkip(int on);
+    // Clears only the Ctrl-skip byte (the main window does this when Ctrl is up).
+    void ClearKeySkipByte() { keySkip_ = 0; }
+    bool IsShiftSkip() const { return shiftSkip_ != 0; }
+    void SetShiftSkip(int on);
+    bool IsReadSkipActive(bool strict) const;
+    void SetReadSkipBit(bool on);
+    int GetSkipModeBits() const;
+    void SetSkipModeBits(int bits);
+    bool IsAutoMode() const { return autoMode_ != 0; }
+    void SetAutoMode(bool on) { autoMode_ = on ? 1 : 0; }
+
+    // Sound state kept by the script.
+    bool IsBgmPlaying() const { return bgmPlaying_ != 0; }
+    // 0 none yet, 1 other, 2 wave or Ogg stream on channel 33, 4 CD-DA.
+    int GetBgmSourceType() const { return bgmSource_; }
+    bool IsBgmLooping() const { return bgmLoop_ != 0; }
+    void SetBgmLooping(bool on) { bgmLoop_ = on ? 1 : 0; }
+    int GetAwaitedSeChannel() const { return awaitedSeChannel_; }
+    void SetAwaitedSeChannel(int channel) { awaitedSeChannel_ = static_cast<int8_t>(channel); }
+    // 0 none, 1 playing, 2 playing and the current instruction ends when it stops.
+    int GetVoiceState() const { return voiceState_; }
+    void SetVoiceState(int state) { voiceState_ = static_cast<uint8_t>(state); }
+    // Channels 0..41: 0 idle, 1 loaded, 2 playing in a loop, 4 playing once.
+    int GetChannelState(int channel) const;
+    void SetChannelState(int channel, int state);
+
+    // Stores (owned here, reached through the interpreter by the rest of the game).
+    CVarArray& Variables() { return *vars_; }
+    CGameFlags& Flags() { return *flags_; }
+    CGameFlags& ReadFlags() { return *readFlags_; }
+    CBitFlags& ReadBlocks() { return *readBlocks_; }
+    void SetVariable(int index, int value);
+
+    // Inspection for tests and tools.
+    int GetVariable(int index) const;
+    uint32_t GetProgramCounter() const { return pc_; }
+    const std::string& GetScenarioName() const { return scenarioName_; }
+    int GetGosubDepth() const { return gosubDepth_; }
+    int GetSubScenarioDepth() const { return subDepth_; }
+    // CP932 text of the last message the interpreter showed (empty when none).
+    const std::string& GetLastMessage() const { return lastMessage_; }
+
+private:
+    using Handler = int (CScriptVM::*)();
+    struct SubScenarioEntry {
+        std::string name;
+        uint32_t resume = 0;
+    };
+    static const std::array<Handler, 256>& HandlerTable();
+
+    // Operand readers: bounded by the instruction end, reading 0 past it.
+    uint8_t ReadByte();
+    uint16_t ReadWord();
+    uint32_t ReadDword();
+    int ReadValue();
+    uint32_t ReadRawValue() { return ReadDword(); }
+    std::string ReadName() { return ReadBoundedName(14); }
+    std::string ReadLongName() { return ReadBoundedName(29); }
+    std::string ReadLine(size_t maxCount = 255);
+    bool ReadLineInto(char* buffer, size_t size);
+    size_t PeekLineLength() const;
+    // The next byte without consuming it; `past` when the instruction has ended.
+    int PeekByte(int past) const;
+    bool AtInstructionEnd() const { return pc_ >= instrEnd_; }
+    std::string ReadBoundedName(size_t bufferSize);
+    uint32_t NextInstruction() const { return instrStart_ + instrLength_; }
+
+    // Fatal script error: shows the message, sets the stop flag.
+    void Fatal(const std::string& cp932Text, unsigned style);
+    void ShowMessage(const std::string& cp932Text, unsigned style);
+    bool JumpToOffset(uint32_t offset);
+    bool PushGosub(uint32_t returnOffset);
+    bool PushSubScenario(uint32_t resume);
+    bool AnyScreenOpen() const;
+
+    // Control flow.
+    int OpLS();
+    int OpLSBS();
+    int OpSRET();
+    int OpJP();
+    int OpJS();
+    int OpRT();
+    int OpONJP();
+    int OpONJS();
+    int OnJump(bool gosub);
+    int OpCHILD();
+    int OpURL();
+    // Flags.
+    int OpFLN();
+    int OpSK();
+    int OpSKS();
+    int OpHF();
+    int OpHN();
+    int TestFlagAndJump(int mode);
+    int OpFT();
+    int OpSP();
+    int OpHP();
+    int OpHXP();
+    int TestPatternAndJump(bool readMode);
+    // Variables.
+    int OpHLN();
+    int OpHS();
+    int OpHINC();
+    int OpHDEC();
+    int OpCALC();
+    int OpHSG();
+    int OpHT();
+    int OpIF();
+    // 0xFF ends its instruction at once, so a script using it keeps running.
+    int OpEndAtOnce();
+
+    std::unique_ptr<ScenarioSource> source_;
+    std::string startScenario_ = "START";
+
+    uint32_t stopFlag_ = 0;
+    uint8_t endReached_ = 0;
+    uint8_t pcSet_ = 0;
+    std::vector<uint32_t> labels_;
+    std::vector<uint8_t> code_;
+    uint32_t codeLength_ = 0;  // bytes of code before the zero tail
+    uint32_t pc_ = 0;
+    uint32_t instrStart_ = 0;
+    uint32_t instrLength_ = 0;
+    uint32_t instrEnd_ = 0;
+    int waitState_ = kWaitStartPending;
+    std::string scenarioName_;
+    std::vector<uint32_t> gosub_;
+    uint16_t gosubDepth_ = 0;
+    std::array<SubScenarioEntry, kSubScenarioDepthMax> subStack_;
+    uint8_t subDepth_ = 0;
+    uint32_t passTime_ = 0;
+    uint32_t waitDeadline_ = 0;
+    uint8_t subPending_ = 0;
+    std::string subPendingName_;
+    uint8_t runEnabled_ = 1;
+
+    uint8_t textSpeed_ = 1;
+    uint8_t messageSkip_ = 0;
+    uint8_t autoMode_ = 0;
+    uint8_t keySkip_ = 0;
+    uint8_t shiftSkip_ = 0;
+    uint8_t skipBits_ = 0;
+
+    uint8_t bgmSource_ = 0;
+    uint8_t bgmPlaying_ = 0;
+    uint8_t bgmLoop_ = 0;
+    int8_t awaitedSeChannel_ = -1;
+    uint8_t voiceState_ = 0;
+    std::array<uint8_t, kChannelCount> channelState_{};
+
+    std::unique_ptr<CVarArray> vars_;
+    std::unique_ptr<CGameFlags> flags_;
+    std::unique_ptr<CGameFlags> readFlags_;
+    std::unique_ptr<CBitFlags> readBlocks_;
+
+    std::string lastMessage_;
+};
