@@ -2,9 +2,9 @@
 // between and displays. One slot is shown in the 640x480 window through a back
 // buffer, with the message windows drawn over it.
 //
-// The manager draws into plain BGRX pixel buffers (`PaintTarget`) so that it
-// can be exercised without a window; the main window hands it its window image.
-// Repaints go out through the repaint handler the main window installs (its
+// Paints go into a drawing context on any 32-bit bitmap (the window image, a
+// pop-up's own, or a test's), so the manager works without a window. Repaints go
+// out through the repaint handler the main window installs (its
 // InvalidateAndUpdate without erasing).
 #pragma once
 
@@ -15,18 +15,11 @@
 #include <vector>
 
 #include "platform/Types.h"
+#include "platform/gfx/DC.h"
 
 class CSurface;
 class CGfxPackFile;
 class CMsgWndSet;
-
-// A top-down BGRX pixel buffer: the window image, or a pop-up window's own.
-struct PaintTarget {
-    uint8_t* bits = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t stride = 0;  // bytes per row
-};
 
 class CVramManager {
 public:
@@ -67,11 +60,11 @@ public:
     void StopEffect(int32_t which);
 
     // Painting. `update` is in window coordinates; null paints everything.
-    void OnPaint(const PaintTarget& target, const plat::RECT* update);
-    void Compose(const PaintTarget& target, const plat::RECT& source, plat::POINT dest);
+    void OnPaint(plat::DC* dc, const plat::RECT* update);
+    void Compose(plat::DC* dc, const plat::RECT& source, plat::POINT dest);
     // Paints window rectangle `rect` of the game picture (without message
-    // windows) into `target` at (dx, dy).
-    void PaintRect(const plat::RECT& rect, const PaintTarget& target, int32_t dx, int32_t dy);
+    // windows) into `dc` at (dx, dy).
+    void PaintRect(const plat::RECT& rect, plat::DC* dc, int32_t dx, int32_t dy);
 
     CSurface* GetDisplaySurface() const;
     CSurface* GetSlot(int32_t slot) const;  // slot mod 128; null for negative or empty
@@ -210,7 +203,7 @@ private:
     void Repaint(const plat::RECT& windowRect);
     void RepaintAll();
     void RepaintSlotArea(int32_t index, const plat::RECT& slotRect);
-    void ComposeQuake(const PaintTarget& target);
+    void ComposeQuake(plat::DC* dc);
 
     RepaintHandler repaint_;
     CGfxPackFile* gfxPack_ = nullptr;
