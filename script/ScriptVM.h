@@ -57,13 +57,14 @@ public:
     static constexpr int kSubScenarioDepthMax = 17;
     static constexpr size_t kScenarioNameMax = 12;  // names are kept whole
 
+    // Reads scenarios from the game's "ISF" archive.
     CScriptVM();
+    // Reads scenarios from the given source (tests, tools).
+    explicit CScriptVM(std::unique_ptr<ScenarioSource> source);
     ~CScriptVM();
     CScriptVM(const CScriptVM&) = delete;
     CScriptVM& operator=(const CScriptVM&) = delete;
 
-    // Replaces where scenarios come from (the game's "ISF" archive by default).
-    void SetScenarioSource(std::unique_ptr<ScenarioSource> source);
     // The scenario the first active pass loads ("START" unless the settings say otherwise).
     void SetStartScenario(std::string name) { startScenario_ = std::move(name); }
 
@@ -165,6 +166,7 @@ private:
     std::string ReadLine(size_t maxCount = 255);
     bool ReadLineInto(char* buffer, size_t size);
     size_t PeekLineLength() const;
+    uint8_t ByteAt(uint32_t offset) const { return offset < code_.size() ? code_[offset] : 0; }
     // The next byte without consuming it; `past` when the instruction has ended.
     int PeekByte(int past) const;
     bool AtInstructionEnd() const { return pc_ >= instrEnd_; }
@@ -178,6 +180,7 @@ private:
     bool PushGosub(uint32_t returnOffset);
     bool PushSubScenario(uint32_t resume);
     bool AnyScreenOpen() const;
+    int PollClickWait();
 
     // Control flow.
     int OpLS();
@@ -190,6 +193,7 @@ private:
     int OpONJS();
     int OnJump(bool gosub);
     int OpCHILD();
+    void RunChildProgram(const std::string& name);
     int OpURL();
     // Flags.
     int OpFLN();
