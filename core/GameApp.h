@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/FileUtil.h"
 #include "core/StrBuf.h"
+#include "platform/App.h"
+#include "platform/SingleInstance.h"
 #include "platform/Types.h"
 
 // One row of the font table; face names are CP932 bytes.
@@ -35,17 +38,17 @@ inline constexpr int kKindCount = 7;
 // Indices into CGameApp::kindName.
 enum DataKind { kKindIsf = 0, kKindGgd, kKindMidi, kKindWmsc, kKindSe, kKindVoice, kKindData };
 
-class CGameApp {
+class CGameApp : public plat::App {
 public:
     CGameApp();
     ~CGameApp();
     CGameApp(const CGameApp&) = delete;
     CGameApp& operator=(const CGameApp&) = delete;
 
-    plat::BOOL InitInstance();
-    int ExitInstance();
-    // One pass of the game loop; FALSE once the quit flag is set.
-    plat::BOOL OnIdle(long count);
+    bool InitInstance() override;
+    int ExitInstance() override;
+    // One pass of the game loop; false once the quit flag is set.
+    bool OnIdle(long count) override;
 
     FontEntry* GetFontEntry(int n);
     FontEntry* GetFontEntry0() { return &fonts[0]; }
@@ -110,7 +113,7 @@ public:
 
 private:
     void InitFonts();
-    bool instanceLocked = false;
+    plat::SingleInstance instance;
 };
 
 extern CGameApp theApp;
@@ -123,21 +126,3 @@ extern uint8_t g_quitRequested;
 void ReadStartUpInfo(const char* key, const char* defaultValue, char* buffer, int size,
                      const char* iniFile = nullptr);
 
-// The game folder (`taleloom [GAME_DIR]`), ending in '/'; by default the demo game
-// folder beside the executable.
-std::string GetExeDirectory();
-// "taleloom": names the INI file.
-std::string GetExeBaseName();
-// Chooses the game folder (from the command line); an empty path restores the default.
-void SetGameDirectory(const std::string& path);
-
-// Patterns are a folder path followed by a name with '*' and '?' (case-insensitive,
-// as on the original's file system). Folders never count.
-int CountFiles(const char* pattern);
-bool FileExists(const char* pattern);
-// Creates each '/'-separated prefix in turn; an existing folder is no error.
-plat::BOOL CreateDirectoryPath(const char* path);
-void ZeroBytes(void* p, size_t n);
-// 2 for a CP932 lead byte followed by a non-zero trail byte, else 1.
-int CharLengthSjis(const char* p);
-inline int CharLength(const char* p) { return CharLengthSjis(p); }

@@ -3,13 +3,18 @@
 // cursors, popup menu and the screen manager. Reached everywhere through g_pGameWnd.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/Types.h"
+#include "platform/Window.h"
+#include "platform/gfx/DC.h"
 
 class CScriptVM;
 class CSoundEffectMgr;
+class CDSoundMgr;
 class CVramManager;
 class CMoviePlayer;
 class CCDAudio;
@@ -50,12 +55,10 @@ inline constexpr uint32_t WM_USER_SCREENSHOT = plat::WM_USER + 402;
 inline constexpr uint32_t WM_USER_MOVIE_EVENT = plat::WM_USER + 787;
 inline constexpr int kAcceleratorTable = 166;
 
-class CGameWnd {
+class CGameWnd : public plat::Window {
 public:
     CGameWnd();
-    virtual ~CGameWnd();
-    CGameWnd(const CGameWnd&) = delete;
-    CGameWnd& operator=(const CGameWnd&) = delete;
+    ~CGameWnd() override;
 
     // 1 on success, 0 on failure (start-up then ends).
     int Create();
@@ -67,30 +70,35 @@ public:
     int CaptureForClick();
     void ActivateMessageWindows(plat::POINT point);
     void EndScriptWait();
+    // -1 ends the Ctrl skip, 0 toggles the message skip, 1 starts the Ctrl skip.
+    void SetSkip(int mode);
 
     void SetDisplayMode(int fullScreen, int force);
     int ChangeDisplayMode(int toFullScreen, int force);
-    void ShowDesktopToolbars(int show, int alsoBaseBars);
-    void SetBaseBarsVisible(int show);
+    // Our desktop has no task bar or tool bars for the game to hide: both do nothing.
+    void ShowDesktopToolbars(int show, int alsoBaseBars) {}
+    void SetBaseBarsVisible(int show) {}
 
     // Modal message boxes inside the modal bracket (rightClickMenuAllowed saved and
-    // cleared, modalUi set).
+    // cleared, modalUi set). Texts are CP932.
     int MessageBoxTitled(const char* text, unsigned type);
     int MessageBoxEx(const char* text, const char* caption, unsigned type);
 
-    void InvalidateAndUpdate(const plat::RECT* rect, int erase);
-    void PaintVram(const plat::RECT& rect);
+    void InvalidateAndUpdate(const plat::RECT* rect, int erase = 0);
+    void PaintVram(const plat::RECT& rect, plat::DC* dc, int32_t dx, int32_t dy);
     uint8_t IsAppActive() const { return appActive; }
-    bool IsActiveWindow() const;
     void ShowMessageWindows(int state);
     int GetMessageWindowState();
     CMixerVolume* GetMixer() const { return mixer; }
-    // Whether a system screen is open (the screen manager decides).
+    // A system screen is open (the screen manager decides).
     bool IsScreenActive() const;
-    // Window state as the loop asks for it.
-    bool IsVisibleAndNotMinimized() const;
-    bool HasWindow() const;
-    void DestroyWindow();
+    bool IsVisibleAndNotMinimized() const { return IsWindowVisible() && !IsIconic(); }
+    // The quit confirmation is showing.
+    bool IsQuitConfirmOpen() const { return quitConfirmOpen; }
+
+    bool PreTranslateMessage(plat::MSG& msg) override;
+    // The accelerator table 166.
+    static std::vector<plat::Accel> AcceleratorTable();
 
     // Owned objects.
     CScriptVM* GetVm() const { return vm; }
@@ -101,6 +109,38 @@ public:
     CMoviePlayer* GetMovie() const { return movie; }
     CCDAudio* GetCd() const { return cd; }
 
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnPaint(const plat::RECT& rect) override;
+    void OnMove(int x, int y) override;
+    void OnSize(uint32_t type, int cx, int cy) override;
+    void OnActivate(uint32_t state, bool minimized) override;
+    void OnActivateApp(bool active) override;
+    void OnClose() override;
+    plat::LRESULT OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM l) override;
+    plat::LRESULT OnMessage(uint32_t msg, plat::WPARAM w, plat::LPARAM l) override;
+
+private:
+    friend void QuitConfirmCallback(bool yes, CGameWnd* window);
+    CDSoundMgr* DSound() const;
+    int CheckSoundStatus(uint8_t result, uint32_t code);
+    bool OpenDataKinds();
+    void OpenSaveFile();
+    void StartKeepAliveSound();
+    void UpdateWaitCursor();
+    void DeactivationStep();
+    void ReactivationStep();
+    void PauseStep();
+    void ResumeStep();
+    void ResumeMedia();
+    void ApplyPlacement();
+    void ReleaseCaptures();
+    void SetThreadPriority(plat::WPARAM level);
+
+    uint8_t quitConfirmOpen = 0;
+
+public:
     // Fields in their declaration order.
     uint8_t created = 0;
     uint8_t destroying = 0;
@@ -152,7 +192,7 @@ public:
     int hAccel = 0;                 // accelerator table number, 0 until created
     uint8_t* hitMap = nullptr;      // 640x480 area numbers, allocated when first painted
     uint8_t resumeVolumeDelay = 0;
-    uint8_t fadeWorkerBusy = 0;     // written by the fade worker, read by the loop
+    std::atomic<uint8_t> fadeWorkerBusy{0};  // written by the fade worker thread, read here
     uint8_t savedRightClickMenu = 0;
     uint8_t fadeOutWait = 0;
     CSysScreenMgr* screenMgr = nullptr;
@@ -167,3 +207,7 @@ public:
 };
 
 extern CGameWnd* g_pGameWnd;
+
+// The answer to the quit question: yes closes the window, no keeps the answering
+// click from also reaching the game.
+void QuitConfirmCallback(bool yes, CGameWnd* window);

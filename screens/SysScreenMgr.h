@@ -1,0 +1,32 @@
+// The manager of the in-game system screens. Interface only for now: the screens
+// arrive with their own task; until then no screen is ever open and no opener
+// succeeds, so the main window takes its no-screen paths.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Types.h"
+
+namespace plat {
+class DC;
+}
+class CGameWnd;
+
+// Answer of the confirmation screen: true for yes.
+using ConfirmCallback = void (*)(bool yes, CGameWnd* window);
+
+class CSysScreenMgr {
+public:
+    CSysScreenMgr() = default;
+    ~CSysScreenMgr() = default;
+    CSysScreenMgr(const CSysScreenMgr&) = delete;
+    CSysScreenMgr& operator=(const CSysScreenMgr&) = delete;
+
+    bool Init();
+    void Tick(uint32_t now);
+    bool IsAnyScreenOpen() const;
+    bool IsScreenOpen(int id) const;
+    bool OpenConfirm(const char* message, ConfirmCallback callback, CGameWnd* context);
+    void SetScreenKind(int id, int kind);
+    void PaintSnapshot(plat::DC* dc, const plat::RECT& rect);
+};
