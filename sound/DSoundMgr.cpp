@@ -1,0 +1,400 @@
+#include "sound/DSoundMgr.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/File.h"
+#include "core/GameApp.h"
+#include "core/GameWnd.h"
+#include "platform/Clock.h"
+#include "platform/audio/Codec.h"
+#include "script/ScriptVM.h"
+#include "sound/BgmStream.h"
+#include "sound/VolumeTable.h"
+
+namespace {
+
+// The result a machine without a sound driver reported; the start-up message
+// shows its low 16 bits.
+constexpr uint32_t kResultNoDriver = 0x88780078u;
+// How long Play waits for a buffer to report that it plays.
+constexpr int32_t kPlayWaitMs = 1000;
+constexpr int kLastLoopedChannel = 40;  // the loops over "all" channels leave 41 alone
+
+int32_t Table(int level) { return CVolumeTable::Values()[level & 0xFF]; }
+
+bool IsEffectChannel(int channel) { return channel >= 0 && channel <= 31; }
+
+}  // namespace
+
+CDSoundMgr::CDSoundMgr() = default;
+
+CDSoundMgr::~CDSoundMgr() { Release(); }
+
+uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
+    uint8_t result = 0;
+    uint32_t code = 0;
+    const uint32_t rate = newRateIndex == 1 ? 44100 : 22050;
+    if (device && device->OutputRate() != rate) Release();
+    rateIndex = newRateIndex == 1 ? 1 : 0;
+    if (!device) {
+        device = plat::AudioDevice::Open(rate);
+        if (!device) {
+            result = 1;
+            code = kResultNoDriver;
+        }
+    }
+    if (!plat::HasImaAdpcmCodec()) result = 1;
+    bgmStream.reset();
+    if (device) {
+        bgmStream = std::make_unique<CBgmStream>();
+        if (!bgmStream->Create(device.get(), rate, 2, 16, OpenBgmFiles, CloseBgmFiles, 1)) bgmStream.reset();
+    }
+    if (resultCode) *resultCode = code;
+    return result;
+}
+
+void CDSoundMgr::Release() {
+    StopAll(1);
+    for (Channel& ch : channels) ReleaseBuffers(ch);
+    if (bgmStream) {
+        bgmStream->Destroy();
+        bgmStream.reset();
+    }
+    device.reset();
+}
+
+void CDSoundMgr::ReleaseBuffers(Channel& ch) {
+    for (auto& b : ch.buffers) {
+        if (b) b->Stop();
+        b.reset();
+    }
+    ch.rotation = 0;
+}
+
+// ---------------------------------------------------------------- loading
+
+plat::BOOL CDSoundMgr::ParseWave(CFile* file, uint32_t length, plat::WAVEFORMATEX* format,
+                                 std::vector<uint8_t>* data, uint32_t* dataSize) {
+    if (!file) return plat::FALSE;
+    uint8_t header[12];
+    if (file->Read(header, 12) != 12) return plat::FALSE;
+    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return plat::FALSE;
+    // The entry's length bounds the walk, and so does the RIFF size: a chunk
+    // field never drives a read past either.
+    uint32_t riffSize = 0;
+    std::memcpy(&riffSize, header + 4, 4);
+    const uint64_t limit = std::min<uint64_t>(length, uint64_t{riffSize} + 8);
+    uint64_t consumed = 12;
+    bool haveFormat = false, haveData = false;
+    while (consumed + 8 <= limit) {
+        uint8_t chunk[8];
+        if (file->Read(chunk, 8) != 8) return plat::FALSE;
+        consumed += 8;
+        uint32_t size = 0;
+        std::memcpy(&size, chunk + 4, 4);
+        const uint64_t padded = (uint64_t{size} + 1) & ~uint64_t{1};
+        uint64_t skip = padded;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
+            if (size < 14) return plat::FALSE;
+            plat::WAVEFORMATEX f{};
+            const uint32_t want = std::min<uint32_t>(size, sizeof(f));
+            if (consumed + want > limit || file->Read(&f, want) != want) return plat::FALSE;
+            *format = f;
+            haveFormat = true;
+            consumed += want;
+            skip = padded - want;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
+            if (consumed + size > limit) return plat::FALSE;
+            if (data && data->empty()) {
+                data->assign(size, 0);
+                if (size > 0 && file->Read(data->data(), size) != size) return plat::FALSE;
+                consumed += size;
+                skip = padded - size;
+            }
+            if (dataSize) *dataSize = size;
+            haveData = true;
+        }
+        if (haveFormat && haveData) return plat::TRUE;
+        if (skip > 0) {
+            if (consumed + skip > limit) break;
+            if (file->Seek(static_cast<int64_t>(skip), CFile::current) < 0) return plat::FALSE;
+            consumed += skip;
+        }
+    }
+    return plat::FALSE;
+}
+
+bool CDSoundMgr::MakeBuffers(int channel, const plat::WAVEFORMATEX& format, const void* data, uint32_t size) {
+    Channel& ch = channels[channel];
+    ch.rotation = 0;
+    auto first = device ? device->CreateBuffer(format, size) : nullptr;
+    if (!first) return false;
+    if (first->Write(0, data, size) == 0) return false;
+    ch.buffers[0] = first;
+    for (int i = 1; i < kBuffersPerChannel; ++i) ch.buffers[i] = device->Duplicate(*first);
+    return true;
+}
+
+plat::BOOL CDSoundMgr::LoadWave(CFile* file, uint32_t length, int channel, const char* name) {
+    if (!ValidChannel(channel)) return plat::FALSE;
+    FreeChannel(channel);
+    if (channel == kMusicChannel) return bgmStream && bgmStream->Open(nullptr, name) == 1;
+    plat::WAVEFORMATEX format{};
+    std::vector<uint8_t> data;
+    uint32_t dataSize = 0;
+    if (!ParseWave(file, length, &format, &data, &dataSize)) return plat::FALSE;
+    return MakeBuffers(channel, format, data.data(), dataSize) ? plat::TRUE : plat::FALSE;
+}
+
+plat::BOOL CDSoundMgr::CreateChannelBuffers(int channel, const plat::WAVEFORMATEX* format, const void* data,
+                                            uint32_t size) {
+    if (!ValidChannel(channel) || channel == kMusicChannel || !format || !data) return plat::FALSE;
+    ReleaseBuffers(channels[channel]);
+    return MakeBuffers(channel, *format, data, size) ? plat::TRUE : plat::FALSE;
+}
+
+// ---------------------------------------------------------------- play and stop
+
+void CDSoundMgr::Play(int channel, uint8_t loop, uint8_t wait) {
+    if (!ValidChannel(channel)) return;
+    if (channel == kMusicChannel) {
+        if (bgmStream) bgmStream->Play(pendingBgmFade, loop);
+        pendingBgmFade = 0;
+        return;
+    }
+    Channel& ch = channels[channel];
+    for (int tries = 0; tries < kBuffersPerChannel; ++tries) {
+        ch.rotation = (ch.rotation + 1) % kBuffersPerChannel;
+        const auto& buffer = ch.buffers[ch.rotation];
+        if (!buffer) continue;
+        ch.loop = loop;
+        ch.wait = wait;
+        // A looping restart continues from where the buffer stands.
+        if (!loop) buffer->SetCurrentPosition(0);
+        buffer->Play(loop != 0);
+        const uint32_t start = plat::NowMs();
+        while (!IsPlaying(channel) && plat::TimeDiff(plat::NowMs(), start) < kPlayWaitMs) plat::SleepMs(1);
+        break;
+    }
+    ch.fadingOut = 0;
+}
+
+void CDSoundMgr::StopChannel(int channel, uint8_t release) {
+    if (!ValidChannel(channel)) return;
+    Channel& ch = channels[channel];
+    ch.loop = ch.wait = ch.level = 0;
+    if (channel == kMusicChannel) {
+        if (bgmStream) bgmStream->Stop(pendingBgmFade);
+        pendingBgmFade = 0;
+        return;
+    }
+    for (const auto& b : ch.buffers)
+        if (b) b->Stop();
+    if (ch.buffers[0] && release) FreeChannel(channel);
+}
+
+void CDSoundMgr::FreeChannel(int channel) {
+    if (!ValidChannel(channel)) return;
+    Channel& ch = channels[channel];
+    ch.loop = ch.wait = ch.level = 0;
+    if (channel == kMusicChannel) {
+        if (bgmStream) bgmStream->Stop(0);
+        return;
+    }
+    ReleaseBuffers(ch);
+}
+
+void CDSoundMgr::StopAll(uint8_t release) {
+    for (int c = 0; c <= kLastLoopedChannel; ++c) StopChannel(c, release);
+}
+
+void CDSoundMgr::SuspendIfLooping(int channel) {
+    if (!ValidChannel(channel) || channels[channel].loop != 1) return;
+    for (const auto& b : channels[channel].buffers)
+        if (b) b->Stop();
+}
+
+void CDSoundMgr::ResumeIfLooping(int channel) {
+    if (!ValidChannel(channel) || channels[channel].loop != 1) return;
+    const auto& bufs = channels[channel].buffers;
+    if (std::any_of(bufs.begin(), bufs.end(), [](const auto& b) { return b != nullptr; })) Play(channel, 1, 0);
+}
+
+// ---------------------------------------------------------------- volume
+
+void CDSoundMgr::ApplyResumeDelay(int channel) {
+    // After the game comes back to the foreground the voice and the music wait
+    // a moment before their new volume, as players were used to.
+    if (!g_pGameWnd || g_pGameWnd->resumeVolumeDelay != 1 || g_pGameWnd->sheetOpen != 0) return;
+    if (channel != kVoiceChannel && channel != kMusicChannel) return;
+    plat::SleepMs(400);
+    g_pGameWnd->resumeVolumeDelay = 0;
+}
+
+void CDSoundMgr::SetVolume(int channel, uint8_t level) {
+    if (!ValidChannel(channel)) return;
+    int32_t v = Table(level);
+    if (channel == kMusicChannel) {
+        v = Table(theApp.bgmPercent * level / 100);
+        if (bgmMute) v = plat::kVolumeMin;
+        if (bgmStream) bgmStream->SetMasterVolume(v);
+    } else if (IsEffectChannel(channel)) {
+        v = effectsMute ? plat::kVolumeMin : Table(theApp.sePercent * level / 100);
+    } else if (channel == kVoiceChannel) {
+        v = voiceMute ? plat::kVolumeMin : Table(theApp.voicePercent * level / 100);
+    }
+    channels[channel].level = level;
+    ApplyResumeDelay(channel);
+    for (const auto& b : channels[channel].buffers)
+        if (b) b->SetVolume(v);
+}
+
+uint8_t CDSoundMgr::GetLevel(int channel) const { return ValidChannel(channel) ? channels[channel].level : 0; }
+
+uint8_t CDSoundMgr::LevelAfterFade(int channel) const {
+    if (IsEffectChannel(channel) || channel == 34) return theApp.seLevel;
+    if (channel == kVoiceChannel) return theApp.voiceLevel;
+    if (channel == kMusicChannel) return theApp.bgmLevel;
+    return 0;
+}
+
+void CDSoundMgr::ClearScriptState(int channel) {
+    if (g_pGameWnd && g_pGameWnd->GetVm()) g_pGameWnd->GetVm()->SetChannelState(channel, 0);
+}
+
+// ---------------------------------------------------------------- fades
+
+plat::BOOL CDSoundMgr::FadeOut(int channel, uint32_t ms) {
+    if (!ValidChannel(channel)) return plat::FALSE;
+    if (channel == kMusicChannel) {
+        if (bgmStream) bgmStream->Stop(ms);
+        return plat::TRUE;
+    }
+    if (!IsPlaying(channel)) {
+        ClearScriptState(channel);
+        return plat::FALSE;
+    }
+    Channel& ch = channels[channel];
+    ch.fadeStartLevel = ch.level;
+    ch.fadeLength = ms;
+    ch.fadeStartTime = plat::NowMs();
+    ch.fadingOut = 1;
+    ch.fadingIn = 0;
+    return plat::TRUE;
+}
+
+plat::BOOL CDSoundMgr::FadeIn(int channel, uint32_t ms) {
+    if (!ValidChannel(channel)) return plat::FALSE;
+    if (channel == kMusicChannel) {
+        pendingBgmFade = ms;
+        return plat::TRUE;
+    }
+    if (IsPlaying(channel)) return plat::FALSE;
+    Channel& ch = channels[channel];
+    ch.fadeStartLevel = ch.level;
+    ch.fadeLength = ms;
+    ch.fadeStartTime = plat::NowMs();
+    ch.fadingOut = 0;
+    ch.fadingIn = 1;
+    SetVolume(channel, 0);
+    if (g_pGameWnd && g_pGameWnd->resumeVolumeDelay == 1) {
+        plat::SleepMs(400);
+        g_pGameWnd->resumeVolumeDelay = 0;
+    }
+    return plat::TRUE;
+}
+
+void CDSoundMgr::UpdateFades(uint32_t now) {
+    for (int c = 0; c <= kLastLoopedChannel; ++c) {
+        Channel& ch = channels[c];
+        if (ch.fadingOut) {
+            const int64_t remaining = std::max<int32_t>(0, plat::TimeDiff(ch.fadeStartTime + ch.fadeLength, now));
+            const int64_t level = ch.fadeLength == 0 ? 0 : ch.fadeStartLevel * remaining / ch.fadeLength;
+            const uint8_t newLevel = static_cast<uint8_t>(std::clamp<int64_t>(level, 0, 255));
+            SetVolume(c, newLevel);
+            if (newLevel == 0) {
+                ch.fadingOut = 0;
+                StopChannel(c, 0);
+                SetVolume(c, LevelAfterFade(c));
+                ClearScriptState(c);
+            }
+        } else if (ch.fadingIn) {
+            const int64_t elapsed = std::max<int32_t>(0, plat::TimeDiff(now, ch.fadeStartTime));
+            const int64_t level = ch.fadeLength == 0 ? 0 : ch.fadeStartLevel * elapsed / ch.fadeLength;
+            const uint8_t newLevel = static_cast<uint8_t>(std::clamp<int64_t>(level, 0, 255));
+            // The fade-in keeps its target level in fadeStartLevel; SetVolume
+            // overwrites the channel's level on every step.
+            SetVolume(c, newLevel);
+            if (newLevel >= ch.fadeStartLevel) {
+                ch.fadingIn = 0;
+                SetVolume(c, LevelAfterFade(c));
+            }
+        }
+    }
+}
+
+plat::BOOL CDSoundMgr::IsFadingOut(int channel) const {
+    return ValidChannel(channel) && channels[channel].fadingOut ? plat::TRUE : plat::FALSE;
+}
+
+plat::BOOL CDSoundMgr::IsFadingIn(int channel) const {
+    return ValidChannel(channel) && channels[channel].fadingIn ? plat::TRUE : plat::FALSE;
+}
+
+// ---------------------------------------------------------------- mutes
+
+void CDSoundMgr::MuteEffects(uint8_t mute) {
+    effectsMute = mute;
+    for (int c = 0; c <= 31; ++c) SetVolume(c, channels[c].level);
+}
+
+void CDSoundMgr::MuteBgm(uint8_t mute) {
+    if (bgmStream) bgmStream->SetMute(mute);
+    bgmMute = mute;
+    SetVolume(kMusicChannel, channels[kMusicChannel].level);
+}
+
+void CDSoundMgr::MuteVoice(uint8_t mute) {
+    voiceMute = mute;
+    SetVolume(kVoiceChannel, channels[kVoiceChannel].level);
+}
+
+// ---------------------------------------------------------------- queries
+
+plat::BOOL CDSoundMgr::IsPlaying(int channel) const {
+    if (!ValidChannel(channel) || channel == kMusicChannel) return plat::FALSE;
+    const Channel& ch = channels[channel];
+    const auto& b = ch.buffers[ch.rotation];
+    return b && b->IsPlaying() ? plat::TRUE : plat::FALSE;
+}
+
+plat::BOOL CDSoundMgr::AnyPlaying() const {
+    for (int c = 0; c <= kLastLoopedChannel; ++c)
+        if (IsPlaying(c)) return plat::TRUE;
+    return plat::FALSE;
+}
+
+plat::BOOL CDSoundMgr::IsWaitSoundPlaying() const {
+    for (int c = 0; c <= kLastLoopedChannel; ++c) {
+        if (c == kMusicChannel || c == 34) continue;
+        if (IsPlaying(c) && (c == kVoiceChannel || channels[c].wait)) return plat::TRUE;
+    }
+    return plat::FALSE;
+}
+
+uint32_t CDSoundMgr::GetPositionMs(int channel) const {
+    if (!ValidChannel(channel) || channel == kMusicChannel) return 0;
+    const Channel& ch = channels[channel];
+    const auto& b = ch.buffers[ch.rotation];
+    if (!b) return 0;
+    const uint32_t bytesPerSec = b->Format().nAvgBytesPerSec;
+    if (bytesPerSec == 0) return 0;
+    return static_cast<uint32_t>(uint64_t{b->GetCurrentPosition()} * 1000 / bytesPerSec);
+}
+
+uint8_t CDSoundMgr::GetLoopFlag(int channel) const { return ValidChannel(channel) ? channels[channel].loop : 0; }
+
+void CDSoundMgr::SetLoopFlag(int channel, uint8_t flag) {
+    if (ValidChannel(channel)) channels[channel].loop = flag;
+}

@@ -1,0 +1,113 @@
+// The sound device layer of the game: 42 numbered channels over our software
+// mixer. Every channel but 33 holds one static buffer with the whole sound and up
+// to three duplicates, played in turn so a sound can restart while its previous
+// start still sounds; channel 33 is the streamed music (CBgmStream). Levels
+// 0..255 become attenuations through the volume table, after the category's
+// percentage and mute (effects 0–31, voice 32, music 33; 34–41 take neither).
+//
+// Channel numbers outside 0..41 do nothing and answer 0/FALSE.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Types.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/WaveFormat.h"
+
+class CFile;
+class CBgmStream;
+struct BgmPartRequest;
+
+class CDSoundMgr {
+public:
+    static constexpr int kChannelCount = 42;
+    static constexpr int kMusicChannel = 33;
+    static constexpr int kVoiceChannel = 32;
+    static constexpr int kKeepAliveChannel = 41;
+    static constexpr int kBuffersPerChannel = 4;
+
+    CDSoundMgr();
+    virtual ~CDSoundMgr();
+    CDSoundMgr(const CDSoundMgr&) = delete;
+    CDSoundMgr& operator=(const CDSoundMgr&) = delete;
+
+    // 0 ready; 1 no audio device or no IMA ADPCM codec; 3 the output could not
+    // be set up. `resultCode` (may be null) receives the device's last result.
+    // Rate index 0 is 22050 Hz output, 1 is 44100 Hz.
+    uint8_t Init(uint32_t* resultCode, uint8_t rateIndex);
+    void Release();
+
+    plat::BOOL LoadWave(CFile* file, uint32_t length, int channel, const char* name);
+    plat::BOOL CreateChannelBuffers(int channel, const plat::WAVEFORMATEX* format, const void* data, uint32_t size);
+    void Play(int channel, uint8_t loop, uint8_t wait);
+    void StopChannel(int channel, uint8_t release);
+    void FreeChannel(int channel);
+    void StopAll(uint8_t release);
+    void SetVolume(int channel, uint8_t level);
+    plat::BOOL FadeOut(int channel, uint32_t ms);
+    plat::BOOL FadeIn(int channel, uint32_t ms);
+    void UpdateFades(uint32_t now);
+    plat::BOOL IsFadingOut(int channel) const;
+    plat::BOOL IsFadingIn(int channel) const;
+    plat::BOOL IsPlaying(int channel) const;
+    plat::BOOL AnyPlaying() const;
+    plat::BOOL IsWaitSoundPlaying() const;
+    uint32_t GetPositionMs(int channel) const;
+    uint8_t GetLoopFlag(int channel) const;
+    void SetLoopFlag(int channel, uint8_t flag);
+    void SuspendIfLooping(int channel);
+    void ResumeIfLooping(int channel);
+    void MuteEffects(uint8_t mute);
+    void MuteBgm(uint8_t mute);
+    void MuteVoice(uint8_t mute);
+
+    uint8_t GetRateIndex() const { return rateIndex; }
+    uint8_t GetLevel(int channel) const;
+    // The music stream (null before Init or without a device).
+    CBgmStream* GetBgmStream() const { return bgmStream.get(); }
+    // The device the channels play on (null before Init or without a device):
+    // the main window pauses it around a child program and tells it when the
+    // game goes to the background; tests render from it.
+    plat::AudioDevice* GetDevice() const { return device.get(); }
+
+    // Parses an uncompressed RIFF WAVE read through the file: format (18 bytes),
+    // data and its size. The walk stops at `length` or at what was read.
+    static plat::BOOL ParseWave(CFile* file, uint32_t length, plat::WAVEFORMATEX* format,
+                                std::vector<uint8_t>* data, uint32_t* dataSize);
+
+private:
+    struct Channel {
+        uint8_t loop = 0;
+        uint8_t wait = 0;
+        uint8_t level = 0;
+        uint8_t fadeStartLevel = 0;
+        int32_t rotation = 0;
+        std::array<std::shared_ptr<plat::AudioBuffer>, kBuffersPerChannel> buffers;
+        uint32_t fadeStartTime = 0;
+        uint32_t fadeLength = 0;
+        uint8_t fadingOut = 0;
+        uint8_t fadingIn = 0;
+    };
+
+    static bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
+    bool MakeBuffers(int channel, const plat::WAVEFORMATEX& format, const void* data, uint32_t size);
+    void ReleaseBuffers(Channel& ch);
+    uint8_t LevelAfterFade(int channel) const;
+    void ClearScriptState(int channel);
+    void ApplyResumeDelay(int channel);
+
+    std::unique_ptr<plat::AudioDevice> device;
+    std::array<Channel, kChannelCount> channels;
+    uint8_t rateIndex = 0;
+    uint8_t effectsMute = 0, bgmMute = 0, voiceMute = 0;
+    std::unique_ptr<CBgmStream> bgmStream;
+    uint32_t pendingBgmFade = 0;
+};
+
+// The stream's file callbacks: open the parts' entries of the wave-music kind
+// as raw handles, and close them again.
+plat::BOOL OpenBgmFiles(BgmPartRequest* intro, BgmPartRequest* loop);
+void CloseBgmFiles(int intro, int loop);
