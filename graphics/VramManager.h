@@ -74,7 +74,8 @@ public:
     void DisplaySlot(int32_t slot, int32_t x, int32_t y);
     void DisplayOff();
     void ClearSlot(int32_t slot, uint8_t r, uint8_t g, uint8_t b);
-    plat::RECT CopyIntoSlot(int32_t slot, plat::POINT dest, const CSurface& source, const plat::RECT& srcRect);
+    plat::RECT CopyIntoSlot(int32_t slot, plat::POINT dest, const CSurface& source,
+                            const plat::RECT& srcRect);
     void CopySlot(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst, int32_t dx,
                   int32_t dy);
     void CopySlotTransparent(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst,

@@ -73,6 +73,8 @@ private:
         for (auto& [key, face] : faces_)
             if (face) FT_Done_Face(face);
         if (library_) FT_Done_FreeType(library_);
+        // Fontconfig keeps its configuration and caches until told to let go.
+        if (fontconfigStarted_) FcFini();
     }
 
     static std::pair<std::string, int> Match(const std::string& family, bool japanese, bool mono) {
@@ -104,8 +106,9 @@ private:
         return found;
     }
 
-    static std::pair<std::string, int> Resolve(const std::string& family, const FontSpec& spec) {
-        if (!FcInit()) return {};
+    std::pair<std::string, int> Resolve(const std::string& family, const FontSpec& spec) {
+        if (!fontconfigStarted_ && !FcInit()) return {};
+        fontconfigStarted_ = true;
         const bool japanese = spec.charSet == SHIFTJIS_CHARSET;
         const bool mono = (spec.pitchAndFamily & 3) == FIXED_PITCH;
         auto found = Match(family, japanese, mono);
@@ -114,6 +117,7 @@ private:
     }
 
     FT_Library library_ = nullptr;
+    bool fontconfigStarted_ = false;
     std::map<std::tuple<std::string, uint8_t, uint8_t>, std::pair<std::string, int>> resolved_;
     std::map<std::pair<std::string, int>, FT_Face> faces_;
     std::map<std::tuple<FT_Face, int32_t, int32_t, bool, bool>, SizedGlyphs> sizes_;
