@@ -1,0 +1,117 @@
+// The save file "DOZIREDI.SAV" in data folder 0: a fixed header (the system block
+// of persistent system settings and the directory of 63 record offsets) followed
+// by records appended when first written and rewritten in place afterwards.
+//
+//   0     3344  system block
+//   3344  4032  directory: 63 x {u32 record offset, 0 = none; 60 zero bytes}
+//   7376  ...   records (slots 0-59, extra flag area 60, extra variable area 61,
+//               already-read flags 62)
+//
+// The file stays open, locked against a second running game, for the whole run;
+// the in-memory blocks are the ones everybody reads and writes, and they reach the
+// disk when a record is written and at close. Without a file (it could not be
+// opened) every operation is harmless: saves fail, loads see no records.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+static_assert(std::endian::native == std::endian::little, "the blocks are kept in their on-disk byte order");
+
+struct SystemBlock {
+    static constexpr int kOptionPages = 5;
+    static constexpr int kOptionGroups = 6;
+    static constexpr int kOptionControls = 24;
+    static constexpr int kVoiceFlagCount = 255;
+
+    uint32_t headerSize;  // 7376
+    uint32_t entryCount;  // 63
+    // Option values, -1 = not set: (page x 6 + group) x 24 + control.
+    int32_t optionValues[kOptionPages * kOptionGroups * kOptionControls];
+    uint8_t autoSpeed;           // factor of the auto mode's wait per page
+    uint8_t effectSpeed;         // 0..100: timed effects shortened by this percentage
+    uint8_t optionSwitchA;       // copied into script variable 21 after a load
+    uint8_t skipButtonKind;      // non-zero: the skip button runs the already-read skip
+    uint8_t optionSwitchB;       // copied into script variable 19 after a load
+    uint8_t quickWithoutAsking;  // quick save and load without confirmation
+    uint8_t reserved[194];
+    uint8_t voiceFlags[kVoiceFlagCount];  // by character number mod 255; bit 1 = voice on
+    uint8_t reserved2;
+};
+static_assert(sizeof(SystemBlock) == 3344);
+static_assert(offsetof(SystemBlock, autoSpeed) == 2888);
+static_assert(offsetof(SystemBlock, quickWithoutAsking) == 2893);
+static_assert(offsetof(SystemBlock, voiceFlags) == 3088);
+
+struct SlotDirEntry {
+    uint32_t offset;  // 0 = no record
+    uint8_t reserved[60];
+};
+static_assert(sizeof(SlotDirEntry) == 64);
+
+class CSystemDataFile {
+public:
+    static constexpr const char* kFileName = "DOZIREDI.SAV";
+    static constexpr uint32_t kBlockBytes = sizeof(SystemBlock);
+    static constexpr int kEntryCount = 63;
+    static constexpr uint32_t kDirectoryBytes = kEntryCount * sizeof(SlotDirEntry);
+    static constexpr uint32_t kHeaderSize = kBlockBytes + kDirectoryBytes;  // 7376
+    static constexpr int kSlotCount = 60;
+    static constexpr int kExtraFlagEntry = 60;
+    static constexpr int kExtraVariableEntry = 61;
+    static constexpr int kReadFlagsEntry = 62;
+    // Everything in a save-slot record besides its flags and variables: save time 16,
+    // thumbnail 20776, game info 160, trailing 48.
+    static constexpr int64_t kSlotFixedBytes = 21000;
+
+    CSystemDataFile();
+    virtual ~CSystemDataFile();
+    CSystemDataFile(const CSystemDataFile&) = delete;
+    CSystemDataFile& operator=(const CSystemDataFile&) = delete;
+
+    // Opens (creating when missing) read/write, close-on-exec, with an exclusive
+    // lock. A new file gets its defaults written in full at once. False, and no
+    // file, when it cannot be opened or another game holds it.
+    bool Open(const char* path);
+    // Writes both blocks back, flushed to the disk, and closes.
+    void Close();
+    bool IsOpen() const { return file >= 0; }
+    // The descriptor other code wraps in a CFile (not taking it over); -1 without a file.
+    int GetHandle() const { return file; }
+    const char* GetPath() const { return path; }
+
+    // Both blocks at offset 0, each flushed; false without a file or on a write error.
+    bool WriteHeader();
+    int64_t GetFileLength() const;
+    // The offset of a record of recordSize bytes at directory entry `entry`, or 0 when
+    // the entry is empty, lies in the header, or the record does not fit in the file.
+    uint32_t GetRecordOffset(int entry, uint64_t recordSize) const;
+    // Where a record of the entry is written: its present offset when it is one of
+    // the file's records, else the end of the file (never inside the header). The
+    // caller writes the record there first, then calls SetRecordOffset, so a crash
+    // between the two leaves the old directory valid. 0 without a file.
+    uint32_t GetWriteOffset(int entry) const;
+    // Sets the entry and writes the header.
+    bool SetRecordOffset(int entry, uint32_t offset);
+
+    // "<data folder 0>DOZIREDI.SAV" into the zero-filled buffer, cut to size - 1
+    // characters; the length copied.
+    static size_t GetSaveFilePath(const std::string& folder, char* buffer, size_t size);
+    // Bytes of one save-slot record for the given flag and variable counts, x 60 with all.
+    static int64_t GetSaveSlotSize(int32_t flagCount, int32_t variableCount, bool all);
+    // 7376 from the file's header, else 4.
+    static uint32_t GetSaveHeaderSize(bool fromFile) { return fromFile ? kHeaderSize : 4; }
+
+    SystemBlock block;
+    SlotDirEntry directory[kEntryCount];
+
+private:
+    void SetDefaults();
+
+    int file = -1;
+    char path[260] = {};
+};
+
+extern CSystemDataFile theSystemData;
