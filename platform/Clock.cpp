@@ -29,6 +29,8 @@ void SleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool IsManualClockActive() { return g_manualActive.load(std::memory_order_acquire); }
+
 ManualClock::ManualClock(uint32_t start) {
     g_manualNow.store(start);
     g_manualActive.store(true, std::memory_order_release);

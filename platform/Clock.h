@@ -12,6 +12,9 @@ void SleepMs(uint32_t ms);
 // a − b as a signed number of milliseconds; correct across the u32 wrap.
 constexpr int32_t TimeDiff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 
+// True while a ManualClock is installed.
+bool IsManualClockActive();
+
 // A clock that tests set by hand. While one is installed NowMs answers its time
 // and SleepMs advances it instead of sleeping.
 class ManualClock {

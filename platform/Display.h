@@ -24,6 +24,8 @@ struct Letterbox {
     int y = 0;
     int width = 0;  // size of the scaled picture
     int height = 0;
+    int logicalWidth = 640;  // the picture's own size
+    int logicalHeight = 480;
 
     // Window pixel → logical picture coordinate (outside 0..639/0..479 on the bars).
     POINT ToLogical(int wx, int wy) const;

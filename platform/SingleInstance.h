@@ -8,6 +8,7 @@
 // the flock with its holder, and the socket is made anew by the new holder.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,7 @@ private:
     std::string lockPath_;
     std::string socketPath_;
     struct Listener;
-    Listener* listener_ = nullptr;
+    std::unique_ptr<Listener> listener_;
 };
 
 }  // namespace plat

@@ -1,0 +1,64 @@
+#include "platform/App.h"
+
+#include "platform/WindowSystem.h"
+
+namespace plat {
+namespace {
+App* g_current = nullptr;
+}
+
+App::App() {
+    g_current = this;
+    WindowSystem::Get().SetCurrentApp(this);
+}
+
+App::~App() {
+    if (g_current == this) g_current = nullptr;
+    if (WindowSystem::Get().CurrentApp() == this) WindowSystem::Get().SetCurrentApp(nullptr);
+}
+
+App* App::Current() { return g_current; }
+
+bool App::IsAppActive() const { return WindowSystem::Get().AppActive(); }
+
+int App::Run() {
+    WindowSystem& ws = WindowSystem::Get();
+    ws.SetCurrentApp(this);
+    g_current = this;
+    ws.Backend();
+    if (!InitInstance()) return ExitInstance();
+    long idleCount = 0;
+    bool idle = true;
+    for (;;) {
+        ws.PumpBackend(false);
+        WindowSystem::Entry e;
+        bool quit = false;
+        while (ws.Take(&e)) {
+            if (e.quit) {
+                exitCode_ = e.quitCode;
+                quit = true;
+                break;
+            }
+            ws.Dispatch(e);
+            idle = true;
+            idleCount = 0;
+        }
+        if (quit) break;
+        ws.FlushPresentIfDue();
+        if (!idle) {
+            // OnIdle asked for no more passes: sleep until something happens.
+            ws.WaitForWork(100);
+            continue;
+        }
+        passIdle_ = false;
+        if (!OnIdle(idleCount++)) idle = false;
+        if (!ws.AppActive()) {
+            ws.WaitForWork(kInactiveWaitMs);
+        } else if (passIdle_) {
+            ws.WaitForWork(kIdleWaitMs);
+        }
+    }
+    return ExitInstance();
+}
+
+}  // namespace plat

@@ -1,0 +1,480 @@
+// The SDL2 backend: one window with a streaming texture for the 640x480 image,
+// scaled with letterbox; events translated into the platform's messages.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/WindowSystem.h"
+
+namespace plat {
+namespace {
+
+int MapKey(const SDL_Keysym& k) {
+    const SDL_Keycode c = k.sym;
+    if (c >= SDLK_a && c <= SDLK_z) return 'A' + (c - SDLK_a);
+    if (c >= SDLK_0 && c <= SDLK_9) return '0' + (c - SDLK_0);
+    if (c >= SDLK_F1 && c <= SDLK_F12) return VK_F1 + (c - SDLK_F1);
+    if (c >= SDLK_KP_1 && c <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (c - SDLK_KP_1);
+    switch (c) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return VK_RETURN;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_TAB:
+            return VK_TAB;
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_PAGEUP:
+            return VK_PRIOR;
+        case SDLK_PAGEDOWN:
+            return VK_NEXT;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_END:
+            return VK_END;
+        case SDLK_INSERT:
+            return VK_INSERT;
+        case SDLK_DELETE:
+            return VK_DELETE;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_DOWN:
+            return VK_DOWN;
+        case SDLK_LSHIFT:
+            return VK_LSHIFT;
+        case SDLK_RSHIFT:
+            return VK_RSHIFT;
+        case SDLK_LCTRL:
+            return VK_LCONTROL;
+        case SDLK_RCTRL:
+            return VK_RCONTROL;
+        case SDLK_LALT:
+            return VK_LMENU;
+        case SDLK_RALT:
+            return VK_RMENU;
+        case SDLK_PAUSE:
+            return VK_PAUSE;
+        case SDLK_CAPSLOCK:
+            return VK_CAPITAL;
+        case SDLK_KP_0:
+            return VK_NUMPAD0;
+        case SDLK_KP_MULTIPLY:
+            return VK_MULTIPLY;
+        case SDLK_KP_PLUS:
+            return VK_ADD;
+        case SDLK_KP_MINUS:
+            return VK_SUBTRACT;
+        case SDLK_KP_PERIOD:
+            return VK_DECIMAL;
+        case SDLK_KP_DIVIDE:
+            return VK_DIVIDE;
+        default:
+            return 0;
+    }
+}
+
+class SdlBackend final : public BackendImpl {
+public:
+    SdlBackend() {
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "taleloom: no display (%s)\n", SDL_GetError());
+            return;
+        }
+        videoOk_ = true;
+        // A missing joystick subsystem only means no joystick.
+        joystickOk_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0;
+        wakeEvent_ = SDL_RegisterEvents(1);
+    }
+
+    ~SdlBackend() override {
+        CloseWindow();
+        if (controller_) SDL_GameControllerClose(controller_);
+        if (joystick_) SDL_JoystickClose(joystick_);
+        if (joystickOk_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+        if (videoOk_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    DesktopMode Desktop() override {
+        DesktopMode m;
+        if (!videoOk_) return m;
+        int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+        if (index < 0) index = 0;
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(index, &mode) != 0) return m;
+        m.width = mode.w;
+        m.height = mode.h;
+        m.bitsPerPixel = int(SDL_BITSPERPIXEL(mode.format));
+        return m;
+    }
+
+    bool OpenWindow(const std::string& titleUtf8, int x, int y, bool fullScreen) override {
+        if (!videoOk_ || window_) return false;
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow(titleUtf8.c_str(), x, y, kScreenWidth, kScreenHeight, flags);
+        if (!window_) {
+            std::fprintf(stderr, "taleloom: cannot open the window (%s)\n", SDL_GetError());
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_) {
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         kScreenWidth, kScreenHeight);
+        }
+        if (!renderer_ || !texture_) {
+            std::fprintf(stderr, "taleloom: cannot draw into the window (%s)\n", SDL_GetError());
+            CloseWindow();
+            return false;
+        }
+        windowX_ = x;
+        windowY_ = y;
+        return true;
+    }
+
+    void CloseWindow() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+
+    void SetTitle(const std::string& titleUtf8) override {
+        if (window_) SDL_SetWindowTitle(window_, titleUtf8.c_str());
+    }
+
+    void SetFullScreen(bool fullScreen) override {
+        if (!window_) return;
+        if (fullScreen) {
+            SDL_GetWindowPosition(window_, &windowX_, &windowY_);
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_SetWindowSize(window_, kScreenWidth, kScreenHeight);
+            SDL_SetWindowPosition(window_, windowX_, windowY_);
+        }
+        WindowSystem::Get().ReportExposed();
+    }
+
+    void Show(bool visible) override {
+        if (!window_) return;
+        if (visible) {
+            SDL_ShowWindow(window_);
+        } else {
+            SDL_HideWindow(window_);
+        }
+    }
+    void Minimize() override {
+        if (window_) SDL_MinimizeWindow(window_);
+    }
+    void Restore() override {
+        if (window_) SDL_RestoreWindow(window_);
+    }
+    void Raise() override {
+        if (window_) SDL_RaiseWindow(window_);
+    }
+    void Move(int x, int y) override {
+        windowX_ = x;
+        windowY_ = y;
+        if (window_) SDL_SetWindowPosition(window_, x, y);
+    }
+    POINT Position() override {
+        POINT p{windowX_, windowY_};
+        if (window_) SDL_GetWindowPosition(window_, &p.x, &p.y);
+        return p;
+    }
+
+    void Present(const uint32_t* pixels) override {
+        if (!texture_) return;
+        SDL_UpdateTexture(texture_, nullptr, pixels, kScreenWidth * 4);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        const Letterbox box = ComputeLetterbox(ow, oh);
+        // Whole multiples stay sharp; anything else is smoothed.
+        const bool whole = box.width % kScreenWidth == 0 && box.height % kScreenHeight == 0;
+        SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect dst{box.x, box.y, box.width, box.height};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        SDL_RenderPresent(renderer_);
+    }
+    bool RateLimitsPresents() const override { return true; }
+
+    void Pump(bool force) override {
+        if (!videoOk_) return;
+        const Uint32 tick = SDL_GetTicks();
+        if (!force && tick == lastPump_) return;
+        lastPump_ = tick;
+        SDL_PumpEvents();
+        SDL_Event ev;
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(ev);
+    }
+
+    void Wait(uint32_t timeoutMs) override {
+        if (!videoOk_) {
+            SDL_Delay(timeoutMs);
+            return;
+        }
+        SDL_WaitEventTimeout(nullptr, int(timeoutMs));
+    }
+
+    void Wake() override {
+        if (!videoOk_ || wakeEvent_ == Uint32(-1)) return;
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+
+    void SetCapture(bool capture) override {
+        if (window_) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void ClipCursor(const RECT* logical) override {
+        if (!window_) return;
+        if (!logical) {
+            SDL_SetWindowMouseRect(window_, nullptr);
+            return;
+        }
+        const Letterbox box = WindowBox();
+        const POINT a = box.ToWindow(logical->left, logical->top);
+        const POINT b = box.ToWindow(logical->right - 1, logical->bottom - 1);
+        const SDL_Rect r{a.x, a.y, std::max(1, b.x - a.x + 1), std::max(1, b.y - a.y + 1)};
+        SDL_SetWindowMouseRect(window_, &r);
+    }
+
+    void WarpCursor(int x, int y) override {
+        if (!window_) return;
+        const POINT p = WindowBox().ToWindow(x, y);
+        SDL_WarpMouseInWindow(window_, p.x, p.y);
+    }
+
+    bool QueryCursor(POINT* logical) override {
+        if (!window_) return false;
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(window_, &wx, &wy);
+        *logical = WindowBox().ToLogical(gx - wx, gy - wy);
+        return true;
+    }
+
+    uint32_t JoystickBits() override {
+        uint32_t bits = 0;
+        constexpr Sint16 kDead = 16384;
+        if (controller_) {
+            auto button = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(controller_, b); };
+            const Sint16 ax = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
+            const Sint16 ay = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY);
+            if (button(SDL_CONTROLLER_BUTTON_DPAD_UP) || ay < -kDead) bits |= 1u << 0;
+            if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || ay > kDead) bits |= 1u << 1;
+            if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || ax < -kDead) bits |= 1u << 2;
+            if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || ax > kDead) bits |= 1u << 3;
+            static constexpr SDL_GameControllerButton kButtons[8] = {
+                SDL_CONTROLLER_BUTTON_A,           SDL_CONTROLLER_BUTTON_B,
+                SDL_CONTROLLER_BUTTON_X,           SDL_CONTROLLER_BUTTON_Y,
+                SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                SDL_CONTROLLER_BUTTON_BACK,        SDL_CONTROLLER_BUTTON_START};
+            for (int i = 0; i < 8; ++i)
+                if (button(kButtons[i])) bits |= 1u << (4 + i);
+        } else if (joystick_) {
+            const Sint16 ax = SDL_JoystickNumAxes(joystick_) > 0 ? SDL_JoystickGetAxis(joystick_, 0) : 0;
+            const Sint16 ay = SDL_JoystickNumAxes(joystick_) > 1 ? SDL_JoystickGetAxis(joystick_, 1) : 0;
+            const Uint8 hat = SDL_JoystickNumHats(joystick_) > 0 ? SDL_JoystickGetHat(joystick_, 0) : 0;
+            if ((hat & SDL_HAT_UP) || ay < -kDead) bits |= 1u << 0;
+            if ((hat & SDL_HAT_DOWN) || ay > kDead) bits |= 1u << 1;
+            if ((hat & SDL_HAT_LEFT) || ax < -kDead) bits |= 1u << 2;
+            if ((hat & SDL_HAT_RIGHT) || ax > kDead) bits |= 1u << 3;
+            const int n = std::min(8, SDL_JoystickNumButtons(joystick_));
+            for (int i = 0; i < n; ++i)
+                if (SDL_JoystickGetButton(joystick_, i)) bits |= 1u << (4 + i);
+        }
+        return bits;
+    }
+    bool HasJoystick() override { return controller_ || joystick_; }
+
+    std::optional<int> AnswerMessageBox(std::string_view, std::string_view, unsigned) override {
+        return std::nullopt;
+    }
+
+    bool SystemMessageBox(const std::string& textUtf8, const std::string& captionUtf8, unsigned flags,
+                          int* answer) override {
+        SDL_MessageBoxButtonData buttons[2];
+        int count = 0;
+        switch (flags & MB_TYPEMASK) {
+            case MB_YESNO:
+                buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "はい"};
+                buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "いいえ"};
+                count = 2;
+                break;
+            case MB_OKCANCEL:
+                buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+                buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "キャンセル"};
+                count = 2;
+                break;
+            default:
+                buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                              IDOK, "OK"};
+                count = 1;
+                break;
+        }
+        Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+        if ((flags & MB_ICONMASK) == MB_ICONHAND) kind = SDL_MESSAGEBOX_ERROR;
+        if ((flags & MB_ICONMASK) == MB_ICONEXCLAMATION) kind = SDL_MESSAGEBOX_WARNING;
+        const SDL_MessageBoxData data{kind, window_, captionUtf8.c_str(), textUtf8.c_str(), count, buttons,
+                                      nullptr};
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) return false;
+        *answer = pressed < 0 ? buttons[count - 1].buttonid : pressed;
+        return true;
+    }
+
+private:
+    Letterbox WindowBox() const {
+        int w = kScreenWidth, h = kScreenHeight;
+        if (window_) SDL_GetWindowSize(window_, &w, &h);
+        return ComputeLetterbox(w, h);
+    }
+
+    void OpenJoystick(int index) {
+        if (controller_ || joystick_) return;
+        if (SDL_IsGameController(index)) {
+            controller_ = SDL_GameControllerOpen(index);
+        } else {
+            joystick_ = SDL_JoystickOpen(index);
+        }
+    }
+
+    void CloseJoystick(SDL_JoystickID id) {
+        if (controller_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_)) == id) {
+            SDL_GameControllerClose(controller_);
+            controller_ = nullptr;
+        }
+        if (joystick_ && SDL_JoystickInstanceID(joystick_) == id) {
+            SDL_JoystickClose(joystick_);
+            joystick_ = nullptr;
+        }
+    }
+
+    void Handle(const SDL_Event& ev) {
+        WindowSystem& ws = WindowSystem::Get();
+        switch (ev.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const int vk = MapKey(ev.key.keysym);
+                if (vk) ws.ReportKey(vk, ev.type == SDL_KEYDOWN, ev.key.repeat != 0);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                ws.ReportMouseMove(WindowBox().ToLogical(ev.motion.x, ev.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int button = -1;
+                if (ev.button.button == SDL_BUTTON_LEFT) button = 0;
+                if (ev.button.button == SDL_BUTTON_RIGHT) button = 1;
+                if (ev.button.button == SDL_BUTTON_MIDDLE) button = 2;
+                if (button >= 0)
+                    ws.ReportButton(button, ev.type == SDL_MOUSEBUTTONDOWN,
+                                    WindowBox().ToLogical(ev.button.x, ev.button.y));
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                int steps = ev.wheel.y;
+                if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+                if (steps == 0) break;
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                ws.ReportWheel(steps * WHEEL_DELTA, WindowBox().ToLogical(mx, my));
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                HandleWindowEvent(ev.window);
+                break;
+            case SDL_QUIT:
+                // A signal or the session ending: ask the game to close as the
+                // window's close button would.
+                if (window_) ws.ReportClose();
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                OpenJoystick(ev.cdevice.which);
+                break;
+            case SDL_JOYDEVICEADDED:
+                if (!SDL_IsGameController(ev.jdevice.which)) OpenJoystick(ev.jdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_JOYDEVICEREMOVED:
+                CloseJoystick(ev.jdevice.which);
+                break;
+            default:
+                break;  // our wake-up events and everything else
+        }
+    }
+
+    void HandleWindowEvent(const SDL_WindowEvent& we) {
+        WindowSystem& ws = WindowSystem::Get();
+        switch (we.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                ws.ReportFocus(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                ws.ReportFocus(false);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                ws.ReportMinimized(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                ws.ReportMinimized(false);
+                ws.ReportExposed();
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) ws.ReportMoved(we.data1, we.data2);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                ws.ReportExposed();
+                break;
+            case SDL_WINDOWEVENT_ENTER:
+                ws.ReportMouseInside(true);
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                ws.ReportMouseInside(false);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                ws.ReportClose();
+                break;
+            default:
+                break;
+        }
+    }
+
+    bool videoOk_ = false;
+    bool joystickOk_ = false;
+    Uint32 wakeEvent_ = Uint32(-1);
+    Uint32 lastPump_ = 0;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_GameController* controller_ = nullptr;
+    SDL_Joystick* joystick_ = nullptr;
+    int windowX_ = 0;
+    int windowY_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<BackendImpl> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace plat
