@@ -13,6 +13,7 @@
 #include "platform/Ini.h"
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
 #include "res/AppText.h"
 #include "res/Sjis.h"
 #include "script/ScriptVM.h"
@@ -131,7 +132,8 @@ bool CGameApp::InitInstance() {
     if (chdir(exeDir.Get()) != 0) std::fprintf(stderr, "taleloom: cannot enter the game folder %s\n", exeDir.Get());
     LoadDefaults();
 
-    if (instance.Acquire(title) == plat::SingleInstance::Result::kAlreadyRunning) return false;
+    instance = std::make_unique<plat::SingleInstance>();
+    if (instance->Acquire(title) == plat::SingleInstance::Result::kAlreadyRunning) return false;
 
     windowClassName = "TaleLoom:" + title;
     if (!CheckDisplay()) return false;
@@ -156,7 +158,7 @@ int CGameApp::ExitInstance() {
         delete g_pGameWnd;
         g_pGameWnd = nullptr;
     }
-    instance.Release();
+    instance.reset();
     return plat::App::ExitInstance();
 }
 

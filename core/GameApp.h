@@ -4,13 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/FileUtil.h"
 #include "core/StrBuf.h"
 #include "platform/App.h"
-#include "platform/SingleInstance.h"
 #include "platform/Types.h"
+
+namespace plat {
+class SingleInstance;
+}
 
 // One row of the font table; face names are CP932 bytes.
 struct FontEntry {
@@ -113,7 +117,7 @@ public:
 
 private:
     void InitFonts();
-    plat::SingleInstance instance;
+    std::unique_ptr<plat::SingleInstance> instance;
 };
 
 extern CGameApp theApp;
