@@ -1,0 +1,887 @@
+#include "tools/asm/Assembler.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/TextCodec.h"
+#include "script/ScenarioFormat.h"
+#include "script/ScriptValue.h"
+
+namespace tlasm {
+namespace {
+
+struct AsmError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+enum class Tok { Number, Ident, String, Punct, End };
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string text;  // as written; for strings their CP932 bytes
+};
+
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Strings are written in UTF-8 and stored as CP932; \xNN puts a byte as it is.
+std::string ParseString(std::string_view line, size_t& i) {
+    std::string out;
+    std::string utf8;
+    auto flush = [&] {
+        out += plat::Utf8ToCp932(utf8);
+        utf8.clear();
+    };
+    ++i;  // opening quote
+    for (;;) {
+        if (i >= line.size()) throw AsmError("unterminated string");
+        const char c = line[i++];
+        if (c == '"') break;
+        if (c != '\\') {
+            utf8.push_back(c);
+            continue;
+        }
+        if (i >= line.size()) throw AsmError("unterminated string");
+        const char e = line[i++];
+        switch (e) {
+            case 'n': utf8.push_back('\n'); break;
+            case 'r': utf8.push_back('\r'); break;
+            case 't': utf8.push_back('\t'); break;
+            case '0': utf8.push_back('\0'); break;
+            case '\\': utf8.push_back('\\'); break;
+            case '"': utf8.push_back('"'); break;
+            case 'x': {
+                if (i + 2 > line.size() || HexDigit(line[i]) < 0 || HexDigit(line[i + 1]) < 0)
+                    throw AsmError("bad \\x escape");
+                flush();
+                out.push_back(static_cast<char>(HexDigit(line[i]) * 16 + HexDigit(line[i + 1])));
+                i += 2;
+                break;
+            }
+            default: throw AsmError(std::string("unknown escape \\") + e);
+        }
+    }
+    flush();
+    return out;
+}
+
+std::vector<Token> Tokenize(std::string_view line) {
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == ';') {
+            break;
+        } else if (c == '"') {
+            Token t;
+            t.kind = Tok::String;
+            t.text = ParseString(line, i);
+            tokens.push_back(std::move(t));
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            size_t j = i;
+            while (j < line.size() && IsIdentChar(line[j])) ++j;
+            Token t;
+            t.kind = Tok::Number;
+            t.text = std::string(line.substr(i, j - i));  // converted when used: inside [..] it is hex
+            tokens.push_back(t);
+            i = j;
+        } else if (IsIdentStart(c) || c == '.') {
+            size_t j = i + 1;
+            while (j < line.size() && IsIdentChar(line[j])) ++j;
+            tokens.push_back(Token{Tok::Ident, std::string(line.substr(i, j - i))});
+            i = j;
+        } else {
+            static const char* const kTwoChar[] = {"==", "!=", "<=", ">=", "&&"};
+            std::string p(1, c);
+            for (const char* two : kTwoChar) {
+                if (line.substr(i, 2) == two) p = two;
+            }
+            tokens.push_back(Token{Tok::Punct, p});
+            i += p.size();
+        }
+    }
+    return tokens;
+}
+
+// ---------------------------------------------------------------------------
+// Operand parsing over one instruction's tokens
+
+class Operands {
+public:
+    Operands(std::vector<Token> tokens, const std::map<std::string, int>& labels)
+        : tokens_(std::move(tokens)), labels_(labels) {}
+
+    bool AtEnd() const { return pos_ >= tokens_.size(); }
+    const Token& Peek() const {
+        static const Token kEnd;
+        return AtEnd() ? kEnd : tokens_[pos_];
+    }
+    bool PeekPunct(const char* p) const { return Peek().kind == Tok::Punct && Peek().text == p; }
+    bool TakePunct(const char* p) {
+        if (!PeekPunct(p)) return false;
+        ++pos_;
+        return true;
+    }
+    bool TakeIdent(const char* word) {
+        if (Peek().kind != Tok::Ident || Peek().text != word) return false;
+        ++pos_;
+        return true;
+    }
+    void Expect(const char* p) {
+        if (!TakePunct(p)) throw AsmError(std::string("expected '") + p + "'");
+    }
+    // Operands are separated by commas; a comma before the next one is optional
+    // only at the very start.
+    void Separator() {
+        if (!first_) Expect(",");
+        first_ = false;
+    }
+    void Finish() const {
+        if (!AtEnd()) throw AsmError("unexpected '" + Peek().text + "'");
+    }
+
+    int64_t Number() {
+        bool negative = TakePunct("-");
+        if (Peek().kind != Tok::Number) throw AsmError("expected a number");
+        const std::string& digits = tokens_[pos_++].text;
+        int64_t n = 0;
+        try {
+            size_t used = 0;
+            n = std::stoll(digits, &used, 0);
+            if (used != digits.size()) throw AsmError("bad number " + digits);
+        } catch (const std::logic_error&) {
+            throw AsmError("bad number " + digits);
+        }
+        return negative ? -n : n;
+    }
+    int64_t Ranged(int64_t low, int64_t high, const char* what) {
+        const int64_t n = Number();
+        if (n < low || n > high) throw AsmError(std::string(what) + " out of range: " + std::to_string(n));
+        return n;
+    }
+    uint8_t Byte() { return static_cast<uint8_t>(Ranged(-128, 255, "byte")); }
+    uint16_t Word() { return static_cast<uint16_t>(Ranged(-32768, 65535, "word")); }
+    uint32_t Dword() { return static_cast<uint32_t>(Ranged(INT32_MIN, UINT32_MAX, "dword")); }
+
+    // 12, -3, v5 (variable 5), ?10 (random below 10), ?v5 (random below variable 5),
+    // word(0x...) (the raw 32-bit value word).
+    uint32_t Value() {
+        if (TakeIdent("word")) {
+            Expect("(");
+            const uint32_t w = Dword();
+            Expect(")");
+            return w;
+        }
+        const bool random = TakePunct("?");
+        if (Peek().kind == Tok::Ident && Peek().text.size() > 1 && Peek().text[0] == 'v' &&
+            std::isdigit(static_cast<unsigned char>(Peek().text[1]))) {
+            const std::string digits = tokens_[pos_++].text.substr(1);
+            for (char c : digits) {
+                if (!std::isdigit(static_cast<unsigned char>(c))) throw AsmError("bad variable " + digits);
+            }
+            return MakeScriptValue(std::stoi(digits), true, random);
+        }
+        const int64_t n = Ranged(-(int64_t(1) << 29), (int64_t(1) << 29) - 1, "value");
+        return MakeScriptValue(static_cast<int32_t>(n), false, random);
+    }
+
+    // A label name, or @N for a label number as it stands.
+    uint16_t Label() {
+        if (TakePunct("@")) return Word();
+        if (Peek().kind != Tok::Ident) throw AsmError("expected a label");
+        const std::string name = tokens_[pos_++].text;
+        auto it = labels_.find(name);
+        if (it == labels_.end()) throw AsmError("unknown label " + name);
+        return static_cast<uint16_t>(it->second);
+    }
+
+    std::string String() {
+        if (Peek().kind != Tok::String) throw AsmError("expected a string");
+        return tokens_[pos_++].text;
+    }
+
+    // Inline data: strings and [hex bytes] in any order, concatenated.
+    std::string Data() {
+        std::string out;
+        bool any = false;
+        for (;;) {
+            if (Peek().kind == Tok::String) {
+                out += tokens_[pos_++].text;
+            } else if (TakePunct("[")) {
+                out += HexBytes();
+            } else {
+                break;
+            }
+            any = true;
+        }
+        if (!any) throw AsmError("expected a string or [hex bytes]");
+        return out;
+    }
+
+    // Hex bytes up to ']': pairs of digits, blanks between them optional.
+    std::string HexBytes() {
+        std::string digits;
+        while (!TakePunct("]")) {
+            if (AtEnd()) throw AsmError("expected ']'");
+            const Token& t = tokens_[pos_++];
+            if (t.kind == Tok::Ident || t.kind == Tok::Number) {
+                // The tokenizer reads "0a" as a number and "ff" as a word; both are hex here.
+                digits += t.text;
+            } else {
+                throw AsmError("bad hex byte '" + t.text + "'");
+            }
+        }
+        if (digits.size() % 2 != 0) throw AsmError("odd number of hex digits");
+        std::string out;
+        for (size_t i = 0; i < digits.size(); i += 2) {
+            const int hi = HexDigit(digits[i]);
+            const int lo = HexDigit(digits[i + 1]);
+            if (hi < 0 || lo < 0) throw AsmError("bad hex digits " + digits.substr(i, 2));
+            out.push_back(static_cast<char>(hi * 16 + lo));
+        }
+        return out;
+    }
+
+private:
+    std::vector<Token> tokens_;
+    const std::map<std::string, int>& labels_;
+    size_t pos_ = 0;
+    bool first_ = true;
+};
+
+// ---------------------------------------------------------------------------
+// Instruction bytes
+
+class Emitter {
+public:
+    void B(uint8_t v) { out.push_back(v); }
+    void W(uint16_t v) {
+        B(uint8_t(v));
+        B(uint8_t(v >> 8));
+    }
+    void D(uint32_t v) {
+        for (int s = 0; s < 32; s += 8) B(uint8_t(v >> s));
+    }
+    void Str(const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
+    void Sz(const std::string& s) {
+        Str(s);
+        B(0);
+    }
+    std::vector<uint8_t> out;
+};
+
+// Forms: B W D V (value) L (label word) N T S Z (NUL-terminated lines) X (inline
+// data); "V*8" repeats; a trailing "T*" takes as many as are given.
+void EmitForm(std::string_view form, Operands& ops, Emitter& e) {
+    size_t i = 0;
+    while (i < form.size()) {
+        if (form[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const char letter = form[i++];
+        int repeat = 1;
+        bool rest = false;
+        if (i < form.size() && form[i] == '*') {
+            ++i;
+            if (i < form.size() && std::isdigit(static_cast<unsigned char>(form[i]))) {
+                repeat = 0;
+                while (i < form.size() && std::isdigit(static_cast<unsigned char>(form[i])))
+                    repeat = repeat * 10 + (form[i++] - '0');
+            } else {
+                rest = true;
+            }
+        }
+        for (int k = 0; rest || k < repeat; ++k) {
+            if (rest && ops.AtEnd()) break;
+            ops.Separator();
+            switch (letter) {
+                case 'B': e.B(ops.Byte()); break;
+                case 'W': e.W(ops.Word()); break;
+                case 'D': e.D(ops.Dword()); break;
+                case 'V': e.D(ops.Value()); break;
+                case 'L': e.W(ops.Label()); break;
+                case 'N':
+                case 'T':
+                case 'S':
+                case 'Z': e.Sz(ops.String()); break;
+                case 'X': e.Str(ops.Data()); break;
+                default: throw std::logic_error("bad operand form");
+            }
+        }
+    }
+}
+
+// Extra values of GP by mode; GPI and GPO know only the parameter modes.
+int TransitionExtras(int mode, bool gp) {
+    if (mode >= 15 && mode <= 18) return 2;
+    if (mode == 28 || mode == 29) return 4;
+    if (gp && (mode == 20 || mode == 21)) return 1;
+    return 0;
+}
+
+void EmitTransition(Operands& ops, Emitter& e, bool gp, bool loopAndTrack) {
+    ops.Separator();
+    const uint8_t mode = ops.Byte();
+    e.B(mode);
+    const int extras = TransitionExtras(mode, gp);
+    EmitForm("V*8", ops, e);
+    for (int k = 0; k < extras; ++k) {
+        ops.Separator();
+        e.D(ops.Value());
+    }
+    if (loopAndTrack) EmitForm("V V", ops, e);
+}
+
+void EmitOnJump(Operands& ops, Emitter& e) {
+    ops.Separator();
+    e.D(ops.Value());
+    std::vector<uint16_t> labels;
+    while (!ops.AtEnd()) {
+        ops.Separator();
+        labels.push_back(ops.Label());
+    }
+    if (labels.size() > 255) throw AsmError("at most 255 labels");
+    e.B(static_cast<uint8_t>(labels.size()));
+    for (uint16_t l : labels) e.W(l);
+}
+
+// CALC target, a + b * c ...: the operators + - * / % become 0..4; the list ends
+// with 0xFF.
+void EmitCalc(Operands& ops, Emitter& e) {
+    ops.Separator();
+    e.W(ops.Word());
+    if (!ops.AtEnd()) {
+        ops.Separator();
+        e.B(0);
+        e.D(ops.Value());
+        static const char* const kOps[] = {"+", "-", "*", "/", "%"};
+        while (!ops.AtEnd()) {
+            int op = -1;
+            for (int k = 0; k < 5; ++k) {
+                if (ops.TakePunct(kOps[k])) op = k;
+                if (op >= 0) break;
+            }
+            if (op < 0) throw AsmError("expected an operator + - * / %");
+            e.B(static_cast<uint8_t>(op));
+            e.D(ops.Value());
+        }
+    }
+    e.B(0xFF);
+}
+
+// IF a == b && c < d goto L | set W = V | end
+void EmitIf(Operands& ops, Emitter& e) {
+    static const char* const kComparisons[] = {"==", "<", "<=", ">", ">=", "!="};
+    ops.Separator();
+    for (;;) {
+        e.D(ops.Value());
+        int comparison = -1;
+        for (int k = 0; k < 6 && comparison < 0; ++k) {
+            if (ops.TakePunct(kComparisons[k])) comparison = k;
+        }
+        if (comparison < 0 && ops.TakePunct("#")) comparison = ops.Byte();  // a raw comparison code
+        if (comparison < 0) throw AsmError("expected a comparison");
+        e.B(static_cast<uint8_t>(comparison));
+        e.D(ops.Value());
+        if (ops.TakePunct("&&")) {
+            e.B(2);
+            continue;
+        }
+        if (ops.TakeIdent("goto")) {
+            e.B(0);
+            e.W(ops.Label());
+        } else if (ops.TakeIdent("set")) {
+            e.B(1);
+            e.W(ops.Word());
+            ops.Expect("=");
+            e.D(ops.Value());
+        } else {
+            ops.TakeIdent("end");
+            e.B(255);
+        }
+        return;
+    }
+}
+
+// SP pattern, first:[mask bytes], ... (ended by 0xFF); or SP pattern, [raw bytes].
+void EmitPattern(Operands& ops, Emitter& e) {
+    ops.Separator();
+    e.B(ops.Byte());
+    ops.Separator();
+    if (ops.PeekPunct("[") || ops.Peek().kind == Tok::String) {
+        e.Str(ops.Data());
+        return;
+    }
+    bool first = true;
+    while (!ops.AtEnd()) {
+        if (!first) ops.Expect(",");
+        first = false;
+        e.W(ops.Word());
+        ops.Expect(":");
+        ops.Expect("[");
+        const std::string mask = ops.HexBytes();
+        e.W(static_cast<uint16_t>(mask.size()));
+        e.Str(mask);
+    }
+    e.B(0xFF);
+}
+
+// W count, then the names as NUL-terminated lines.
+void EmitCountedLines(Operands& ops, Emitter& e) {
+    std::vector<std::string> lines;
+    while (!ops.AtEnd()) {
+        ops.Separator();
+        lines.push_back(ops.String());
+    }
+    e.W(static_cast<uint16_t>(lines.size()));
+    for (const std::string& l : lines) e.Sz(l);
+}
+
+void EmitExt(Operands& ops, Emitter& e) {
+    ops.Separator();
+    const uint8_t sub = ops.Byte();
+    e.B(sub);
+    switch (sub) {
+        case 1: EmitForm("V V", ops, e); break;
+        case 2: EmitForm("V", ops, e); break;
+        case 3: {
+            ops.Separator();
+            const uint8_t kind = ops.Byte();
+            e.B(kind);
+            static const char* const kForms[] = {"V*5", "V*4", "V*4", "V"};
+            if (kind < 4) EmitForm(kForms[kind], ops, e);
+            break;
+        }
+        case 4: EmitForm("V*7", ops, e); break;
+        case 5: EmitForm("V*4", ops, e); break;
+        case 6: EmitForm("V*5", ops, e); break;
+        case 7: EmitForm("V V", ops, e); break;
+        case 8:
+            EmitForm("V", ops, e);
+            EmitCountedLines(ops, e);
+            break;
+        default: break;
+    }
+}
+
+void EmitVoc(Operands& ops, Emitter& e) {
+    EmitForm("V", ops, e);
+    EmitCountedLines(ops, e);
+}
+
+enum class Special { None, OnJump, Calc, If, Pattern, Voc, Ext, Gp, Gpi, Gpo };
+
+struct OpcodeInfo {
+    const char* mnemonic;
+    uint8_t op;
+    const char* form;
+    Special special;
+};
+
+constexpr OpcodeInfo kOpcodes[] = {
+    {"ED", 0x00, "", Special::None},
+    {"LS", 0x01, "N", Special::None},
+    {"LSBS", 0x02, "N", Special::None},
+    {"SRET", 0x03, "", Special::None},
+    {"JP", 0x04, "L", Special::None},
+    {"JS", 0x05, "L", Special::None},
+    {"RT", 0x06, "", Special::None},
+    {"ONJP", 0x07, "", Special::OnJump},
+    {"ONJS", 0x08, "", Special::OnJump},
+    {"CHILD", 0x09, "N", Special::None},
+    {"URL", 0x0A, "S", Special::None},
+    {"CW", 0x10, "B V V V V B", Special::None},
+    {"CP", 0x11, "B B N", Special::None},
+    {"CIR", 0x12, "B B N", Special::None},
+    {"CPS", 0x13, "B*19", Special::None},
+    {"CIP", 0x14, "B B V V V", Special::None},
+    {"CSET", 0x15, "B B V V V V X", Special::None},
+    {"CWO", 0x16, "B V B", Special::None},
+    {"CWC", 0x17, "B", Special::None},
+    {"CC", 0x18, "B W B", Special::None},
+    {"CRESET", 0x1A, "", Special::None},
+    {"CRND", 0x1B, "", Special::None},
+    {"CTEXT", 0x1C, "B V V V V S V V V V V V", Special::None},
+    {"WS", 0x20, "B V V V V B", Special::None},
+    {"WP", 0x21, "B B T T*", Special::None},
+    {"WL", 0x22, "B N", Special::None},
+    {"WW", 0x23, "B V V B", Special::None},
+    {"CN", 0x24, "B B", Special::None},
+    {"CNS", 0x25, "B B X", Special::None},
+    {"PF", 0x26, "B V", Special::None},
+    {"PB", 0x27, "B V", Special::None},
+    {"PJ", 0x28, "B B", Special::None},
+    {"WO", 0x29, "B", Special::None},
+    {"WC", 0x2A, "B", Special::None},
+    {"PM", 0x2B, "B X", Special::None},
+    {"PMP", 0x2C, "B X", Special::None},
+    {"WSH", 0x2D, "V", Special::None},
+    {"WSS", 0x2E, "V", Special::None},
+    {"FLN", 0x30, "W", Special::None},
+    {"SK", 0x31, "W B", Special::None},
+    {"SKS", 0x32, "W W B", Special::None},
+    {"HF", 0x33, "W L", Special::None},
+    {"FT", 0x34, "W W W", Special::None},
+    {"SP", 0x35, "", Special::Pattern},
+    {"HP", 0x36, "B L", Special::None},
+    {"STS", 0x37, "V V", Special::None},
+    {"ES", 0x38, "W W", Special::None},
+    {"EC", 0x39, "W W", Special::None},
+    {"STC", 0x3A, "B B W", Special::None},
+    {"HN", 0x3B, "W L", Special::None},
+    {"HXP", 0x3C, "B B L", Special::None},
+    {"HLN", 0x40, "W", Special::None},
+    {"HS", 0x41, "W V", Special::None},
+    {"HINC", 0x42, "W", Special::None},
+    {"HDEC", 0x43, "W", Special::None},
+    {"CALC", 0x44, "", Special::Calc},
+    {"HSG", 0x45, "W W V", Special::None},
+    {"HT", 0x46, "W W W", Special::None},
+    {"IF", 0x47, "", Special::If},
+    {"EXA", 0x48, "W W", Special::None},
+    {"EXS", 0x49, "V V V B", Special::None},
+    {"EXC", 0x4A, "V V V B", Special::None},
+    {"SCP", 0x4B, "W B", Special::None},
+    {"SSP", 0x4C, "W B", Special::None},
+    {"VSET", 0x50, "V V V", Special::None},
+    {"GN", 0x51, "V V V", Special::None},
+    {"GF", 0x52, "", Special::None},
+    {"GC", 0x53, "V B B B", Special::None},
+    {"GI", 0x54, "V V B B B", Special::None},
+    {"GO", 0x55, "V B B B B", Special::None},
+    {"GL", 0x56, "V T", Special::None},
+    {"GP", 0x57, "", Special::Gp},
+    {"GB", 0x58, "V B B B B V V V V", Special::None},
+    {"GPB", 0x59, "V", Special::None},
+    {"GPJ", 0x5A, "B", Special::None},
+    {"PR", 0x5B, "V V V X", Special::None},
+    {"GASTART", 0x5C, "B V V", Special::None},
+    {"GASTOP", 0x5D, "B V V", Special::None},
+    {"GPI", 0x5E, "", Special::Gpi},
+    {"GPO", 0x5F, "", Special::Gpo},
+    {"GGE", 0x60, "V V V V V N", Special::None},
+    {"GPE", 0x61, "B V*10", Special::None},
+    {"GSCRL", 0x62, "B V*14", Special::None},
+    {"GV", 0x63, "V V V V", Special::None},
+    {"GAL", 0x64, "V B", Special::None},
+    {"GAOPEN", 0x65, "V N", Special::None},
+    {"GASET", 0x66, "V V V V", Special::None},
+    {"GAPOS", 0x67, "V W W", Special::None},
+    {"GACLOSE", 0x68, "", Special::None},
+    {"GADELETE", 0x69, "V", Special::None},
+    {"SGL", 0x6F, "V V V V", Special::None},
+    {"ML", 0x70, "N B", Special::None},
+    {"MP", 0x71, "B V", Special::None},
+    {"MF", 0x72, "V", Special::None},
+    {"MS", 0x73, "", Special::None},
+    {"SER", 0x74, "N V", Special::None},
+    {"SEP", 0x75, "V V", Special::None},
+    {"SED", 0x76, "V", Special::None},
+    {"PCMON", 0x77, "B", Special::None},
+    {"PCML", 0x78, "N", Special::None},
+    {"PCMS", 0x79, "V", Special::None},
+    {"PCMEND", 0x7A, "", Special::None},
+    {"SES", 0x7B, "V V", Special::None},
+    {"BGMGETPOS", 0x7C, "B W", Special::None},
+    {"SEGETPOS", 0x7D, "V B W", Special::None},
+    {"PCMGETPOS", 0x7E, "B W", Special::None},
+    {"PCMCN", 0x7F, "", Special::None},
+    {"IM", 0x80, "B N", Special::None},
+    {"IC", 0x81, "B", Special::None},
+    {"IMS", 0x82, "V V V V", Special::None},
+    {"IXY", 0x83, "V V", Special::None},
+    {"IH", 0x84, "B V V V V B W B B B", Special::None},
+    {"IG", 0x85, "W W B B", Special::None},
+    {"IGINIT", 0x86, "", Special::None},
+    {"IGRELEASE", 0x87, "", Special::None},
+    {"IHK", 0x88, "B V*8", Special::None},
+    {"IHKDEF", 0x89, "V", Special::None},
+    {"IHGL", 0x8A, "T V V", Special::None},
+    {"IHGC", 0x8B, "", Special::None},
+    {"IHGP", 0x8C, "V*9", Special::None},
+    {"CLK", 0x8D, "B V", Special::None},
+    {"IGN", 0x8E, "V", Special::None},
+    {"DAE", 0x90, "V V", Special::None},
+    {"DAP", 0x91, "V B V", Special::None},
+    {"DAS", 0x92, "V", Special::None},
+    {"SETINSIDEVOL", 0x9F, "B V", Special::None},
+    {"KIDCLR", 0xA0, "", Special::None},
+    {"KIDMOJI", 0xA1, "B*6", Special::None},
+    {"KIDPAGE", 0xA2, "B B B B B B W B W W", Special::None},
+    {"KIDSET", 0xA3, "D", Special::None},
+    {"KIDEND", 0xA4, "", Special::None},
+    {"KIDFN", 0xA5, "D", Special::None},
+    {"KIDHABA", 0xA6, "B W W", Special::None},
+    {"KIDSCAN", 0xA7, "W V", Special::None},
+    {"SETFACEPOS", 0xAD, "V V V", Special::None},
+    {"SETKIDWNDPUTPOS", 0xAE, "B V V V V", Special::None},
+    {"SETMESWNDPUTPOS", 0xAF, "B V V V V", Special::None},
+    {"MSGBOX", 0xB3, "V S B", Special::None},
+    {"SETSMPRATE", 0xB4, "V", Special::None},
+    {"CLKEXMCSET", 0xBD, "V V V V", Special::None},
+    {"IRCLK", 0xBE, "", Special::None},
+    {"IROPN", 0xBF, "", Special::None},
+    {"MPM", 0xD6, "B B X", Special::None},
+    {"VOC", 0xD7, "", Special::Voc},
+    {"PM2", 0xD8, "", Special::None},
+    {"MPM2", 0xD9, "", Special::None},
+    {"TAGSET", 0xE0, "B T", Special::None},
+    {"FRAMESET", 0xE1, "B B S", Special::None},
+    {"RBSET", 0xE2, "B B B W T", Special::None},
+    {"CBSET", 0xE3, "B B B W T", Special::None},
+    {"SLDRSET", 0xE4, "B B B B T T T B V V V B W W", Special::None},
+    {"OPSL", 0xE5, "B", Special::None},
+    {"OPPROP", 0xE6, "", Special::None},
+    {"DISABLE", 0xE7, "B B B", Special::None},
+    {"ENABLE", 0xE8, "B B B", Special::None},
+    {"TITLE", 0xE9, "V", Special::None},
+    {"EXT", 0xEF, "", Special::Ext},
+    {"CNF", 0xF0, "B N", Special::None},
+    {"ATIMES", 0xF1, "V", Special::None},
+    {"AWAIT", 0xF2, "", Special::None},
+    {"AVIP", 0xF3, "V V V V N", Special::None},
+    {"PPF", 0xF4, "B", Special::None},
+    {"SVF", 0xF5, "B", Special::None},
+    {"PPE", 0xF6, "", Special::None},
+    {"SETGAMEINFO", 0xF7, "S", Special::None},
+    {"SETFONTSTYLE", 0xF8, "B B", Special::None},
+    {"SETFONTCOLOR", 0xF9, "B B V V V", Special::None},
+    {"TIMERSET", 0xFA, "V", Special::None},
+    {"TIMEREND", 0xFB, "", Special::None},
+    {"TIMERGET", 0xFC, "W", Special::None},
+    {"GRPOUT", 0xFD, "V N B B N N", Special::None},
+    {"BREAK", 0xFE, "", Special::None},
+};
+
+const OpcodeInfo* FindOpcode(const std::string& mnemonic) {
+    for (const OpcodeInfo& info : kOpcodes) {
+        if (mnemonic == info.mnemonic) return &info;
+    }
+    return nullptr;
+}
+
+// OP opcode, b:1, w:2, d:3, v:v5, l:label, n:"name", s:"line", x:[hex]...
+void EmitTyped(Operands& ops, Emitter& e) {
+    while (!ops.AtEnd()) {
+        ops.Separator();
+        if (ops.Peek().kind != Tok::Ident) throw AsmError("expected a typed operand such as b:1");
+        const std::string type = ops.Peek().text;
+        ops.TakeIdent(type.c_str());
+        ops.Expect(":");
+        if (type == "b") e.B(ops.Byte());
+        else if (type == "w") e.W(ops.Word());
+        else if (type == "d") e.D(ops.Dword());
+        else if (type == "v") e.D(ops.Value());
+        else if (type == "l") e.W(ops.Label());
+        else if (type == "n" || type == "t" || type == "s" || type == "z") e.Sz(ops.String());
+        else if (type == "x") e.Str(ops.Data());
+        else throw AsmError("unknown operand type " + type);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+struct FileSettings {
+    std::string magic{scenario::kMagic, scenario::kMagicSize};
+    uint16_t kind = scenario::kKindPlayable;
+    uint8_t scrambleType = scenario::kScrambleByte;
+    uint8_t xorKey = scenario::kScrambleByte;
+    uint8_t reserved = 0;
+    std::optional<uint32_t> headerSize;
+    std::optional<size_t> truncate;
+    std::vector<uint32_t> extraLabels;
+};
+
+// Instruction length: one byte up to 127, else 0x80|high, low.
+void AppendInstruction(std::vector<uint8_t>& code, uint8_t op, const std::vector<uint8_t>& operands) {
+    const size_t shortLength = operands.size() + 2;
+    code.push_back(op);
+    if (shortLength <= scenario::kShortLengthMax) {
+        code.push_back(static_cast<uint8_t>(shortLength));
+    } else {
+        const size_t length = operands.size() + 3;
+        if (length > scenario::kLongLengthMax) throw AsmError("instruction longer than 32767 bytes");
+        code.push_back(static_cast<uint8_t>(0x80 | (length >> 8)));
+        code.push_back(static_cast<uint8_t>(length & 0xFF));
+    }
+    code.insert(code.end(), operands.begin(), operands.end());
+}
+
+std::vector<std::string_view> SplitLines(std::string_view source) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start <= source.size()) {
+        size_t end = source.find('\n', start);
+        if (end == std::string_view::npos) end = source.size();
+        std::string_view line = source.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A label definition "name:" at the start of a line; the rest of the line after it.
+std::optional<std::string> LabelAt(std::string_view line, std::string_view& rest) {
+    size_t i = 0;
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size() || !IsIdentStart(line[i])) return std::nullopt;
+    size_t j = i;
+    while (j < line.size() && IsIdentChar(line[j])) ++j;
+    if (j >= line.size() || line[j] != ':') return std::nullopt;
+    rest = line.substr(j + 1);
+    return std::string(line.substr(i, j - i));
+}
+
+int64_t DirectiveNumber(Operands& ops) {
+    const int64_t n = ops.Number();
+    ops.Finish();
+    return n;
+}
+
+void Directive(const std::string& name, Operands& ops, FileSettings& file, std::vector<uint8_t>& code) {
+    if (name == ".magic") {
+        file.magic = ops.String();
+        ops.Finish();
+    } else if (name == ".kind") {
+        if (ops.TakeIdent("playable")) file.kind = scenario::kKindPlayable;
+        else if (ops.TakeIdent("debug")) file.kind = scenario::kKindDebug;
+        else file.kind = static_cast<uint16_t>(ops.Word());
+        ops.Finish();
+    } else if (name == ".scramble") {
+        file.scrambleType = static_cast<uint8_t>(DirectiveNumber(ops));
+    } else if (name == ".xor") {
+        file.xorKey = static_cast<uint8_t>(DirectiveNumber(ops));
+    } else if (name == ".reserved") {
+        file.reserved = static_cast<uint8_t>(DirectiveNumber(ops));
+    } else if (name == ".headersize") {
+        file.headerSize = static_cast<uint32_t>(DirectiveNumber(ops));
+    } else if (name == ".truncate") {
+        file.truncate = static_cast<size_t>(DirectiveNumber(ops));
+    } else if (name == ".label") {
+        file.extraLabels.push_back(static_cast<uint32_t>(DirectiveNumber(ops)));
+    } else if (name == ".bytes") {
+        const std::string bytes = ops.Data();
+        ops.Finish();
+        code.insert(code.end(), bytes.begin(), bytes.end());
+    } else {
+        throw AsmError("unknown directive " + name);
+    }
+}
+
+std::vector<uint8_t> AssembleChecked(std::string_view source) {
+    const std::vector<std::string_view> lines = SplitLines(source);
+    // Label numbers follow the order of definition, so forward jumps need only the
+    // names gathered first; the offsets come with the code.
+    std::map<std::string, int> labelIndex;
+    int lineNo = 0;
+    try {
+        for (std::string_view line : lines) {
+            ++lineNo;
+            std::string_view rest;
+            if (auto name = LabelAt(line, rest)) {
+                if (!labelIndex.emplace(*name, static_cast<int>(labelIndex.size())).second)
+                    throw AsmError("label " + *name + " defined twice");
+            }
+        }
+        FileSettings file;
+        std::vector<uint8_t> code;
+        std::vector<uint32_t> labelOffsets(labelIndex.size(), 0);
+        lineNo = 0;
+        for (std::string_view line : lines) {
+            ++lineNo;
+            std::string_view rest = line;
+            if (auto name = LabelAt(line, rest)) labelOffsets[labelIndex[*name]] = static_cast<uint32_t>(code.size());
+            std::vector<Token> tokens = Tokenize(rest);
+            if (tokens.empty()) continue;
+            if (tokens[0].kind != Tok::Ident) throw AsmError("expected a mnemonic");
+            const std::string head = tokens[0].text;
+            tokens.erase(tokens.begin());
+            Operands ops(std::move(tokens), labelIndex);
+            if (head[0] == '.') {
+                Directive(head, ops, file, code);
+                continue;
+            }
+            Emitter e;
+            uint8_t op = 0;
+            if (head == "OP") {
+                ops.Separator();
+                op = static_cast<uint8_t>(ops.Ranged(0, 255, "opcode"));
+                EmitTyped(ops, e);
+            } else {
+                const OpcodeInfo* info = FindOpcode(head);
+                if (!info) throw AsmError("unknown mnemonic " + head);
+                op = info->op;
+                switch (info->special) {
+                    case Special::None: EmitForm(info->form, ops, e); break;
+                    case Special::OnJump: EmitOnJump(ops, e); break;
+                    case Special::Calc: EmitCalc(ops, e); break;
+                    case Special::If: EmitIf(ops, e); break;
+                    case Special::Pattern: EmitPattern(ops, e); break;
+                    case Special::Voc: EmitVoc(ops, e); break;
+                    case Special::Ext: EmitExt(ops, e); break;
+                    case Special::Gp: EmitTransition(ops, e, true, false); break;
+                    case Special::Gpi: EmitTransition(ops, e, false, true); break;
+                    case Special::Gpo: EmitTransition(ops, e, false, false); break;
+                }
+            }
+            ops.Finish();
+            AppendInstruction(code, op, e.out);
+        }
+
+        labelOffsets.insert(labelOffsets.end(), file.extraLabels.begin(), file.extraLabels.end());
+        Emitter out;
+        out.Str(file.magic);
+        out.D(file.headerSize.value_or(static_cast<uint32_t>(8 + 4 * labelOffsets.size())));
+        out.B(static_cast<uint8_t>(file.kind >> 8));  // the kind is stored big-endian
+        out.B(static_cast<uint8_t>(file.kind));
+        out.B(file.scrambleType);
+        out.B(file.reserved);
+        for (uint32_t offset : labelOffsets) out.D(offset);
+        out.out.insert(out.out.end(), code.begin(), code.end());
+        for (size_t i = file.magic.size() + scenario::kHeaderFieldsSize; i < out.out.size(); ++i)
+            out.out[i] ^= file.xorKey;
+        if (file.truncate && *file.truncate < out.out.size()) out.out.resize(*file.truncate);
+        return out.out;
+    } catch (const AsmError& error) {
+        throw AsmError("line " + std::to_string(lineNo) + ": " + error.what());
+    }
+}
+
+}  // namespace
+
+Result Assemble(std::string_view source) {
+    Result result;
+    try {
+        result.bytes = AssembleChecked(source);
+        result.ok = true;
+    } catch (const AsmError& error) {
+        result.error = error.what();
+    }
+    return result;
+}
+
+std::vector<uint8_t> AssembleOrThrow(std::string_view source) {
+    Result result = Assemble(source);
+    if (!result.ok) throw std::runtime_error(result.error);
+    return std::move(result.bytes);
+}
+
+}  // namespace tlasm
