@@ -79,6 +79,27 @@ uint32_t ValueMask(PixelFormat f) {
     return f == PixelFormat::Bgrx32 ? 0x00FFFFFFu : f == PixelFormat::Indexed8 ? 0xFFu : 1u;
 }
 
+// Masks whose pixels share their bit positions in both rows: whole bytes at a time,
+// with the partial bytes at either end merged under a bit mask.
+bool MonoRowFast(Bitmap& dst, int32_t y, int32_t left, int32_t w, const Bitmap& src, int32_t sx, int32_t sy,
+                 uint32_t rop, std::vector<uint8_t>& scratch) {
+    if ((left & 7) != (sx & 7)) return false;
+    const int32_t firstByte = left >> 3, lastByte = (left + w - 1) >> 3;
+    const size_t count = size_t(lastByte - firstByte + 1);
+    const uint8_t* from = src.Row(sy) + (sx >> 3);
+    scratch.assign(from, from + count);  // read before writing: the rows may be one row
+    uint8_t* out = dst.Row(y) + firstByte;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t keep = 0;  // bits outside the block
+        if (i == 0) keep |= uint8_t(0xFF00 >> (left & 7));
+        if (i + 1 == count) keep |= uint8_t(0xFF >> (((left + w - 1) & 7) + 1));
+        const uint8_t s = scratch[i], d = out[i];
+        const uint8_t v = rop == SRCCOPY ? s : rop == SRCAND ? uint8_t(d & s) : uint8_t(d | s);
+        out[i] = uint8_t((d & keep) | (v & ~keep));
+    }
+    return true;
+}
+
 // Applies the operation to one rectangle that lies inside dst (and, offset, inside src).
 void BlitRect(Bitmap& dst, const RECT& r, const Bitmap* src, int32_t offX, int32_t offY, uint32_t rop,
               uint32_t pattern) {
@@ -87,6 +108,8 @@ void BlitRect(Bitmap& dst, const RECT& r, const Bitmap* src, int32_t offX, int32
     // Rows run away from an overlapping source so each source row is read before it is written.
     const bool bottomUp = src == &dst && offY < 0;
     std::vector<uint32_t> row(size_t(w), 0);
+    std::vector<uint8_t> scratch;
+    const bool monoPair = src && src->Format() == PixelFormat::Mono1 && dst.Format() == PixelFormat::Mono1;
     std::optional<ValueConverter> convert;
     if (src) convert.emplace(*src, dst);
     for (int32_t i = 0; i < r.Height(); ++i) {
@@ -99,6 +122,7 @@ void BlitRect(Bitmap& dst, const RECT& r, const Bitmap* src, int32_t offX, int32
                              size_t(w) * 4);
                 continue;
             }
+            if (monoPair && MonoRowFast(dst, y, r.left, w, *src, r.left + offX, sy, rop, scratch)) continue;
             for (int32_t x = 0; x < w; ++x)
                 row[size_t(x)] = (*convert)(src->GetPixelValue(r.left + offX + x, sy));
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
@@ -213,4 +214,31 @@ TEST(GfxDC, SolidFillAndBitsToDeviceFollowTheClip) {
     const uint8_t bgrx[8] = {9, 8, 7, 0, 6, 5, 4, 0};
     ASSERT_TRUE(dc.SetDIBitsToDevice(3, 3, 2, 1, bgrx, 8));
     EXPECT_EQ(Px(b, 3, 3), 0x00070809u);
+}
+
+TEST(GfxBitmap, MaskOpsMatchPixelByPixelAtEveryAlignment) {
+    auto bitAt = [](int x, int y, int seed) { return ((x * 7 + y * 3 + seed) % 5) < 2 ? 1u : 0u; };
+    for (uint32_t rop : {SRCCOPY, SRCAND, SRCPAINT})
+        for (auto [sx, dx, w] : {std::tuple{3, 3, 34}, {8, 8, 16}, {3, 5, 30}, {0, 7, 1}, {9, 9, 3}}) {
+            Bitmap src, dst;
+            ASSERT_TRUE(src.CreateMask(48, 2));
+            ASSERT_TRUE(dst.CreateMask(48, 2));
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    src.SetPixelValue(x, y, bitAt(x, y, 1));
+                    dst.SetPixelValue(x, y, bitAt(x, y, 3));
+                }
+            BitBlt(dst, dx, 0, w, 2, &src, sx, 0, rop);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    const uint32_t d = bitAt(x, y, 3);
+                    uint32_t expected = d;
+                    if (x >= dx && x < dx + w) {
+                        const uint32_t s = bitAt(x - dx + sx, y, 1);
+                        expected = rop == SRCCOPY ? s : rop == SRCAND ? (d & s) : (d | s);
+                    }
+                    ASSERT_EQ(dst.GetPixelValue(x, y), expected)
+                        << std::hex << rop << " " << sx << "->" << dx << " at " << x << "," << y;
+                }
+        }
 }
