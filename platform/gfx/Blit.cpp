@@ -123,17 +123,36 @@ void BlitRect(Bitmap& dst, const RECT& r, const Bitmap* src, int32_t offX, int32
                 continue;
             }
             if (monoPair && MonoRowFast(dst, y, r.left, w, *src, r.left + offX, sy, rop, scratch)) continue;
-            for (int32_t x = 0; x < w; ++x)
-                row[size_t(x)] = (*convert)(src->GetPixelValue(r.left + offX + x, sy));
+            const int32_t sx = r.left + offX;
+            if (src->Format() == PixelFormat::Bgrx32 && dst.Format() == PixelFormat::Bgrx32) {
+                std::memcpy(row.data(), src->Row(sy) + size_t(sx) * 4, size_t(w) * 4);
+            } else if (src->Format() == PixelFormat::Mono1 && dst.Format() == PixelFormat::Bgrx32) {
+                // The masked copies expand a mask into colour every frame.
+                const uint32_t values[2] = {(*convert)(0), (*convert)(1)};
+                const uint8_t* bits = src->Row(sy);
+                for (int32_t x = 0; x < w; ++x)
+                    row[size_t(x)] = values[(bits[(sx + x) >> 3] >> (7 - ((sx + x) & 7))) & 1];
+            } else {
+                for (int32_t x = 0; x < w; ++x) row[size_t(x)] = (*convert)(src->GetPixelValue(sx + x, sy));
+            }
         }
         if (dst.Format() == PixelFormat::Bgrx32) {
             uint8_t* out = dst.Row(y) + size_t(r.left) * 4;
-            for (int32_t x = 0; x < w; ++x) {
-                uint32_t d;
-                std::memcpy(&d, out + size_t(x) * 4, 4);
-                const uint32_t v = Combine(rop, d & valueMask, row[size_t(x)], pattern, valueMask);
-                std::memcpy(out + size_t(x) * 4, &v, 4);
-            }
+            auto apply = [&](auto op) {
+                for (int32_t x = 0; x < w; ++x) {
+                    uint32_t d;
+                    std::memcpy(&d, out + size_t(x) * 4, 4);
+                    const uint32_t v = op(d & valueMask, row[size_t(x)]);
+                    std::memcpy(out + size_t(x) * 4, &v, 4);
+                }
+            };
+            // The common operations get their own loops so the compiler can vectorise them.
+            if (rop == SRCAND)
+                apply([](uint32_t d, uint32_t s) { return d & s; });
+            else if (rop == SRCPAINT)
+                apply([](uint32_t d, uint32_t s) { return (d | s) & 0x00FFFFFFu; });
+            else
+                apply([&](uint32_t d, uint32_t s) { return Combine(rop, d, s, pattern, valueMask); });
         } else {
             for (int32_t x = 0; x < w; ++x) {
                 const uint32_t d = dst.GetPixelValue(r.left + x, y);
