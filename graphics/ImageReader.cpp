@@ -146,8 +146,10 @@ void CopyBack(uint8_t* area, size_t limit, size_t pos, size_t dist, size_t n) {
 }  // namespace
 
 size_t LzssDecode(ImageStream& stream, uint8_t* out, size_t size) {
+    // The 4096-byte ring always holds the last 4096 output bytes, written from
+    // position 4078 on over a ring of zeros; so a ring position is an offset back
+    // into the output itself, and bytes before the first one are the zeros.
     ByteReader in(stream);
-    uint8_t ring[4096] = {};
     uint32_t r = 4078;
     uint32_t flags = 0;
     size_t o = 0;
@@ -164,20 +166,17 @@ size_t LzssDecode(ImageStream& stream, uint8_t* out, size_t size) {
             uint8_t c;
             if (!in.Byte(c)) break;
             out[o++] = c;
-            ring[r] = c;
             r = (r + 1) & 0xFFF;
         } else {
             uint8_t b[2];
             if (!in.Bytes(b, 2)) break;
-            uint32_t p = uint32_t(b[0]) | (uint32_t(b[1] & 0xF0) << 4);
+            const uint32_t p = uint32_t(b[0]) | (uint32_t(b[1] & 0xF0) << 4);
+            size_t back = (r - p) & 0xFFF;
+            if (back == 0) back = 4096;  // the position being written: 4096 bytes ago
             const size_t len = std::min<size_t>((b[1] & 0x0F) + 3, size - o);  // cut at the picture's end
-            for (size_t k = 0; k < len; ++k) {
-                const uint8_t c = ring[p];
-                p = (p + 1) & 0xFFF;
-                out[o++] = c;
-                ring[r] = c;
-                r = (r + 1) & 0xFFF;
-            }
+            CopyBack<1>(out, size, o, back, len);
+            o += len;
+            r = uint32_t(r + len) & 0xFFF;
         }
     }
     return o;
@@ -335,15 +334,17 @@ void SetMaskBit(uint8_t* maskRow, int32_t x, bool transparent) {
     }
 }
 
-// Black pixels become transparent, all others opaque.
+// Black pixels become transparent, all others opaque; eight pixels a mask byte.
 void MaskFromBlack(CSurface& s) {
     const CSurfaceSize size = s.GetSize();
     for (int32_t y = 0; y < size.cy; ++y) {
-        const uint8_t* row = s.GetBits() + int64_t(y) * s.GetStride();
+        const auto* row = reinterpret_cast<const uint32_t*>(s.GetBits() + int64_t(y) * s.GetStride());
         uint8_t* mask = s.GetMaskBits() + int64_t(y) * s.GetMaskStride();
-        for (int32_t x = 0; x < size.cx; ++x) {
-            const uint8_t* px = row + x * 4;
-            SetMaskBit(mask, x, (px[0] | px[1] | px[2]) == 0);
+        for (int32_t x0 = 0; x0 < size.cx; x0 += 8) {
+            uint8_t bits = 0;
+            const int32_t n = std::min(8, size.cx - x0);
+            for (int32_t k = 0; k < n; ++k) bits |= uint8_t(((row[x0 + k] & 0xFFFFFF) == 0) << (7 - k));
+            mask[x0 >> 3] = bits;
         }
     }
 }
@@ -411,12 +412,9 @@ CSurface* CImageReader::Read256G(ImageStream& stream) {
     for (int32_t y = 0; y < pic.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(s->GetBits() + int64_t(y) * s->GetStride());
         const uint8_t* src = pic.pixels.data() + int64_t(y) * pic.stride;
-        uint8_t* mask = s->GetMaskBits() + int64_t(y) * s->GetMaskStride();
-        for (int32_t x = 0; x < pic.width; ++x) {
-            row[x] = colour[src[x]];
-            SetMaskBit(mask, x, colour[src[x]] == 0);
-        }
+        for (int32_t x = 0; x < pic.width; ++x) row[x] = colour[src[x]];
     }
+    MaskFromBlack(*s);
     return s.release();
 }
 
