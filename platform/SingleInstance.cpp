@@ -80,6 +80,7 @@ std::string SingleInstance::Folder() {
     return PrivateFolder(folder) ? folder : std::string();
 }
 
+SingleInstance::SingleInstance() = default;
 SingleInstance::~SingleInstance() { Release(); }
 
 SingleInstance::Result SingleInstance::Acquire(std::string_view titleCp932) {

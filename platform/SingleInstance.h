@@ -22,7 +22,7 @@ public:
         kError,          // no lock could be made; the caller may run anyway
     };
 
-    SingleInstance() = default;
+    SingleInstance();
     ~SingleInstance();  // releases the lock and removes the socket
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

@@ -72,6 +72,9 @@ struct MessageBoxRecord {
     bool defaultAnswer = false;  // the queue was empty
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
+// On: message boxes are drawn in the window and answered by the scripted input
+// (still recorded, with defaultAnswer false), to test the box itself.
+void SetInteractiveMessageBoxes(bool on);
 
 // Window state as the window system sees it.
 bool WindowOpen();

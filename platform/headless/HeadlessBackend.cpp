@@ -27,6 +27,7 @@ struct State {
     std::function<void(const uint32_t*)> observer;
     std::deque<int> answers;
     std::vector<MessageBoxRecord> records;
+    bool interactive = false;
     bool open = false;
     bool shown = false;
     bool focused = false;
@@ -140,6 +141,8 @@ const std::vector<uint32_t>& LastFrame() { return S().lastFrame; }
 uint64_t PresentCount() { return S().presents; }
 void SetFrameObserver(std::function<void(const uint32_t*)> observer) { S().observer = std::move(observer); }
 
+void SetInteractiveMessageBoxes(bool on) { S().interactive = on; }
+
 void QueueMessageBoxAnswer(int answer) {
     std::lock_guard lock(S().mutex);
     S().answers.push_back(answer);
@@ -167,6 +170,7 @@ void Reset() {
         s.observer = nullptr;
         s.answers.clear();
         s.records.clear();
+        s.interactive = false;
         s.raised = false;
         s.clipped = false;
     }
@@ -291,6 +295,10 @@ public:
         r.textCp932 = std::string(textCp932);
         r.captionCp932 = std::string(captionCp932);
         r.flags = flags;
+        if (s.interactive) {
+            s.records.push_back(r);
+            return std::nullopt;
+        }
         {
             std::lock_guard lock(s.mutex);
             if (s.answers.empty()) {
