@@ -1,0 +1,99 @@
+// The real game loop in the headless backend: passes per second while a script
+// computes, and CPU time per second of wall time while the game has nothing to do.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/FileUtil.h"
+#include "core/GameApp.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/headless/Headless.h"
+#include "tools/asm/Assembler.h"
+
+namespace {
+
+struct GameFolder {
+    std::string root;
+    explicit GameFolder(const std::string& scenario) {
+        char pattern[] = "/tmp/tl-bench-loop-XXXXXX";
+        root = mkdtemp(pattern);
+        std::filesystem::create_directories(root + "/game/GGD");
+        std::filesystem::create_directories(root + "/game/ISF");
+        std::filesystem::create_directories(root + "/run");
+        std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        std::vector<uint8_t> bytes = tlasm::AssembleOrThrow(scenario);
+        std::ofstream(root + "/game/ISF/START", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        SetGameDirectory(root + "/game");
+    }
+    ~GameFolder() {
+        SetGameDirectory("");
+        if (chdir("/") == 0) std::filesystem::remove_all(root);
+    }
+};
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void Setup() {
+    plat::UseHeadlessBackend();
+    plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+}
+
+// A script of plain instructions, one per pass, ending the game after the last.
+void BM_LoopBusy(benchmark::State& state) {
+    Setup();
+    const int kInstructions = 200000;
+    std::string source;
+    for (int i = 0; i < kInstructions; ++i) source += " HINC 0\n";
+    source += " ED\n";
+    GameFolder folder(source);
+    int64_t passes = 0;
+    for (auto _ : state) {
+        plat::headless::Reset();
+        theApp.ResetToConstructed();
+        theApp.Run();
+        passes += kInstructions + 1;
+    }
+    state.counters["passes_per_s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoopBusy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The game minimised: every pass finds nothing to do. Measured on the real clock
+// for a second, then the player closes the window and answers yes.
+void BM_LoopWaiting(benchmark::State& state) {
+    Setup();
+    GameFolder folder("loop:\n HINC 0\n JP loop\n");
+    double cpuPerWall = 0;
+    for (auto _ : state) {
+        plat::headless::Reset();
+        theApp.ResetToConstructed();
+        uint32_t start = plat::NowMs();
+        plat::headless::ScheduleMinimize(start + 50, true);
+        plat::headless::ScheduleClose(start + 1050);
+        plat::headless::QueueMessageBoxAnswer(6);
+        double cpuBefore = CpuSeconds();
+        auto wallBefore = std::chrono::steady_clock::now();
+        theApp.Run();
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        cpuPerWall = (CpuSeconds() - cpuBefore) / wall;
+    }
+    state.counters["cpu_per_wall_percent"] = cpuPerWall * 100.0;
+}
+BENCHMARK(BM_LoopWaiting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
