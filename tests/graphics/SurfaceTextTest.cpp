@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "FakeFont.h"
 #include "graphics/Surface.h"
 #include "platform/TextCodec.h"
+#include "support/FakeFont.h"
 
 using plat::COLORREF;
 using plat::Rgb;

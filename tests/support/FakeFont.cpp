@@ -1,4 +1,4 @@
-#include "FakeFont.h"
+#include "support/FakeFont.h"
 
 namespace test {
 namespace {
