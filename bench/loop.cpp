@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/FileUtil.h"
 #include "core/GameApp.h"
@@ -74,7 +75,7 @@ void BM_LoopBusy(benchmark::State& state) {
 BENCHMARK(BM_LoopBusy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The game minimised: every pass finds nothing to do. Measured on the real clock
-// for a second, then the player closes the window and answers yes.
+// for one second in the middle; then the player closes the window and answers yes.
 void BM_LoopWaiting(benchmark::State& state) {
     Setup();
     GameFolder folder("loop:\n HINC 0\n JP loop\n");
@@ -83,14 +84,20 @@ void BM_LoopWaiting(benchmark::State& state) {
         plat::headless::Reset();
         theApp.ResetToConstructed();
         uint32_t start = plat::NowMs();
-        plat::headless::ScheduleMinimize(start + 50, true);
-        plat::headless::ScheduleClose(start + 1050);
+        plat::headless::ScheduleMinimize(start + 20, true);
+        plat::headless::ScheduleClose(start + 1300);
         plat::headless::QueueMessageBoxAnswer(6);
-        double cpuBefore = CpuSeconds();
-        auto wallBefore = std::chrono::steady_clock::now();
+        // Sampled from beside the loop, so start-up and closing stay out of the figure.
+        std::thread sampler([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            double cpuBefore = CpuSeconds();
+            auto wallBefore = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+            cpuPerWall = (CpuSeconds() - cpuBefore) / wall;
+        });
         theApp.Run();
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        cpuPerWall = (CpuSeconds() - cpuBefore) / wall;
+        sampler.join();
     }
     state.counters["cpu_per_wall_percent"] = cpuPerWall * 100.0;
 }
