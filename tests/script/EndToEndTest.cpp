@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/GameApp.h"
+#include "script/ScriptVM.h"
+#include "script/VarArray.h"
+#include "tools/asm/Assembler.h"
+#include "VmHarness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sum of the squares 0..9 through a gosub in a loop, then Fibonacci(20) in a
+// sub-scenario, checked by the script itself.
+constexpr const char kStart[] = R"(
+        HLN 99                ; 100 variables
+        HS 0, 0               ; i
+        HS 1, 0               ; sum
+loop:   IF v0 >= 10 goto done
+        JS square
+        CALC 1, v1 + v2
+        HINC 0
+        JP loop
+done:   LSBS "FIB"
+        IF v10 == 6765 && v1 == 285 set 20 = 1
+        ED
+square: CALC 2, v0 * v0
+        RT
+)";
+
+constexpr const char kFib[] = R"(
+        HS 11, 0
+        HS 12, 1
+        HS 13, 0
+next:   IF v13 >= 20 goto out
+        CALC 14, v11 + v12
+        HS 11, v12
+        HS 12, v14
+        HINC 13
+        JP next
+out:    HS 10, v11
+        SRET
+)";
+
+void ExpectComputed(CScriptVM& vm) {
+    EXPECT_FALSE(vm.IsStopped()) << vm.GetLastMessage();
+    EXPECT_TRUE(vm.IsEndReached());
+    EXPECT_EQ(vm.GetVariable(1), 285);
+    EXPECT_EQ(vm.GetVariable(10), 6765);
+    EXPECT_EQ(vm.GetVariable(20), 1);
+    EXPECT_EQ(vm.Variables().GetCount(), 100);
+    EXPECT_EQ(vm.GetScenarioName(), "START");
+}
+
+TEST(EndToEnd, AssembledScenariosComputeAndEnd) {
+    VmHarness h;
+    h.AddScenario("START", kStart);
+    h.AddScenario("FIB", kFib);
+    EXPECT_LT(h.Run(), 100000);
+    ExpectComputed(*h.vm);
+}
+
+TEST(EndToEnd, ScenariosComeFromTheGamesScenarioKind) {
+    char pattern[] = "/tmp/taleloom-isf-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path game = pattern;
+    fs::create_directory(game / "ISF");
+    for (auto [name, source] : {std::pair{"START", kStart}, std::pair{"FIB", kFib}}) {
+        const std::vector<uint8_t> bytes = tlasm::AssembleOrThrow(source);
+        std::ofstream(game / "ISF" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    theApp.folder[0] = game.string() + "/";
+    theApp.kindName[kKindIsf] = "ISF";
+    {
+        CScriptVM vm;
+        ASSERT_FALSE(vm.IsStopped());
+        for (int pass = 0; pass < 100000; ++pass) {
+            if (vm.ContinueOp(0) && !vm.Step()) break;
+        }
+        ExpectComputed(vm);
+    }
+    fs::remove_all(game);
+}
+
+}  // namespace
