@@ -1,8 +1,9 @@
 // The music stream's file callbacks: parts are entries of the wave-music kind
 // "WMSC", opened as descriptors of their own.
 #include <sys/stat.h>
-#include <algorithm>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "core/GameWnd.h"
 #include "core/PackFile.h"
@@ -25,7 +26,9 @@ bool OpenPart(CPackFile& pack, BgmPartRequest* part) {
     return true;
 }
 
-bool HasName(const BgmPartRequest* part) { return part && part->name && part->name[0] != '\0'; }
+bool HasName(const BgmPartRequest* part) {
+    return part && part->name && part->name[0] != '\0';
+}
 
 }  // namespace
 

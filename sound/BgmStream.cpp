@@ -45,7 +45,9 @@ bool SameShape(const plat::WAVEFORMATEX& a, const plat::WAVEFORMATEX& b) {
            a.nChannels == b.nChannels;
 }
 
-uint8_t SilenceByte(const plat::WAVEFORMATEX& f) { return f.wBitsPerSample == 8 ? 0x80 : 0; }
+uint8_t SilenceByte(const plat::WAVEFORMATEX& f) {
+    return f.wBitsPerSample == 8 ? 0x80 : 0;
+}
 
 }  // namespace
 
@@ -56,7 +58,7 @@ struct CBgmStream::Signals {
     std::condition_variable refillCv;
     std::condition_variable idleCv;
     std::condition_variable fadeCv;
-    uint32_t pending = 0;  // bit i: event i
+    uint32_t pending = 0;    // bit i: event i
     uint32_t epoch[8] = {};  // the buffer's position epoch each event was computed in
     bool refilling = false;
     bool fadeSignalled = false;
@@ -86,7 +88,9 @@ const std::array<int32_t, CBgmStream::kFadeCurveSize>& CBgmStream::FadeCurve() {
 
 CBgmStream::CBgmStream() = default;
 
-CBgmStream::~CBgmStream() { Destroy(); }
+CBgmStream::~CBgmStream() {
+    Destroy();
+}
 
 // ---------------------------------------------------------------- file callbacks
 
@@ -110,10 +114,17 @@ int CBgmStream::BgmFileSeek(void* source, ogg_int64_t offset, int whence) {
     auto* part = static_cast<SourcePart*>(source);
     int64_t base = 0;
     switch (whence) {
-        case SEEK_SET: base = static_cast<int64_t>(part->start); break;
-        case SEEK_END: base = static_cast<int64_t>(part->end); break;
-        case SEEK_CUR: base = static_cast<int64_t>(part->position); break;
-        default: return -1;
+        case SEEK_SET:
+            base = static_cast<int64_t>(part->start);
+            break;
+        case SEEK_END:
+            base = static_cast<int64_t>(part->end);
+            break;
+        case SEEK_CUR:
+            base = static_cast<int64_t>(part->position);
+            break;
+        default:
+            return -1;
     }
     const int64_t target = base + offset;
     if (target < static_cast<int64_t>(part->start) || target > static_cast<int64_t>(part->end)) return -1;
@@ -121,7 +132,9 @@ int CBgmStream::BgmFileSeek(void* source, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-int CBgmStream::OggSourceClose(void*) { return 0; }
+int CBgmStream::OggSourceClose(void*) {
+    return 0;
+}
 
 long CBgmStream::BgmFileTell(void* source) {
     auto* part = static_cast<SourcePart*>(source);
@@ -198,7 +211,8 @@ bool CBgmStream::MakeBuffer(ChannelRecord& ch, const plat::WAVEFORMATEX& f) {
     std::vector<uint32_t> positions;
     for (uint32_t k = 0; k < 4; ++k) positions.push_back((k + 1) * quarter - f.nBlockAlign);
     std::shared_ptr<Signals> sig = signals;
-    if (!buffer->SetNotifications(positions, [sig, index](int k, uint32_t epoch) { sig->SignalRefill(index * 4 + k, epoch); })) {
+    if (!buffer->SetNotifications(
+            positions, [sig, index](int k, uint32_t epoch) { sig->SignalRefill(index * 4 + k, epoch); })) {
         return false;
     }
     buffer->SetVolume(masterVolume);
@@ -601,8 +615,9 @@ void CBgmStream::RefillThread() {
 bool CBgmStream::WaitForRefills(uint32_t timeoutMs) {
     if (!signals) return true;
     std::unique_lock<std::mutex> l(signals->m);
-    return signals->idleCv.wait_for(l, std::chrono::milliseconds(timeoutMs),
-                                    [&] { return signals->quit || (signals->pending == 0 && !signals->refilling); });
+    return signals->idleCv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] {
+        return signals->quit || (signals->pending == 0 && !signals->refilling);
+    });
 }
 
 uint32_t CBgmStream::FadeOutStepLocked(uint8_t channel) {
@@ -643,8 +658,8 @@ void CBgmStream::FadeThread() {
                 wait = kNoTimeout;
             } else {
                 const int64_t index = int64_t{fadeElapsed} * 499 / fadeLength;
-                volume = static_cast<int32_t>((int64_t{FadeCurve()[index]} + 10000) * (masterVolume + 10000) / 10000 -
-                                              10000);
+                volume = static_cast<int32_t>(
+                    (int64_t{FadeCurve()[index]} + 10000) * (masterVolume + 10000) / 10000 - 10000);
                 wait = kFadeStepMs;
             }
             SetChannelVolumeLocked(current, volume);

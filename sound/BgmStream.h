@@ -97,8 +97,8 @@ private:
         int32_t fadeOutStartVolume = 0;
         uint8_t loop = 0;
         uint8_t ended = 0;
-        int endQuarter = -1;   // the quarter whose end is the end of the data
-        uint32_t wraps = 0;    // buffer laps since Play, for the position
+        int endQuarter = -1;  // the quarter whose end is the end of the data
+        uint32_t wraps = 0;   // buffer laps since Play, for the position
     };
     // The eight position notifications arrive here from the mixer; shared so a
     // late notification never outlives its target.

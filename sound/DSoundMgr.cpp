@@ -21,15 +21,21 @@ constexpr uint32_t kResultNoDriver = 0x88780078u;
 constexpr int32_t kPlayWaitMs = 1000;
 constexpr int kLastLoopedChannel = 40;  // the loops over "all" channels leave 41 alone
 
-int32_t Table(int level) { return CVolumeTable::Values()[level & 0xFF]; }
+int32_t Table(int level) {
+    return CVolumeTable::Values()[level & 0xFF];
+}
 
-bool IsEffectChannel(int channel) { return channel >= 0 && channel <= 31; }
+bool IsEffectChannel(int channel) {
+    return channel >= 0 && channel <= 31;
+}
 
 }  // namespace
 
 CDSoundMgr::CDSoundMgr() = default;
 
-CDSoundMgr::~CDSoundMgr() { Release(); }
+CDSoundMgr::~CDSoundMgr() {
+    Release();
+}
 
 uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
     uint8_t result = 0;
@@ -218,7 +224,8 @@ void CDSoundMgr::SuspendIfLooping(int channel) {
 void CDSoundMgr::ResumeIfLooping(int channel) {
     if (!ValidChannel(channel) || channels[channel].loop != 1) return;
     const auto& bufs = channels[channel].buffers;
-    if (std::any_of(bufs.begin(), bufs.end(), [](const auto& b) { return b != nullptr; })) Play(channel, 1, 0);
+    if (std::any_of(bufs.begin(), bufs.end(), [](const auto& b) { return b != nullptr; }))
+        Play(channel, 1, 0);
 }
 
 // ---------------------------------------------------------------- volume
@@ -250,7 +257,9 @@ void CDSoundMgr::SetVolume(int channel, uint8_t level) {
         if (b) b->SetVolume(v);
 }
 
-uint8_t CDSoundMgr::GetLevel(int channel) const { return ValidChannel(channel) ? channels[channel].level : 0; }
+uint8_t CDSoundMgr::GetLevel(int channel) const {
+    return ValidChannel(channel) ? channels[channel].level : 0;
+}
 
 uint8_t CDSoundMgr::LevelAfterFade(int channel) const {
     if (IsEffectChannel(channel) || channel == 34) return theApp.seLevel;
@@ -309,7 +318,8 @@ void CDSoundMgr::UpdateFades(uint32_t now) {
     for (int c = 0; c <= kLastLoopedChannel; ++c) {
         Channel& ch = channels[c];
         if (ch.fadingOut) {
-            const int64_t remaining = std::max<int32_t>(0, plat::TimeDiff(ch.fadeStartTime + ch.fadeLength, now));
+            const int64_t remaining =
+                std::max<int32_t>(0, plat::TimeDiff(ch.fadeStartTime + ch.fadeLength, now));
             const int64_t level = ch.fadeLength == 0 ? 0 : ch.fadeStartLevel * remaining / ch.fadeLength;
             const uint8_t newLevel = static_cast<uint8_t>(std::clamp<int64_t>(level, 0, 255));
             SetVolume(c, newLevel);
@@ -393,7 +403,9 @@ uint32_t CDSoundMgr::GetPositionMs(int channel) const {
     return static_cast<uint32_t>(uint64_t{b->GetCurrentPosition()} * 1000 / bytesPerSec);
 }
 
-uint8_t CDSoundMgr::GetLoopFlag(int channel) const { return ValidChannel(channel) ? channels[channel].loop : 0; }
+uint8_t CDSoundMgr::GetLoopFlag(int channel) const {
+    return ValidChannel(channel) ? channels[channel].loop : 0;
+}
 
 void CDSoundMgr::SetLoopFlag(int channel, uint8_t flag) {
     if (ValidChannel(channel)) channels[channel].loop = flag;

@@ -41,7 +41,8 @@ public:
     void Release();
 
     plat::BOOL LoadWave(CFile* file, uint32_t length, int channel, const char* name);
-    plat::BOOL CreateChannelBuffers(int channel, const plat::WAVEFORMATEX* format, const void* data, uint32_t size);
+    plat::BOOL CreateChannelBuffers(int channel, const plat::WAVEFORMATEX* format, const void* data,
+                                    uint32_t size);
     void Play(int channel, uint8_t loop, uint8_t wait);
     void StopChannel(int channel, uint8_t release);
     void FreeChannel(int channel);

@@ -13,13 +13,23 @@ namespace {
 
 constexpr uint32_t kNoSampleCount = UINT32_MAX;
 
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t ReadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The compressed tags a system codec converts to PCM.
 bool IsCodecTag(uint16_t tag) {
     switch (tag) {
-        case 0x0002: case 0x0003: case 0x0010: case 0x0011: case 0x0012:
-        case 0x0013: case 0x0014: case 0x0020: case 0x0040: case 0x0200:
+        case 0x0002:
+        case 0x0003:
+        case 0x0010:
+        case 0x0011:
+        case 0x0012:
+        case 0x0013:
+        case 0x0014:
+        case 0x0020:
+        case 0x0040:
+        case 0x0200:
             return true;
         default:
             return false;
@@ -109,7 +119,8 @@ uint8_t CSoundEffectMgr::LoadSound(CFile* file, uint32_t size, int channel) {
     // Never more than the file can still give.
     const int64_t length = file->GetLength();
     const int64_t position = file->GetPosition();
-    if (length >= 0 && position >= 0) size = static_cast<uint32_t>(std::min<int64_t>(size, length - position));
+    if (length >= 0 && position >= 0)
+        size = static_cast<uint32_t>(std::min<int64_t>(size, length - position));
     std::vector<uint8_t> copy;
     try {
         copy.assign(uint64_t{size} + 1, 0);

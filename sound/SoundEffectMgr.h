@@ -17,9 +17,9 @@ class CDSoundMgr;
 class CSoundEffectMgr {
 public:
     // GetStatus answers.
-    static constexpr uint8_t kStatusReady = 0;        // device and codec usable
-    static constexpr uint8_t kStatusNoCodec = 1;      // compressed WAVE files cannot be loaded
-    static constexpr uint8_t kStatusNoDevice = 2;     // nothing can be played
+    static constexpr uint8_t kStatusReady = 0;     // device and codec usable
+    static constexpr uint8_t kStatusNoCodec = 1;   // compressed WAVE files cannot be loaded
+    static constexpr uint8_t kStatusNoDevice = 2;  // nothing can be played
 
     CSoundEffectMgr();
     virtual ~CSoundEffectMgr();

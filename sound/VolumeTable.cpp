@@ -36,4 +36,6 @@ constexpr std::array<int32_t, 256> kTable = BuildTable();
 
 CVolumeTable::CVolumeTable() : table_(kTable) {}
 
-const std::array<int32_t, 256>& CVolumeTable::Values() { return kTable; }
+const std::array<int32_t, 256>& CVolumeTable::Values() {
+    return kTable;
+}

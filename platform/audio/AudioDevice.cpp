@@ -77,8 +77,12 @@ MixFn PickMix(const WAVEFORMATEX& f) {
 
 }  // namespace
 
-void SetAudioBackend(AudioBackend backend) { g_backend.store(backend); }
-AudioBackend GetAudioBackend() { return g_backend.load(); }
+void SetAudioBackend(AudioBackend backend) {
+    g_backend.store(backend);
+}
+AudioBackend GetAudioBackend() {
+    return g_backend.load();
+}
 
 float VolumeToGain(int32_t volume) {
     if (volume <= kVolumeMin) return 0.0f;
@@ -111,7 +115,9 @@ uint32_t MixerLines::GetValue(int line) const {
     return state_->values[line].load();
 }
 
-float MixerLines::Gain(int line) const { return static_cast<float>(GetValue(line)) / kMaxValue; }
+float MixerLines::Gain(int line) const {
+    return static_cast<float>(GetValue(line)) / kMaxValue;
+}
 
 // ---------------------------------------------------------------- core
 
@@ -125,12 +131,15 @@ struct AudioCore {
     bool paused = false;
     bool foreground = true;
     SDL_AudioDeviceID sdlDevice = 0;
+    int failDuplicates = 0;
     std::vector<float> scratch;
 
     void Activate(AudioBuffer* b) {
         if (std::find(active.begin(), active.end(), b) == active.end()) active.push_back(b);
     }
-    void Deactivate(AudioBuffer* b) { active.erase(std::remove(active.begin(), active.end(), b), active.end()); }
+    void Deactivate(AudioBuffer* b) {
+        active.erase(std::remove(active.begin(), active.end(), b), active.end());
+    }
 
     void Render(int16_t* out, uint32_t frames);
 };
@@ -145,9 +154,8 @@ struct PendingNotify {
 
 // Advances one buffer by `frames` output frames, mixing it into `acc` when it
 // is heard, and collects the notification positions its cursor crossed.
-void MixBuffer(const WAVEFORMATEX& f, const uint8_t* data, uint32_t total, uint64_t step,
-               float gain, float* acc, uint32_t frames, uint64_t& cursor, bool& playing, bool loop,
-               uint64_t& advanced) {
+void MixBuffer(const WAVEFORMATEX& f, const uint8_t* data, uint32_t total, uint64_t step, float gain,
+               float* acc, uint32_t frames, uint64_t& cursor, bool& playing, bool loop, uint64_t& advanced) {
     const uint64_t end = static_cast<uint64_t>(total) << 32;
     const MixFn mix = PickMix(f);
     uint32_t done = 0;
@@ -201,15 +209,29 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
             const float gain = heard ? b->gain_ * lines.Gain(b->line_) : 0.0f;
             const uint32_t before = static_cast<uint32_t>(b->cursor_ >> 32);
             uint64_t advanced = 0;
-            MixBuffer(f, b->data_->data(), total, step, gain, scratch.data(), frames, b->cursor_,
-                      b->playing_, b->looping_, advanced);
+            MixBuffer(f, b->data_->data(), total, step, gain, scratch.data(), frames, b->cursor_, b->playing_,
+                      b->looping_, advanced);
             b->played_ += advanced;
             if (b->notify_ && advanced > 0) {
-                for (size_t k = 0; k < b->notifyFrames_.size(); ++k) {
-                    const uint32_t p = b->notifyFrames_[k];
-                    const uint64_t ahead = (static_cast<uint64_t>(p) + total - before) % total;
-                    if (ahead < advanced) pending.push_back({b->notify_, static_cast<int>(k), b->epoch_});
+                // In the order the cursor met them, laps included.
+                const size_t first = pending.size();
+                std::vector<uint64_t> when;
+                for (uint64_t lap = 0; lap * total < advanced; ++lap) {
+                    for (size_t k = 0; k < b->notifyFrames_.size(); ++k) {
+                        const uint64_t p = b->notifyFrames_[k];
+                        const uint64_t ahead = (p + total - before) % total + lap * total;
+                        if (ahead < advanced) {
+                            pending.push_back({b->notify_, static_cast<int>(k), b->epoch_});
+                            when.push_back(ahead);
+                        }
+                    }
                 }
+                std::vector<size_t> order(when.size());
+                for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+                std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return when[x] < when[y]; });
+                std::vector<PendingNotify> sorted;
+                for (size_t i : order) sorted.push_back(pending[first + i]);
+                std::move(sorted.begin(), sorted.end(), pending.begin() + static_cast<long>(first));
             }
             if (!b->playing_) ended.push_back(b);
         }
@@ -378,8 +400,12 @@ AudioDevice::~AudioDevice() {
     core_->active.clear();
 }
 
-uint32_t AudioDevice::OutputRate() const { return core_->outputRate; }
-bool AudioDevice::IsHeadless() const { return core_->headless; }
+uint32_t AudioDevice::OutputRate() const {
+    return core_->outputRate;
+}
+bool AudioDevice::IsHeadless() const {
+    return core_->headless;
+}
 
 std::shared_ptr<AudioBuffer> AudioDevice::CreateBuffer(const WAVEFORMATEX& format, uint32_t bytes) {
     if (!IsPlayableFormat(format) || bytes < format.nBlockAlign) return nullptr;
@@ -396,12 +422,25 @@ std::shared_ptr<AudioBuffer> AudioDevice::CreateStreamBuffer(const WAVEFORMATEX&
 
 std::shared_ptr<AudioBuffer> AudioDevice::Duplicate(const AudioBuffer& source) {
     if (source.core_ != core_) return nullptr;
-    auto copy = std::shared_ptr<AudioBuffer>(new AudioBuffer(core_, source.format_, source.data_, source.sticky_));
+    {
+        std::lock_guard<std::mutex> guard(core_->lock);
+        if (core_->failDuplicates > 0) {
+            --core_->failDuplicates;
+            return nullptr;
+        }
+    }
+    auto copy =
+        std::shared_ptr<AudioBuffer>(new AudioBuffer(core_, source.format_, source.data_, source.sticky_));
     std::lock_guard<std::mutex> guard(core_->lock);
     copy->volume_ = source.volume_;
     copy->gain_ = source.gain_;
     copy->line_ = source.line_;
     return copy;
+}
+
+void AudioDevice::FailNextDuplicates(int count) {
+    std::lock_guard<std::mutex> guard(core_->lock);
+    core_->failDuplicates = count;
 }
 
 void AudioDevice::SetPaused(bool paused) {
@@ -422,6 +461,8 @@ void AudioDevice::SetForeground(bool foreground) {
     core_->foreground = foreground;
 }
 
-void AudioDevice::RenderFrames(int16_t* out, uint32_t frames) { core_->Render(out, frames); }
+void AudioDevice::RenderFrames(int16_t* out, uint32_t frames) {
+    core_->Render(out, frames);
+}
 
 }  // namespace plat

@@ -139,6 +139,10 @@ public:
     // Shares the samples, with its own cursor, state and volume.
     std::shared_ptr<AudioBuffer> Duplicate(const AudioBuffer& source);
 
+    // Test hook: the next `count` duplicates fail, as they may on a device short
+    // of buffers.
+    void FailNextDuplicates(int count);
+
     // Pausing stops the output and every cursor; the sounds stay as they are.
     void SetPaused(bool paused);
     bool IsPaused() const;

@@ -19,7 +19,9 @@ struct MemoryFile {
     sf_count_t pos;
 };
 
-sf_count_t MemLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
+sf_count_t MemLength(void* user) {
+    return static_cast<MemoryFile*>(user)->size;
+}
 
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
@@ -38,15 +40,27 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+sf_count_t MemWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t MemTell(void* user) {
+    return static_cast<MemoryFile*>(user)->pos;
+}
 
 }  // namespace
 
-bool HasImaAdpcmCodec() { return g_imaPresent.load(); }
-bool IsConversionPathUsable() { return g_imaPresent.load() && g_pathUsable.load(); }
-void SetImaAdpcmCodecPresent(bool present) { g_imaPresent.store(present); }
-void SetConversionPathUsable(bool usable) { g_pathUsable.store(usable); }
+bool HasImaAdpcmCodec() {
+    return g_imaPresent.load();
+}
+bool IsConversionPathUsable() {
+    return g_imaPresent.load() && g_pathUsable.load();
+}
+void SetImaAdpcmCodecPresent(bool present) {
+    g_imaPresent.store(present);
+}
+void SetConversionPathUsable(bool usable) {
+    g_pathUsable.store(usable);
+}
 
 bool ConvertWaveToPcm16(const uint8_t* image, size_t size, const WAVEFORMATEX& source, size_t maxOutputBytes,
                         WAVEFORMATEX* outFormat, std::vector<uint8_t>* outData) {
@@ -56,8 +70,8 @@ bool ConvertWaveToPcm16(const uint8_t* image, size_t size, const WAVEFORMATEX& s
     SF_INFO info{};
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &mem);
     if (!sf) return false;
-    bool ok = info.channels == source.nChannels && info.samplerate == static_cast<int>(source.nSamplesPerSec) &&
-              info.channels > 0;
+    bool ok = info.channels == source.nChannels &&
+              info.samplerate == static_cast<int>(source.nSamplesPerSec) && info.channels > 0;
     std::vector<uint8_t> out;
     if (ok) {
         // Float data would otherwise be scaled by its peak; we want plain clipping.
@@ -84,7 +98,8 @@ bool ConvertWaveToPcm16(const uint8_t* image, size_t size, const WAVEFORMATEX& s
     }
     sf_close(sf);
     if (!ok || out.empty()) return false;
-    *outFormat = MakePcmFormat(static_cast<uint16_t>(info.channels), static_cast<uint32_t>(info.samplerate), 16);
+    *outFormat =
+        MakePcmFormat(static_cast<uint16_t>(info.channels), static_cast<uint32_t>(info.samplerate), 16);
     *outData = std::move(out);
     return true;
 }

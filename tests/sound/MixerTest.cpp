@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "SoundFixtures.h"
+#include "platform/audio/AudioDevice.h"
+
+using namespace soundtest;
+using plat::AudioBackend;
+using plat::AudioDevice;
+using plat::MakePcmFormat;
+
+namespace {
+
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::SetAudioBackend(AudioBackend::kHeadless);
+        device = AudioDevice::Open(22050);
+        ASSERT_NE(device, nullptr);
+    }
+    void TearDown() override { plat::MixerLines::Instance().SetValue(plat::MixerLines::kWaveOut, 65535); }
+
+    std::shared_ptr<plat::AudioBuffer> Buffer(const plat::WAVEFORMATEX& f, const std::vector<uint8_t>& data) {
+        auto b = device->CreateBuffer(f, static_cast<uint32_t>(data.size()));
+        EXPECT_NE(b, nullptr);
+        if (b) b->Write(0, data.data(), static_cast<uint32_t>(data.size()));
+        return b;
+    }
+
+    std::unique_ptr<AudioDevice> device;
+};
+
+TEST_F(MixerTest, SameRatePlaysSamplesExactlyAndMonoFillsBothSides) {
+    auto stereo = Buffer(MakePcmFormat(2, 22050, 16), Samples16({100, -200, 300, -400}));
+    stereo->Play(false);
+    EXPECT_EQ(Render(*device, 3), (std::vector<int16_t>{100, -200, 300, -400, 0, 0}));
+    EXPECT_FALSE(stereo->IsPlaying());
+
+    auto mono8 = Buffer(MakePcmFormat(1, 22050, 8), {0x80, 0xFF, 0x00});
+    mono8->Play(false);
+    EXPECT_EQ(Render(*device, 3), (std::vector<int16_t>{0, 0, 127 * 256, 127 * 256, -32768, -32768}));
+}
+
+TEST_F(MixerTest, VolumesSumAndClip) {
+    auto a = Buffer(MakePcmFormat(1, 22050, 16), Samples16({30000, 10000}));
+    auto b = device->Duplicate(*a);
+    a->Play(false);
+    b->Play(false);
+    EXPECT_EQ(Render(*device, 2), (std::vector<int16_t>{32767, 32767, 20000, 20000}));
+
+    a->SetVolume(-2000);  // a tenth
+    b->SetVolume(-10000);
+    a->Play(false);
+    b->Play(false);
+    EXPECT_EQ(Render(*device, 1), (std::vector<int16_t>{3000, 3000}));
+    EXPECT_EQ(plat::VolumeToGain(-10000), 0.0f);
+    EXPECT_EQ(plat::VolumeToGain(0), 1.0f);
+
+    // The wave-out line scales our own output.
+    plat::MixerLines::Instance().SetValue(plat::MixerLines::kWaveOut, 0);
+    EXPECT_EQ(Render(*device, 1), (std::vector<int16_t>{0, 0}));
+}
+
+TEST_F(MixerTest, DuplicatesShareSamplesButNotCursorsStateOrVolume) {
+    auto a = Buffer(MakePcmFormat(1, 22050, 16), Samples16({1, 2, 3, 4, 5, 6, 7, 8}));
+    auto dup = device->Duplicate(*a);
+    a->Play(false);
+    Render(*device, 3);
+    EXPECT_EQ(a->GetCurrentPosition(), 6u);
+    EXPECT_EQ(dup->GetCurrentPosition(), 0u);
+    EXPECT_FALSE(dup->IsPlaying());
+    a->Stop();
+    dup->SetVolume(-10000);
+    dup->Play(false);
+    EXPECT_EQ(Render(*device, 1), (std::vector<int16_t>{0, 0}));
+    EXPECT_EQ(a->GetCurrentPosition(), 6u) << "Stop keeps the cursor";
+}
+
+TEST_F(MixerTest, PlayOnAPlayingBufferOnlyChangesTheLoopFlag) {
+    auto a = Buffer(MakePcmFormat(1, 22050, 16), Samples16({1, 2, 3}));
+    a->Play(true);
+    EXPECT_EQ(a->GetStatus(), plat::kBufferPlaying | plat::kBufferLooping);
+    EXPECT_EQ(Render(*device, 4), (std::vector<int16_t>{1, 1, 2, 2, 3, 3, 1, 1}));
+    a->Play(false);
+    EXPECT_EQ(a->GetStatus(), plat::kBufferPlaying);
+    EXPECT_EQ(a->GetCurrentPosition(), 2u);
+    EXPECT_EQ(Render(*device, 3), (std::vector<int16_t>{2, 2, 3, 3, 0, 0}));
+    EXPECT_EQ(a->GetStatus(), 0u);
+}
+
+TEST_F(MixerTest, ResamplesLinearly) {
+    // 11025 Hz into 22050 Hz: every other output frame lies half-way.
+    auto a = Buffer(MakePcmFormat(1, 11025, 16), Samples16({0, 1000, 3000}));
+    a->Play(false);
+    EXPECT_EQ(Render(*device, 6),
+              (std::vector<int16_t>{0, 0, 500, 500, 1000, 1000, 2000, 2000, 3000, 3000, 3000, 3000}));
+}
+
+TEST_F(MixerTest, RefusesFormatsItCannotPlay) {
+    struct Case {
+        uint16_t tag, channels, bits;
+        uint32_t rate;
+    };
+    for (const Case& c : {Case{2, 1, 16, 22050}, Case{1, 3, 16, 22050}, Case{1, 1, 24, 22050},
+                          Case{1, 1, 16, 99}, Case{1, 2, 16, 100001}}) {
+        plat::WAVEFORMATEX f = MakePcmFormat(c.channels, c.rate, c.bits);
+        f.wFormatTag = c.tag;
+        EXPECT_EQ(device->CreateBuffer(f, 64), nullptr)
+            << c.tag << " " << c.channels << " " << c.bits << " " << c.rate;
+    }
+    plat::WAVEFORMATEX badAlign = MakePcmFormat(2, 22050, 16);
+    badAlign.nBlockAlign = 2;
+    EXPECT_EQ(device->CreateBuffer(badAlign, 64), nullptr);
+    EXPECT_NE(device->CreateBuffer(MakePcmFormat(2, 100000, 8), 64), nullptr);
+}
+
+TEST_F(MixerTest, NotificationsFireWhenTheCursorCrossesThem) {
+    auto s = device->CreateStreamBuffer(MakePcmFormat(1, 22050, 16), 16, false);  // 8 frames
+    std::vector<int> fired;
+    ASSERT_TRUE(s->SetNotifications({2, 6, 10, 14}, [&](int k, uint32_t) { fired.push_back(k); }));
+    s->Play(true);
+    Render(*device, 1);
+    EXPECT_TRUE(fired.empty());
+    Render(*device, 2);  // frames 1 and 2: crosses the first position
+    EXPECT_EQ(fired, (std::vector<int>{0}));
+    Render(*device, 7);  // frames 3..9 wrap around past three more
+    EXPECT_EQ(fired, (std::vector<int>{0, 1, 2, 3, 0}));
+    EXPECT_FALSE(s->SetNotifications({16}, nullptr)) << "a position outside the buffer";
+}
+
+TEST_F(MixerTest, PauseHoldsEverythingAndBackgroundSilencesAllButSticky) {
+    auto a = Buffer(MakePcmFormat(1, 22050, 16), Samples16({5, 6, 7, 8}));
+    auto music = device->CreateStreamBuffer(MakePcmFormat(1, 22050, 16), 8, true);
+    music->Write(0, Samples16({100, 100, 100, 100}).data(), 8);
+    a->Play(false);
+    device->SetPaused(true);
+    EXPECT_EQ(Render(*device, 2), (std::vector<int16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(a->GetCurrentPosition(), 0u);
+    device->SetPaused(false);
+    device->SetForeground(false);
+    music->Play(true);
+    EXPECT_EQ(Render(*device, 2), (std::vector<int16_t>{100, 100, 100, 100}));
+    EXPECT_EQ(a->GetCurrentPosition(), 4u) << "silent but advancing";
+    device->SetForeground(true);
+    EXPECT_EQ(Render(*device, 1), (std::vector<int16_t>{107, 107}));
+}
+
+TEST(MixerBackendTest, NoDeviceOpensNothing) {
+    plat::SetAudioBackend(AudioBackend::kNone);
+    EXPECT_EQ(AudioDevice::Open(22050), nullptr);
+    plat::SetAudioBackend(AudioBackend::kHeadless);
+}
+
+}  // namespace
