@@ -83,6 +83,8 @@ void CDSoundMgr::ReleaseBuffers(Channel& ch) {
 plat::BOOL CDSoundMgr::ParseWave(CFile* file, uint32_t length, plat::WAVEFORMATEX* format,
                                  std::vector<uint8_t>* data, uint32_t* dataSize) {
     if (!file) return plat::FALSE;
+    // What the file can still give bounds the walk as well.
+    const int64_t available = file->GetLength() - file->GetPosition();
     uint8_t header[12];
     if (file->Read(header, 12) != 12) return plat::FALSE;
     if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return plat::FALSE;
@@ -90,7 +92,8 @@ plat::BOOL CDSoundMgr::ParseWave(CFile* file, uint32_t length, plat::WAVEFORMATE
     // field never drives a read past either.
     uint32_t riffSize = 0;
     std::memcpy(&riffSize, header + 4, 4);
-    const uint64_t limit = std::min<uint64_t>(length, uint64_t{riffSize} + 8);
+    uint64_t limit = std::min<uint64_t>(length, uint64_t{riffSize} + 8);
+    if (available >= 0) limit = std::min<uint64_t>(limit, static_cast<uint64_t>(available));
     uint64_t consumed = 12;
     bool haveFormat = false, haveData = false;
     while (consumed + 8 <= limit) {
