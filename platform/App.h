@@ -19,7 +19,7 @@
 
 namespace plat {
 
-inline constexpr uint32_t kIdleWaitMs = 2;
+inline constexpr uint32_t kIdleWaitMs = 5;
 inline constexpr uint32_t kInactiveWaitMs = 20;
 
 class App {
