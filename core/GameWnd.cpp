@@ -10,6 +10,7 @@
 #include "core/GameApp.h"
 #include "core/PackFile.h"
 #include "core/PopupMenuHolder.h"
+#include "core/SystemDataFile.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/VramManager.h"
 #include "platform/Clock.h"
@@ -19,7 +20,9 @@
 #include "res/AppText.h"
 #include "res/Sjis.h"
 #include "screens/SysScreenMgr.h"
+#include "script/GameFlags.h"
 #include "script/ScriptVM.h"
+#include "script/VarArray.h"
 #include "sound/CDAudio.h"
 #include "sound/DSoundMgr.h"
 #include "sound/MixerControl.h"
@@ -47,6 +50,8 @@ CGameWnd::CGameWnd() = default;
 CGameWnd::~CGameWnd() {
     delete vm;
     vm = nullptr;
+    // The system block and the directory are written back now that nothing changes them.
+    theSystemData.Close();
     // propertySheet: the sheet launcher deletes its own sheet.
     delete vram;
     vram = nullptr;
@@ -153,9 +158,23 @@ bool CGameWnd::OpenDataKinds() {
 }
 
 void CGameWnd::OpenSaveFile() {
-    // The save file opens here once its reader is part of the game; its result is
-    // not needed to start.
+    // A save file that cannot be opened leaves "no file": the game still starts,
+    // saves then fail with their message and loads see no slots.
+    char path[512];
+    GetSaveFilePath(path, sizeof path);
+    theSystemData.Open(path);
 }
+
+size_t CGameWnd::GetSaveFilePath(char* buffer, size_t size) const {
+    return CSystemDataFile::GetSaveFilePath(theApp.folder[0], buffer, size);
+}
+
+int64_t CGameWnd::GetSaveSlotSize(bool all) const {
+    if (vm == nullptr) return CSystemDataFile::GetSaveSlotSize(0, 0, all);
+    return CSystemDataFile::GetSaveSlotSize(vm->Flags().GetCount(), vm->Variables().GetCount(), all);
+}
+
+uint32_t CGameWnd::GetSaveHeaderSize(bool fromFile) const { return CSystemDataFile::GetSaveHeaderSize(fromFile); }
 
 void CGameWnd::StartKeepAliveSound() {
     CDSoundMgr* ds = DSound();

@@ -85,6 +85,11 @@ public:
     int MessageBoxEx(const char* text, const char* caption, unsigned type);
 
     void InvalidateAndUpdate(const plat::RECT* rect, int erase = 0);
+    // "<data folder 0>DOZIREDI.SAV"; the length copied.
+    size_t GetSaveFilePath(char* buffer, size_t size) const;
+    // Bytes of one slot record for the interpreter's flag and variable counts (x 60 with all).
+    int64_t GetSaveSlotSize(bool all) const;
+    uint32_t GetSaveHeaderSize(bool fromFile) const;
     void PaintVram(const plat::RECT& rect, plat::DC* dc, int32_t dx, int32_t dy);
     uint8_t IsAppActive() const { return appActive; }
     void ShowMessageWindows(int state);
@@ -127,6 +132,7 @@ private:
     int CheckSoundStatus(uint8_t result, uint32_t code);
     bool OpenDataKinds();
     void OpenSaveFile();
+
     void StartKeepAliveSound();
     void UpdateWaitCursor();
     void DeactivationStep();
