@@ -93,7 +93,7 @@ plat::BOOL COggMemDecoder::Decode(uint8_t* out, uint32_t size) {
         }
         done += static_cast<uint32_t>(r);
     }
-    std::memset(out + done, 0, size - done);
+    if (done < size) std::memset(out + done, 0, size - done);
     ov_clear(&state);
     open = false;
     return error ? plat::FALSE : plat::TRUE;
