@@ -454,6 +454,16 @@ const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
         t[0x46] = &CScriptVM::OpHT;
         t[0x47] = &CScriptVM::OpIF;
         t[0xFF] = &CScriptVM::OpEndAtOnce;
+        // --- graphics opcodes (begin) ---
+        // --- graphics opcodes (end) ---
+        // --- sound, music, CD and movie opcodes (begin) ---
+        // --- sound, music, CD and movie opcodes (end) ---
+        // --- message-window, command-window and already-read opcodes (begin) ---
+        // --- message-window, command-window and already-read opcodes (end) ---
+        // --- input opcodes and click wait (begin) ---
+        // --- input opcodes and click wait (end) ---
+        // --- save slots and the EXT opcode (begin) ---
+        // --- save slots and the EXT opcode (end) ---
         return t;
     }();
     return table;

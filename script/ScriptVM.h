@@ -218,6 +218,16 @@ private:
     int OpIF();
     // 0xFF ends its instruction at once, so a script using it keeps running.
     int OpEndAtOnce();
+    // --- graphics opcodes (begin) ---
+    // --- graphics opcodes (end) ---
+    // --- sound, music, CD and movie opcodes (begin) ---
+    // --- sound, music, CD and movie opcodes (end) ---
+    // --- message-window, command-window and already-read opcodes (begin) ---
+    // --- message-window, command-window and already-read opcodes (end) ---
+    // --- input opcodes and click wait (begin) ---
+    // --- input opcodes and click wait (end) ---
+    // --- save slots and the EXT opcode (begin) ---
+    // --- save slots and the EXT opcode (end) ---
 
     std::unique_ptr<ScenarioSource> source_;
     std::string startScenario_ = "START";
