@@ -87,6 +87,8 @@ public:
     bool LoadSaveThumbnailToSlot(int32_t saveSlot, int32_t vramSlot, int32_t x, int32_t y);
     // A copy of what the window shows (at least 640x480), owned by the caller.
     CSurface* CaptureScreen();
+    // --- thumbnails (begin) ---
+    // --- thumbnails (end) ---
 
     // Message-window forwarders. The message-window set arrives with its own
     // code; while there is none every forwarder does nothing and answers 0,
