@@ -88,6 +88,11 @@ public:
     // A copy of what the window shows (at least 640x480), owned by the caller.
     CSurface* CaptureScreen();
     // --- thumbnails (begin) ---
+    // The 96x72 picture of a saved game into `buffer` (20736 bytes: rows of 96
+    // blue, green, red pixels, top row first). Slot -1 is the displayed slot.
+    // Black when the display is off or the slot is empty (or negative).
+    void GrabThumbnail(uint8_t* buffer, int32_t slot);
+    void ThumbnailFromSurface(uint8_t* buffer, const CSurface* surface);
     // --- thumbnails (end) ---
 
     // Message-window forwarders. The message-window set arrives with its own
