@@ -80,8 +80,8 @@ bool CVramManager::Init() {
     return true;
 }
 
-void CVramManager::TickAnimations(int32_t, uint32_t) {
-    // Advances the GAD animations once their player exists; none can run before.
+void CVramManager::TickAnimations(int32_t ticks, uint32_t) {
+    gadPlayer_.TickAll(ticks);
 }
 
 void CVramManager::TickEffects(uint32_t) {

@@ -16,10 +16,14 @@
 
 #include "platform/Types.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/Font.h"
+
+#include "graphics/GadAnimPlayer.h"
 
 class CSurface;
 class CGfxPackFile;
 class CMsgWndSet;
+class CVarArray;
 
 class CVramManager {
 public:
@@ -94,6 +98,52 @@ public:
     void GrabThumbnail(uint8_t* buffer, int32_t slot);
     void ThumbnailFromSurface(uint8_t* buffer, const CSurface* surface);
     // --- thumbnails (end) ---
+
+    // Fills, blended copies and the slot side of the animations.
+    void FillRect(int32_t slot, uint8_t r, uint8_t g, uint8_t b, int32_t x, int32_t y, int32_t width,
+                  int32_t height, bool remask);
+    void BlendCopy(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst, int32_t dx,
+                   int32_t dy, int32_t alpha);
+    void BlendCopyTransparent(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                              int32_t dst, int32_t dx, int32_t dy, int32_t alpha);
+    bool OpenAnimation(int32_t slot, const char* name);
+    void DeleteAnimation(int32_t slot);
+    CGadAnimPlayer& AnimPlayer() { return gadPlayer_; }
+
+    // Screen effects. Until their frame loops exist each one shows its final
+    // picture at once: the fades, transitions and rule transitions return with the
+    // picture in place, and the scroll view and quake answer false (the opcode
+    // then ends its instruction at once).
+    void ColourFade(int32_t duration, int32_t slot, uint8_t r, uint8_t g, uint8_t b);
+    void Transition(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx, int32_t dy,
+                    int32_t duration, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t type);
+    void RuleTransition(int32_t variant, int32_t slot, int32_t duration, uint8_t invert, int32_t edge,
+                        const char* maskName);
+    bool StartScrollView(uint8_t mode, int32_t slot, const plat::RECT& bounds, const plat::RECT& view,
+                         plat::POINT start, plat::POINT end, int32_t duration);
+    bool StartQuake(int32_t count, int32_t dx, int32_t dy, int32_t duration);
+
+    // Text drawn into pictures, with the shared text settings below.
+    void SetFontHeight(int32_t height);
+    void SetFontStyle(int32_t bold, int32_t italic);
+    // Characters per line are held to 1..255 (a line must fit its 256-byte buffer)
+    // and the indent to 0..cpl-1, so every line takes at least one byte.
+    void SetTextLayout(int32_t charsPerLine, int32_t indentFrom, int32_t indent, int32_t maxChars,
+                       uint8_t supersample);
+    // The item stream of the script's inline text; `variables` gives the values of
+    // its number items.
+    void DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint8_t* text, int32_t length,
+                        const CVarArray& variables);
+    void DrawWrappedText(int32_t slot, int32_t x, int32_t y, const char* text);
+    // Colours are 0xRRGGBB. False only when the surface, text or rectangle is missing.
+    bool DrawStringToSurface(CSurface* surface, int32_t x, int32_t y, const char* text, bool supersampled,
+                             plat::RECT* outRect, int32_t height, uint32_t colour, int32_t bold);
+    bool DrawStringToSurfaceEx(CSurface* surface, int32_t x, int32_t y, const char* text, bool supersampled,
+                               plat::RECT* outRect, int32_t height, uint32_t colour, int32_t spacing,
+                               int32_t extraHeight, int32_t bold);
+    bool DrawStringSpaced(CSurface* surface, int32_t x, int32_t y, const char* text, bool supersampled,
+                          plat::RECT* outRect, int32_t height, uint32_t colour, int32_t spacing,
+                          int32_t extraHeight);
 
     // Message-window forwarders. The message-window set arrives with its own
     // code; while there is none every forwarder does nothing and answers 0,
@@ -213,7 +263,16 @@ private:
     void RepaintSlotArea(int32_t index, const plat::RECT& slotRect);
     void ComposeQuake(plat::DC* dc);
 
+    void Blend(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst, int32_t dx,
+               int32_t dy, int32_t alpha, bool transparent);
+    // The font every text operation makes for its call.
+    std::unique_ptr<plat::Font> MakeTextFont(int32_t height, int32_t bold) const;
+    // Copies `srcRect` of `source` into the displayed slot at `dest` (slot
+    // coordinates); the final picture of the effects.
+    void CopyToDisplayed(const CSurface& source, const plat::RECT& srcRect, plat::POINT dest);
+
     RepaintHandler repaint_;
     CGfxPackFile* gfxPack_ = nullptr;
+    CGadAnimPlayer gadPlayer_;
     SaveRecordReader saveReader_;
 };

@@ -222,6 +222,41 @@ private:
     // --- graphics opcodes (end) ---
     // --- sound, music, CD and movie opcodes (begin) ---
     // --- sound, music, CD and movie opcodes (end) ---
+    int OpVSET();
+    int OpGN();
+    int OpGF();
+    int OpGC();
+    int OpGI();
+    int OpGO();
+    int OpGL();
+    int OpGP();
+    int OpGB();
+    int OpGPB();
+    int OpGPJ();
+    int OpPR();
+    int OpGASTART();
+    int OpGASTOP();
+    int OpGPI();
+    int OpGPO();
+    int OpGGE();
+    int OpGPE();
+    int OpGSCRL();
+    int OpGV();
+    int OpGAL();
+    int OpGAOPEN();
+    int OpGASET();
+    int OpGAPOS();
+    int OpGACLOSE();
+    int OpGADELETE();
+    int OpSGL();
+    // The eight values of GP, GPI and GPO, then the transition parameters their
+    // mode carries (two for 15..18, four for 28 and 29).
+    void ReadGraphicsArgs(int values[8]);
+    void ReadTransitionParams(int mode, int params[4]);
+    void RunTransition(int mode, const int a[8], const int p[4]);
+    // GPI (1) and GPO (2): keeps the main window updating until the music fade
+    // they started has ended.
+    void AwaitMusicFade(int direction, int durationMs);
     // --- message-window, command-window and already-read opcodes (begin) ---
     // --- message-window, command-window and already-read opcodes (end) ---
     // --- input opcodes and click wait (begin) ---
