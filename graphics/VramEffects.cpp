@@ -28,8 +28,8 @@ plat::RECT Normalised(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
 
 }  // namespace
 
-void CVramManager::FillRect(int32_t slot, uint8_t r, uint8_t g, uint8_t b, int32_t x, int32_t y, int32_t width,
-                            int32_t height, bool remask) {
+void CVramManager::FillRect(int32_t slot, uint8_t r, uint8_t g, uint8_t b, int32_t x, int32_t y,
+                            int32_t width, int32_t height, bool remask) {
     const int32_t index = SlotIndex(slot);
     if (index < 0 || !slots[index]) return;
     // A negative width or height counts from the other side of (x, y).

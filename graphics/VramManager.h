@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/GadAnimPlayer.h"
 #include "platform/Types.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
-
-#include "graphics/GadAnimPlayer.h"
 
 class CSurface;
 class CGfxPackFile;
@@ -102,10 +101,10 @@ public:
     // Fills, blended copies and the slot side of the animations.
     void FillRect(int32_t slot, uint8_t r, uint8_t g, uint8_t b, int32_t x, int32_t y, int32_t width,
                   int32_t height, bool remask);
-    void BlendCopy(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst, int32_t dx,
-                   int32_t dy, int32_t alpha);
-    void BlendCopyTransparent(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                              int32_t dst, int32_t dx, int32_t dy, int32_t alpha);
+    void BlendCopy(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst,
+                   int32_t dx, int32_t dy, int32_t alpha);
+    void BlendCopyTransparent(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst,
+                              int32_t dx, int32_t dy, int32_t alpha);
     bool OpenAnimation(int32_t slot, const char* name);
     void DeleteAnimation(int32_t slot);
     CGadAnimPlayer& AnimPlayer() { return gadPlayer_; }
@@ -115,8 +114,9 @@ public:
     // picture in place, and the scroll view and quake answer false (the opcode
     // then ends its instruction at once).
     void ColourFade(int32_t duration, int32_t slot, uint8_t r, uint8_t g, uint8_t b);
-    void Transition(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx, int32_t dy,
-                    int32_t duration, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t type);
+    void Transition(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
+                    int32_t dy, int32_t duration, int32_t p1, int32_t p2, int32_t p3, int32_t p4,
+                    int32_t type);
     void RuleTransition(int32_t variant, int32_t slot, int32_t duration, uint8_t invert, int32_t edge,
                         const char* maskName);
     bool StartScrollView(uint8_t mode, int32_t slot, const plat::RECT& bounds, const plat::RECT& view,

@@ -233,15 +233,16 @@ void CVramManager::DrawWrappedText(int32_t slot, int32_t x, int32_t y, const cha
                         layoutSupersample != 0);
     }
     // The area of every line drawn, at its full width.
-    RepaintSlotArea(index, plat::RECT{x - 2, y - 2, x + perLine * textHeight / 2 + 2,
-                                      y + lines * (textHeight + 2) + 2});
+    RepaintSlotArea(
+        index, plat::RECT{x - 2, y - 2, x + perLine * textHeight / 2 + 2, y + lines * (textHeight + 2) + 2});
 }
 
 // ---- labels of the screens and the backlog ------------------------------------------------
 
 bool CVramManager::DrawStringToSurfaceEx(CSurface* surface, int32_t x, int32_t y, const char* text,
                                          bool supersampled, plat::RECT* outRect, int32_t height,
-                                         uint32_t colour, int32_t spacing, int32_t extraHeight, int32_t bold) {
+                                         uint32_t colour, int32_t spacing, int32_t extraHeight,
+                                         int32_t bold) {
     if (!surface || !text || !outRect) return false;
     std::unique_ptr<plat::Font> font = MakeTextFont(height, bold);
     surface->DrawTextSpacedRGB(x, y, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), font.get(),
@@ -254,8 +255,8 @@ bool CVramManager::DrawStringToSurfaceEx(CSurface* surface, int32_t x, int32_t y
 }
 
 bool CVramManager::DrawStringToSurface(CSurface* surface, int32_t x, int32_t y, const char* text,
-                                       bool supersampled, plat::RECT* outRect, int32_t height, uint32_t colour,
-                                       int32_t bold) {
+                                       bool supersampled, plat::RECT* outRect, int32_t height,
+                                       uint32_t colour, int32_t bold) {
     return DrawStringToSurfaceEx(surface, x, y, text, supersampled, outRect, height, colour, 0, 0, bold);
 }
 

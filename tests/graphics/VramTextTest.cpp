@@ -130,10 +130,15 @@ TEST_F(VramTextTest, TextStopsAtItsLength) {
         {"run without its end byte", {0xFF, 0x7F, 0x41, 0x7F, 0x42}, Boxes({{7, 1}, {7, 1}}) + "........"},
         {"lead byte without its trail", {0xFF, 0x7F, 0x41, 0x82}, Boxes({{7, 1}}) + std::string(16, '.')},
         {"0x7F at the end", {0xFF, 0x7F, 0x41, 0x7F}, Boxes({{7, 1}}) + std::string(16, '.')},
-        {"colour item cut short", {0xFF, 0x7F, 0x41, 0x00, 0x01, 0x00}, Boxes({{7, 1}}) + std::string(16, '.')},
-        {"end item, then more", {0xFF, 0x7F, 0x41, 0x00, 0x00, 0xFF, 0x7F, 0x41, 0x00},
+        {"colour item cut short",
+         {0xFF, 0x7F, 0x41, 0x00, 0x01, 0x00},
          Boxes({{7, 1}}) + std::string(16, '.')},
-        {"unknown items skipped", {0x02, 0x03, 0xFF, 0x7F, 0x41, 0x00}, Boxes({{7, 1}}) + std::string(16, '.')},
+        {"end item, then more",
+         {0xFF, 0x7F, 0x41, 0x00, 0x00, 0xFF, 0x7F, 0x41, 0x00},
+         Boxes({{7, 1}}) + std::string(16, '.')},
+        {"unknown items skipped",
+         {0x02, 0x03, 0xFF, 0x7F, 0x41, 0x00},
+         Boxes({{7, 1}}) + std::string(16, '.')},
     };
     for (const Case& c : cases) {
         vram.ClearSlot(5, 0, 0, 0);
@@ -176,10 +181,10 @@ TEST_F(VramTextTest, WrappedTextFollowsTheLayout) {
 
     vram.ClearSlot(5, 0, 0, 0);
     vram.DrawWrappedText(5, 0, 0, std::string(95, 'a').c_str());
-    EXPECT_EQ(Row(Slot(), 5, 0, 248), chars(30) + "........");       // line 0 at y 0
-    EXPECT_EQ(Row(Slot(), 23, 0, 248), chars(30) + "........");      // line 1 at y 18
+    EXPECT_EQ(Row(Slot(), 5, 0, 248), chars(30) + "........");                // line 0 at y 0
+    EXPECT_EQ(Row(Slot(), 23, 0, 248), chars(30) + "........");               // line 1 at y 18
     EXPECT_EQ(Row(Slot(), 41, 0, 248), "........" + chars(29) + "........");  // indented, 29 bytes
-    EXPECT_EQ(Row(Slot(), 59, 0, 8), "........");                    // the maximum decides: 3 lines
+    EXPECT_EQ(Row(Slot(), 59, 0, 8), "........");                             // the maximum decides: 3 lines
 
     // A layout of 8 a line without indent: 17 bytes make 3 lines.
     vram.SetTextLayout(8, 5, 0, 80, 0);

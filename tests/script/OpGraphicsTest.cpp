@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "VmHarness.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
@@ -19,7 +20,6 @@
 #include "support/FakeFont.h"
 #include "support/ScratchDir.h"
 #include "tools/picenc/PicEnc.h"
-#include "VmHarness.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
 picenc::Bytes Background() {
     picenc::Image image(640, 480);
     for (int32_t y = 0; y < 480; ++y) {
-        for (int32_t x = 0; x < 640; ++x) image.Set(x, y, 0x40, uint8_t(y * 255 / 479), uint8_t(x * 255 / 639));
+        for (int32_t x = 0; x < 640; ++x)
+            image.Set(x, y, 0x40, uint8_t(y * 255 / 479), uint8_t(x * 255 / 639));
     }
     return picenc::EncodeFull(image);
 }
@@ -219,7 +220,7 @@ TEST_F(OpGraphicsTest, ZoomScrollAndQuakeEndAtOnce) {
     EXPECT_EQ(PixelOf(shown, 10, 10), Rgb(0, 90, 0));
     EXPECT_EQ(PixelOf(shown, 109, 59), Rgb(0, 90, 0));
     EXPECT_EQ(PixelOf(shown, 110, 10), 0u);
-    EXPECT_EQ(PixelOf(shown, 5, 5), 0u);               // the first zoom drew nothing
+    EXPECT_EQ(PixelOf(shown, 5, 5), 0u);                 // the first zoom drew nothing
     EXPECT_EQ(PixelOf(shown, 190, 210), Rgb(0, 0, 90));  // mirrored to the left of x
 }
 
