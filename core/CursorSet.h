@@ -21,4 +21,11 @@ public:
     void Show(int number);
     void ShowDefault();
     void Restore();
+
+    // The slot on show (number + 14), read back by the script; the system arrow's
+    // slot 0 until a cursor is selected or shown.
+    int32_t GetShownSlot() const { return shownSlot; }
+
+private:
+    int32_t shownSlot = 0;
 };

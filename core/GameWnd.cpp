@@ -609,9 +609,9 @@ void QuitConfirmCallback(bool yes, CGameWnd* window) {
         window->closing = 1;
         window->PostMessage(plat::WM_CLOSE);
     }
-    // On no the interpreter should also wait for the buttons to be released, so the
-    // answering click is not taken by the game; that flag arrives with the click
-    // waits of the interpreter.
+    // On no the interpreter waits for the button to be released, so the answering
+    // click is not taken by the game.
+    if (!yes && window->GetVm()) window->GetVm()->SetWaitForRelease();
 }
 
 void CGameWnd::OnDestroy() {

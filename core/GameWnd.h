@@ -105,6 +105,64 @@ public:
     // The accelerator table 166.
     static std::vector<plat::Accel> AcceleratorTable();
 
+    // --- input and commands (begin) ---
+    // Mouse, wheel and keys: a system screen takes them while one is open; else the
+    // message windows, the clickable areas, the scroll view and the click of the
+    // game loop, in that order (core/GameWndInput.cpp).
+    void OnLButtonDown(uint32_t flags, plat::POINT pt) override;
+    void OnLButtonUp(uint32_t flags, plat::POINT pt) override;
+    void OnRButtonDown(uint32_t flags, plat::POINT pt) override;
+    void OnRButtonUp(uint32_t flags, plat::POINT pt) override;
+    void OnMButtonDown(uint32_t flags, plat::POINT pt) override;
+    void OnMButtonUp(uint32_t flags, plat::POINT pt) override;
+    void OnMouseMove(uint32_t flags, plat::POINT pt) override;
+    bool OnMouseWheel(uint32_t flags, int16_t delta, plat::POINT pt) override;
+    void OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) override;
+    void OnKeyUp(uint32_t vk, uint32_t repeat, uint32_t flags) override;
+    bool OnCommand(plat::WPARAM w, plat::LPARAM l) override;
+    // Command 2002: hidden or absent message windows slide back, shown ones slide away.
+    void OnToggleWindows();
+    // The backlog screen, when the script allows it and there is a backlog.
+    void TryOpenBacklog();
+    // Input and commands are dropped while closing and once the script has ended.
+    bool InputClosed() const;
+    // The message windows are hidden (state 2).
+    bool MessageWindowsHidden();
+
+    // Clickable areas and hit map: the interface the input handlers and opcodes
+    // reach; the areas themselves are not built yet, so no area is ever hit and
+    // no area wait starts (core/GameWndAreas.cpp).
+    int HitTestArea(plat::POINT pt);
+    void ReportAreaResult(int32_t x, int32_t y, int button);
+    void MoveAreaHighlightByKey(uint32_t vk);
+    void UpdateAreaHover(plat::POINT pt);
+    void SetNavDefault(int32_t value);
+    void StartAreaClickWait();
+    void StopAreaClickWait();
+    void PollAreaInput(int32_t varArea, int32_t varState, int32_t count, bool cancelAllowed, bool useRecorded);
+    void StartAreaHover(int32_t varArea, int32_t varState, int32_t count, bool rightAnswers, bool useRecorded);
+    bool LoadHitMap(const char* name, int32_t x, int32_t y);
+    void ClearHitMap();
+    void PaintHitMap(const int32_t values[9]);
+
+    // Screen and dialog launchers and the quick save and load: the interface the
+    // input handlers reach; no screen or sheet exists yet, so none opens
+    // (core/GameWndLaunchers.cpp).
+    bool OpenMenuScreen();
+    bool OpenBacklogScreenNow();
+    bool OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd* window), CGameWnd* context);
+    bool IsScreenOpen(int id) const;
+    void SetConfirmKind(int id, int kind);
+    void PlaySystemSound(const char* name, int optional, int volume);
+    bool AnyQuickSlotUsed() const;
+    bool IsQuickConfirmOn() const;
+    void QuickSave();
+    void QuickLoad();
+    void ReturnToTitle();
+    void OpenSystemSheet(int page);
+    void OpenDataSheet(int modes, int kind, int page);
+    // --- input and commands (end) ---
+
     // Owned objects.
     CScriptVM* GetVm() const { return vm; }
     CVramManager* GetVram() const { return vram; }
@@ -217,3 +275,6 @@ extern CGameWnd* g_pGameWnd;
 // The answer to the quit question: yes closes the window, no keeps the answering
 // click from also reaching the game.
 void QuitConfirmCallback(bool yes, CGameWnd* window);
+// The answers of the quick save and quick load confirmations.
+void QuickSaveConfirmCallback(bool yes, CGameWnd* window);
+void QuickLoadConfirmCallback(bool yes, CGameWnd* window);

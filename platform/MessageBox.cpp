@@ -110,7 +110,20 @@ public:
         switch (m.message) {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
+                if (m.wParam == WPARAM(VK_RETURN)) {
+                    // Enter counts only for a press that began inside this box: one
+                    // already held when it opened never answers it.
+                    if (enterReleasedHere_) enterPressedHere_ = true;
+                    return false;
+                }
                 return OnKey(int(m.wParam));
+            case WM_KEYUP:
+            case WM_SYSKEYUP:
+                if (m.wParam != WPARAM(VK_RETURN)) return false;
+                enterReleasedHere_ = true;
+                if (!enterPressedHere_) return false;
+                enterPressedHere_ = false;
+                return OnKey(VK_RETURN);
             case WM_LBUTTONDOWN:
                 pressed_ = HitButton(pt);
                 if (pressed_ >= 0) {
@@ -119,6 +132,9 @@ public:
                 }
                 return true;
             case WM_LBUTTONUP: {
+                // A mouse release in between makes the Enter press not count.
+                enterPressedHere_ = false;
+                enterReleasedHere_ = GetKeyState(VK_RETURN) >= 0;
                 const int hit = HitButton(pt);
                 if (pressed_ >= 0 && hit == pressed_) answer_ = buttons_[size_t(hit)].answer;
                 pressed_ = -1;
@@ -271,6 +287,10 @@ private:
     int focus_ = 0;
     int pressed_ = -1;
     int answer_ = 0;
+    // Enter presses the default button on its release, and only when it was seen
+    // up inside this box before it went down.
+    bool enterReleasedHere_ = GetKeyState(VK_RETURN) >= 0;
+    bool enterPressedHere_ = false;
     RECT bounds_;
     std::unique_ptr<Font> font_;
 };

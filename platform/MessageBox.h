@@ -1,6 +1,8 @@
 // The in-window modal message box: OK, OK/Cancel and Yes/No, Japanese text, drawn
 // over the current picture of the main window with the platform's small toolkit.
-// Mouse and keyboard: Enter presses the default (first) button, Esc answers No or
+// Mouse and keyboard: Enter presses the focused (default) button when it is released
+// after a press that began inside the box (a key held as the box opens never
+// answers it; a mouse release in between cancels the press), Esc answers No or
 // Cancel (OK in an OK box), Left/Right/Tab move the focus, Space presses the
 // focused button. It runs a nested modal loop (no idle passes).
 //

@@ -29,4 +29,15 @@ public:
     bool OpenConfirm(const char* message, ConfirmCallback callback, CGameWnd* context);
     void SetScreenKind(int id, int kind);
     void PaintSnapshot(plat::DC* dc, const plat::RECT& rect);
+    // The player's input while a screen is open, for the top screen.
+    void OnLButtonDown(uint32_t flags, plat::POINT pt);
+    void OnLButtonUp(uint32_t flags, plat::POINT pt);
+    void OnRButtonDown(uint32_t flags, plat::POINT pt);
+    void OnRButtonUp(uint32_t flags, plat::POINT pt);
+    void OnMButtonDown(uint32_t flags, plat::POINT pt);
+    void OnMButtonUp(uint32_t flags, plat::POINT pt);
+    void OnMouseMove(uint32_t flags, plat::POINT pt);
+    void OnMouseWheel(uint32_t flags, int16_t delta, plat::POINT pt);
+    void OnKeyDown(uint32_t vk);
+    void OnKeyUp(uint32_t vk);
 };

@@ -156,11 +156,6 @@ int CScriptVM::ContinueOp(uint32_t now) {
     }
 }
 
-int CScriptVM::PollClickWait() {
-    // The click wait itself comes with the input opcodes; until a wait state can be
-    // entered by them there is nothing to poll.
-    return 0;
-}
 
 int CScriptVM::Step() {
     if (stopFlag_) return 0;
@@ -488,6 +483,24 @@ const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
         // --- message-window, command-window and already-read opcodes (begin) ---
         // --- message-window, command-window and already-read opcodes (end) ---
         // --- input opcodes and click wait (begin) ---
+        t[0x80] = &CScriptVM::OpIM;
+        t[0x81] = &CScriptVM::OpIC;
+        t[0x82] = &CScriptVM::OpIMS;
+        t[0x83] = &CScriptVM::OpIXY;
+        t[0x84] = &CScriptVM::OpIH;
+        t[0x85] = &CScriptVM::OpIG;
+        t[0x86] = &CScriptVM::OpIGINIT;
+        t[0x87] = &CScriptVM::OpIGRELEASE;
+        t[0x88] = &CScriptVM::OpIHK;
+        t[0x89] = &CScriptVM::OpIHKDEF;
+        t[0x8A] = &CScriptVM::OpIHGL;
+        t[0x8B] = &CScriptVM::OpIHGC;
+        t[0x8C] = &CScriptVM::OpIHGP;
+        t[0x8D] = &CScriptVM::OpCLK;
+        t[0x8E] = &CScriptVM::OpIGN;
+        t[0xBD] = &CScriptVM::OpCLKEXMCSET;
+        t[0xBE] = &CScriptVM::OpEndAtOnce;  // IRCLK
+        t[0xBF] = &CScriptVM::OpEndAtOnce;  // IROPN
         // --- input opcodes and click wait (end) ---
         // --- save slots and the EXT opcode (begin) ---
         // --- save slots and the EXT opcode (end) ---

@@ -260,6 +260,59 @@ private:
     // --- message-window, command-window and already-read opcodes (begin) ---
     // --- message-window, command-window and already-read opcodes (end) ---
     // --- input opcodes and click wait (begin) ---
+public:
+    // The main window's LOAD and SAVE commands: a click wait or CLK in progress
+    // ends at once, otherwise the next CLK does.
+    void RequestSkipClick();
+    // The next click wait first waits for the left button to be up, so that the
+    // click which answered a question does not also end it.
+    void SetWaitForRelease() { releasePending_ = 1; }
+    // The cursor numbers of CLKEXMCSET: manual wait, auto or voice wait, skip, unused.
+    int32_t GetClickWaitCursor(int which) const { return which >= 0 && which < 4 ? clickCursor_[which] : 0; }
+    // When the running auto-advance wait ends (also the deadline of ATIMES).
+    uint32_t GetWaitDeadline() const { return waitDeadline_; }
+
+private:
+    int OpIM();
+    int OpIC();
+    int OpIMS();
+    int OpIXY();
+    int OpIH();
+    int OpIG();
+    int OpIGINIT();
+    int OpIGRELEASE();
+    int OpIHK();
+    int OpIHKDEF();
+    int OpIHGL();
+    int OpIHGC();
+    int OpIHGP();
+    int OpCLK();
+    int OpIGN();
+    int OpCLKEXMCSET();
+    void StartClickWait(uint8_t mode);
+    void EndClickWait();
+    bool ShouldSkipWait() const;
+    void StartAutoTimer(uint32_t now);
+    // Auto mode: the auto wait with a new timer, or the voice wait while a voice plays.
+    void EnterAutoOrVoiceWait(uint32_t now);
+    bool TestClickRelease();
+    // Forgets every press so far (the input states and the platform's press latches).
+    void ResetClickInputs();
+    bool PollVoiceWait();
+    bool PollAutoWait(uint32_t now);
+    bool PollClickOnlyWait();
+    // The click of a wait once the button that was down when it began is up.
+    bool PollClickAfterRelease();
+    void SetCursorShape(int32_t number);
+
+    std::array<int32_t, 4> clickCursor_{0, 0, 0, -1};
+    // Per source: 0 idle, 1 pressed; the Return key also 2, pressed after Alt (never counts).
+    uint16_t mouseInput_ = 0;
+    uint16_t returnInput_ = 0;
+    uint16_t joystickInput_ = 0;
+    uint8_t releasePending_ = 0;
+    uint8_t skipClickRequest_ = 0;
+    uint32_t autoStart_ = 0;
     // --- input opcodes and click wait (end) ---
     // --- save slots and the EXT opcode (begin) ---
     // --- save slots and the EXT opcode (end) ---
