@@ -310,9 +310,8 @@ void CGameWnd::Update(uint32_t now) {
 void CGameWnd::ClickAdvance() {
     if (CDSoundMgr* ds = DSound(); ds != nullptr && vm != nullptr) {
         bool stopped = false;
-        // The kept second voice name of the current text is not known to the
-        // interpreter yet, so every voice counts as the current one.
-        if (ds->IsPlaying(kVoiceChannel)) {
+        // A voice other than the one the text kept (PCMCN) plays on.
+        if (vm->IsSameVoice() && ds->IsPlaying(kVoiceChannel)) {
             vm->SetChannelState(kVoiceChannel, 1);
             ds->StopChannel(kVoiceChannel, 0);
             if (vm->GetVoiceState() == 2) vm->EndOp();
@@ -535,6 +534,9 @@ void CGameWnd::ResumeStep() {
 }
 
 void CGameWnd::OnActivateApp(bool active) {
+    // In the background only the music is heard; the other sounds run on silently.
+    if (CDSoundMgr* ds = DSound(); ds != nullptr && ds->GetDevice() != nullptr)
+        ds->GetDevice()->SetForeground(active);
     if (active) {
         appActive = 1;
         reactivationPending = 1;

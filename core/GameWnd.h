@@ -95,6 +95,9 @@ public:
     void ShowMessageWindows(int state);
     int GetMessageWindowState();
     CMixerVolume* GetMixer() const { return mixer; }
+    // (Re)loads the silent loop "MUON.WAV" into channel 41 and plays it; also after
+    // the output rate changed.
+    void StartKeepAliveSound();
     // A system screen is open (the screen manager decides).
     bool IsScreenActive() const;
     bool IsVisibleAndNotMinimized() const { return IsWindowVisible() && !IsIconic(); }
@@ -191,7 +194,6 @@ private:
     bool OpenDataKinds();
     void OpenSaveFile();
 
-    void StartKeepAliveSound();
     void UpdateWaitCursor();
     void DeactivationStep();
     void ReactivationStep();

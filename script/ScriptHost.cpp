@@ -123,6 +123,10 @@ ChildParams CurrentChildParams() {
 }
 
 void BeginChildProgram(bool fullScreen) {
+    // The game's sounds hold still while the child runs, every loaded sound kept.
+    if (CDSoundMgr* channels = SoundChannels()) {
+        if (plat::AudioDevice* device = channels->GetDevice()) device->SetPaused(true);
+    }
     if (!g_pGameWnd) return;
     // The mixer lines are our own output's, so the child cannot change them and
     // there is nothing to remember here.
@@ -134,13 +138,10 @@ void BeginChildProgram(bool fullScreen) {
 }
 
 void EndChildProgram(bool fullScreen) {
-    // The sound device is paused and resumed at its rate with every loaded sound
-    // kept (releasing and re-creating it would lose them).
+    // The sound device resumes at its rate with every loaded sound kept
+    // (releasing and re-creating it would lose them).
     if (CDSoundMgr* channels = SoundChannels()) {
-        if (plat::AudioDevice* device = channels->GetDevice()) {
-            device->SetPaused(true);
-            device->SetPaused(false);
-        }
+        if (plat::AudioDevice* device = channels->GetDevice()) device->SetPaused(false);
     }
     if (!g_pGameWnd) return;
     if (fullScreen) {

@@ -479,6 +479,28 @@ const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
         // --- graphics opcodes (begin) ---
         // --- graphics opcodes (end) ---
         // --- sound, music, CD and movie opcodes (begin) ---
+        t[0x70] = &CScriptVM::OpML;
+        t[0x71] = &CScriptVM::OpMP;
+        t[0x72] = &CScriptVM::OpMF;
+        t[0x73] = &CScriptVM::OpMS;
+        t[0x74] = &CScriptVM::OpSER;
+        t[0x75] = &CScriptVM::OpSEP;
+        t[0x76] = &CScriptVM::OpSED;
+        t[0x77] = &CScriptVM::OpPCMON;
+        t[0x78] = &CScriptVM::OpPCML;
+        t[0x79] = &CScriptVM::OpPCMS;
+        t[0x7A] = &CScriptVM::OpPCMEND;
+        t[0x7B] = &CScriptVM::OpSES;
+        t[0x7C] = &CScriptVM::OpBGMGETPOS;
+        t[0x7D] = &CScriptVM::OpSEGETPOS;
+        t[0x7E] = &CScriptVM::OpPCMGETPOS;
+        t[0x7F] = &CScriptVM::OpPCMCN;
+        t[0x90] = &CScriptVM::OpDAE;
+        t[0x91] = &CScriptVM::OpDAP;
+        t[0x92] = &CScriptVM::OpDAS;
+        t[0x9F] = &CScriptVM::OpSETINSIDEVOL;
+        t[0xB4] = &CScriptVM::OpSETSMPRATE;
+        t[0xF3] = &CScriptVM::OpAVIP;
         // --- sound, music, CD and movie opcodes (end) ---
         // --- message-window, command-window and already-read opcodes (begin) ---
         // --- message-window, command-window and already-read opcodes (end) ---
@@ -503,6 +525,7 @@ const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
         t[0xBF] = &CScriptVM::OpEndAtOnce;  // IROPN
         // --- input opcodes and click wait (end) ---
         // --- save slots and the EXT opcode (begin) ---
+        t[0xEF] = &CScriptVM::OpEXT;
         // --- save slots and the EXT opcode (end) ---
         return t;
     }();

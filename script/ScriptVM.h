@@ -10,11 +10,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "script/GameInfo.h"
 
 class CVarArray;
 class CGameFlags;
@@ -221,6 +224,68 @@ private:
     // --- graphics opcodes (begin) ---
     // --- graphics opcodes (end) ---
     // --- sound, music, CD and movie opcodes (begin) ---
+public:
+    // The message windows' voice escapes. LoadVoice is false when the voice cannot
+    // be loaded although sound works; PlayVoice always answers true.
+    bool LoadVoice(const char* name);
+    bool PlayVoice(bool notAwaited);
+    // ms > 0 fades the voice out; otherwise it stops at once and its buffer goes.
+    void StopVoice(int ms);
+    // True when either voice name is empty or both are the same: a click then
+    // cuts the voice that plays.
+    bool IsSameVoice() const;
+    const std::string& GetVoiceName() const { return voiceName_; }
+    const std::string& GetKeptVoiceName() const { return keptVoiceName_; }
+    const std::string& GetMusicName() const { return bgmName_; }
+    bool IsMusicEntryOpen() const { return bgmEntryOpen_ != 0; }
+    // The music side of the picture transitions that carry music.
+    void StartBgmFadeIn(int ms, bool loop, int track);
+    void StartBgmFadeOut(int ms);
+    void StopCdBgm(int ms);
+    // Loads every sound again after the output rate changed.
+    void ReloadSounds();
+    // The first run of decimal digits in the text, 0 when there is none.
+    static int ParseFirstNumber(const char* text);
+
+private:
+    int OpML();
+    int OpMP();
+    int OpMF();
+    int OpMS();
+    int OpSER();
+    int OpSEP();
+    int OpSED();
+    int OpPCMON();
+    int OpPCML();
+    int OpPCMS();
+    int OpPCMEND();
+    int OpSES();
+    int OpBGMGETPOS();
+    int OpSEGETPOS();
+    int OpPCMGETPOS();
+    int OpPCMCN();
+    int OpDAE();
+    int OpDAP();
+    int OpDAS();
+    int OpSETINSIDEVOL();
+    int OpSETSMPRATE();
+    int OpAVIP();
+    // Steps 1 and 2 of PCMON; true when the voice started.
+    bool StartVoice(bool notAwaited, bool honourCtrl);
+    // Opens the music entry and loads it into channel 33; false after the message.
+    bool LoadMusicEntry();
+    void CloseMusicEntry();
+    // Frees a sound-effect channel and loads its kept name into it again.
+    void LoadEffect(int channel);
+    void StorePosition(uint32_t position);
+
+    static constexpr int kEffectChannelCount = 32;
+    static constexpr size_t kVoiceNameMax = 259;
+    std::array<std::string, kEffectChannelCount> seNames_;
+    std::string bgmName_;
+    uint8_t bgmEntryOpen_ = 0;
+    std::string voiceName_;
+    std::string keptVoiceName_;
     // --- sound, music, CD and movie opcodes (end) ---
     int OpVSET();
     int OpGN();
@@ -315,6 +380,72 @@ private:
     uint32_t autoStart_ = 0;
     // --- input opcodes and click wait (end) ---
     // --- save slots and the EXT opcode (begin) ---
+public:
+    // One control of the script's option pages, as far as a load needs it: kind 0
+    // radio button, 1 check box, 2 slider.
+    struct OptionControlRef {
+        uint8_t kind = 0;
+        uint16_t variable = 0;       // radio button, check box; a slider's value
+        uint16_t checkVariable = 0;  // a slider's check box
+        bool hasCheck = false;
+    };
+    // Answers the control defined at (page 0..4, group 0..5, control 0..23), false
+    // when there is none there. The option pages of the script answer it.
+    using OptionControlLookup = std::function<bool(int page, int group, int control, OptionControlRef& out)>;
+    void SetOptionControlLookup(OptionControlLookup lookup) { optionControls_ = std::move(lookup); }
+
+    // Save slots 0..59 of the save file. A failure shows its message and leaves the
+    // running game as it was.
+    bool SaveToSlot(int slot, int thumbnailSource = -1);
+    // Reads the slot and restarts the script at "LOAD", keeping the call stacks.
+    bool LoadFromSlot(int slot);
+    // The same, and every message window's text and choices close and a click wait
+    // ends (the load screen and the quick load).
+    bool LoadSlotAndRefresh(int slot);
+    // File offset of a section of slot 0..60's record: 1 and 2 the time, 4 the
+    // thumbnail, 3 the GameInfo, 6 the flags, 7 the variables; 0 for an empty slot.
+    uint32_t GetSlotSectionOffset(int slot, int section) const;
+    // The newest of slots 0..49 (ties go to the lower slot), or -1.
+    int FindLatestSaveSlot() const;
+    void StoreLatestSlot(int variable);
+    // Bits of a slot's saved flags into flags (target 0) or variables (target 1).
+    void CopySlotFlags(int destFirst, int slot, int sourceFirst, int count, int target);
+    void CopySlotVariables(int destFirst, int slot, int sourceFirst, int count);
+    // 1 or 0 per slot used, into variables (target != 0) or flags (target 0).
+    void StoreSlotUsage(int destFirst, int firstSlot, int count, int target);
+    // The stored option values of the system block into the variables of the
+    // option-page controls.
+    void ApplyStoredOptions();
+
+    void SetGameInfo(const GameInfo* info);
+    void GetGameInfo(GameInfo* out) const;
+    void SetGameInfoTitle(const char* text);
+    void SetGameInfoExcerpt(const char* text);
+    // Slot -1 is the running game (the present time for ReadSlotTime).
+    bool ReadSlotGameInfo(int slot, GameInfo* out) const;
+    bool ReadSlotTime(int slot, SYSTEMTIME* out) const;
+
+private:
+    struct SlotData {
+        GameInfo info{};
+        std::vector<uint8_t> flagBytes;
+        std::vector<int32_t> variables;
+    };
+    // The slot's GameInfo, flags and variables (the whole record checked against
+    // the file first); false for an empty slot or a record the file cannot hold.
+    bool ReadSlotData(int slot, SlotData& out) const;
+    int OpEXT();
+    void ExtSave();
+    void ExtLoad();
+    void ExtSlotData();
+    void ExtSlotTime();
+    void ExtDrawSlotInfo();
+    void ExtSetTextLayout();
+    void ExtSetScreenKind();
+    void ExtSetScreenStrings();
+
+    GameInfo gameInfo_{};
+    OptionControlLookup optionControls_;
     // --- save slots and the EXT opcode (end) ---
 
     std::unique_ptr<ScenarioSource> source_;

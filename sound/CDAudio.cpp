@@ -17,3 +17,4 @@ uint8_t CCDAudio::IsFading() const { return 0; }
 uint8_t CCDAudio::FadeOut(uint32_t) { return 0; }
 uint8_t CCDAudio::FadeIn(uint32_t) { return 0; }
 void CCDAudio::FadeTick(uint32_t) {}
+bool CCDAudio::GetPositionMs(uint32_t*) const { return false; }

@@ -23,6 +23,8 @@ public:
     uint8_t FadeOut(uint32_t ms);
     uint8_t FadeIn(uint32_t ms);
     void FadeTick(uint32_t now);
+    // The play position in milliseconds; false when it cannot be asked (filled by the CD task).
+    bool GetPositionMs(uint32_t* ms) const;
 
     int driveIndex;
     int firstTrack;

@@ -13,3 +13,4 @@ int8_t CMoviePlayer::ProcessEvents() { return 0; }
 int8_t CMoviePlayer::GetState() const { return 0; }
 plat::BOOL CMoviePlayer::IsRunning() const { return plat::FALSE; }
 void CMoviePlayer::SetFullScreen(uint8_t) {}
+plat::BOOL CMoviePlayer::HasBackend() const { return plat::FALSE; }

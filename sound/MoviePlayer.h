@@ -26,6 +26,8 @@ public:
     int8_t GetState() const;
     plat::BOOL IsRunning() const;
     void SetFullScreen(uint8_t flag);
+    // Whether this machine can play movies at all (filled by the movie task).
+    plat::BOOL HasBackend() const;
 
     CGameWnd* owner;
     uint8_t flag;

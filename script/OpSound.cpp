@@ -1,0 +1,660 @@
+// Sound, music, CD and movie instructions, and the voice and music operations the
+// message windows and the picture transitions use.
+//
+// Channels: 0..31 sound effects ("SE" kind), 32 the voice ("VOICE"), 33 the music
+// stream ("WMSC"), 41 the silent keep-alive loop. Without a sound manager (or
+// without its channel manager) the instructions only keep the interpreter's bytes
+// and end; the interpreter itself runs without a main window in the tests.
+#include <strings.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/CursorSet.h"
+#include "core/File.h"
+#include "core/GameApp.h"
+#include "core/GameWnd.h"
+#include "core/PackFile.h"
+#include "platform/Input.h"
+#include "platform/Types.h"
+#include "res/SoundOpText.h"
+#include "res/Sjis.h"
+#include "script/GameFlags.h"
+#include "script/ScriptVM.h"
+#include "sound/BgmStream.h"
+#include "sound/CDAudio.h"
+#include "sound/DSoundMgr.h"
+#include "sound/MixerControl.h"
+#include "sound/MoviePlayer.h"
+#include "sound/SoundEffectMgr.h"
+
+namespace {
+
+constexpr int kMusicChannel = 33;
+constexpr int kVoiceChannel = 32;
+constexpr int kMixerMusicLine = 1;
+constexpr int kMixerCdLine = 2;
+// Channel states kept by the interpreter.
+constexpr uint8_t kStateIdle = 0;
+constexpr uint8_t kStateLoaded = 1;
+constexpr uint8_t kStateLooping = 2;
+constexpr uint8_t kStateOnce = 4;
+// Music sources.
+constexpr uint8_t kSourceOther = 1;
+constexpr uint8_t kSourceStream = 2;
+constexpr uint8_t kSourceCd = 4;
+// The cursor shown while the script waits for a sound; -2 hides it for a movie.
+constexpr int kWaitCursor = 1;
+constexpr int kHiddenCursor = -2;
+
+CSoundEffectMgr* SoundMgr() { return g_pGameWnd ? g_pGameWnd->GetSoundMgr() : nullptr; }
+CDSoundMgr* Channels() {
+    CSoundEffectMgr* mgr = SoundMgr();
+    return mgr ? mgr->GetDSoundMgr() : nullptr;
+}
+CCDAudio* Cd() { return g_pGameWnd ? g_pGameWnd->GetCd() : nullptr; }
+CMixerVolume* Mixer() { return g_pGameWnd ? g_pGameWnd->GetMixer() : nullptr; }
+CMoviePlayer* Movie() { return g_pGameWnd ? g_pGameWnd->GetMovie() : nullptr; }
+
+void SetMixerLine(int line, uint8_t level) {
+    if (CMixerVolume* mixer = Mixer()) mixer->SetLevel(line, level);
+}
+
+void ShowCursorOverride(int number) {
+    if (g_pGameWnd && g_pGameWnd->GetCursors()) g_pGameWnd->GetCursors()->SetOverride(number);
+}
+
+void ShowCursor(int number) {
+    if (g_pGameWnd && g_pGameWnd->GetCursors()) g_pGameWnd->GetCursors()->Show(number);
+}
+
+bool EndsWith(const std::string& name, const char* extension) {
+    const size_t n = std::char_traits<char>::length(extension);
+    return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, extension) == 0;
+}
+
+bool IsStreamName(const std::string& name) { return EndsWith(name, ".WAV") || EndsWith(name, ".ogg"); }
+
+// Scenario data names are bare: a path of its own would leave the data folder.
+bool IsBareName(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\:") == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+bool HasExtension(const std::string& name) { return name.find('.') != std::string::npos; }
+
+// Both mutes follow the music switch: the stream's and the CD line's.
+void ApplyMusicMutes() {
+    const uint8_t mute = theApp.bgmOn ? 0 : 1;
+    if (CDSoundMgr* ds = Channels()) ds->MuteBgm(mute);
+    if (CMixerVolume* mixer = Mixer()) mixer->SetCdMute(mute);
+}
+
+// Starts the CD track at the music level, rising from silence over fadeMs.
+void PlayCdTrack(CCDAudio* cd, int track, bool loop, int fadeMs) {
+    SetMixerLine(kMixerCdLine, theApp.bgmLevel);
+    cd->SetTrack(track, loop ? 1 : 0);
+    if (fadeMs > 0) {
+        cd->FadeIn(static_cast<uint32_t>(fadeMs));
+        SetMixerLine(kMixerCdLine, 0);
+    }
+    cd->Play();
+}
+
+// Loads an entry of the pack into a sound channel; false when it was opened but
+// did not load (a missing entry is reported by the pack itself).
+bool LoadFromPack(CPackFile* pack, const std::string& name, int channel, bool* opened) {
+    *opened = false;
+    CSoundEffectMgr* mgr = SoundMgr();
+    if (!pack || !mgr) return false;
+    CFile* file = pack->Open(name.c_str(), 0);
+    if (!file) return false;
+    *opened = true;
+    const int64_t length = pack->GetLength();
+    const bool loaded = length >= 0 && length <= UINT32_MAX &&
+                        mgr->LoadSound(file, static_cast<uint32_t>(length), channel) != 0;
+    pack->Close();
+    return loaded;
+}
+
+}  // namespace
+
+int CScriptVM::ParseFirstNumber(const char* text) {
+    if (!text) return 0;
+    const char* p = text;
+    while (*p && (*p < '0' || *p > '9')) ++p;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = std::min<int64_t>(value * 10 + (*p - '0'), INT_MAX);
+    return static_cast<int>(value);
+}
+
+// ---------------------------------------------------------------------------
+// Music
+
+void CScriptVM::CloseMusicEntry() {
+    if (bgmEntryOpen_ && g_pGameWnd && g_pGameWnd->wmscPack) g_pGameWnd->wmscPack->Close();
+    bgmEntryOpen_ = 0;
+}
+
+bool CScriptVM::LoadMusicEntry() {
+    CDSoundMgr* ds = Channels();
+    CPackFile* pack = g_pGameWnd ? g_pGameWnd->wmscPack : nullptr;
+    CFile* file = pack ? pack->Open(bgmName_.c_str(), 0) : nullptr;
+    const int64_t length = file ? pack->GetLength() : 0;
+    // The stream opens its own descriptors by name; the open entry only says
+    // that a piece is loaded.
+    if (!file || !ds || ds->LoadWave(file, static_cast<uint32_t>(std::max<int64_t>(length, 0)), kMusicChannel,
+                                     bgmName_.c_str()) == 0) {
+        ShowMessage(res::Sjis(res::sound::kMusicLoadFailed), plat::MB_OK);
+        if (file) pack->Close();
+        SetChannelState(kMusicChannel, kStateIdle);
+        return false;
+    }
+    bgmEntryOpen_ = 1;
+    return true;
+}
+
+int CScriptVM::OpML() {
+    bgmName_ = ReadName();
+    const uint8_t mode = ReadByte();
+    const bool plays = mode == 0 || mode == 2;
+    const bool loop = mode == 0;
+    static constexpr uint8_t kStateOfMode[3] = {kStateLooping, kStateLoaded, kStateOnce};
+    SetChannelState(kMusicChannel, mode < 3 ? kStateOfMode[mode] : kStateIdle);
+    CDSoundMgr* ds = Channels();
+    CCDAudio* cd = Cd();
+
+    if (bgmSource_ == kSourceStream && ds) {
+        ds->StopChannel(kMusicChannel, 0);
+        CloseMusicEntry();
+        ds->FreeChannel(kMusicChannel);
+    }
+    uint8_t source = IsStreamName(bgmName_) ? kSourceStream : kSourceOther;
+    if (!theApp.HasWaveMusicFolder()) source = kSourceCd;
+    if (bgmSource_ == kSourceCd && source != kSourceCd && cd && cd->IsPlaying()) cd->Close();
+    bgmSource_ = source;
+
+    if (source == kSourceCd && cd) {
+        ApplyMusicMutes();
+        if (plays) PlayCdTrack(cd, ParseFirstNumber(bgmName_.c_str()), loop, 0);
+    } else if (source == kSourceStream && ds) {
+        if (!LoadMusicEntry()) {
+            EndOp();
+            return 1;
+        }
+        if (plays) {
+            bgmLoop_ = loop ? 1 : 0;
+            if (theApp.bgmOn) {
+                SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
+                ds->SetVolume(kMusicChannel, theApp.bgmLevel);
+                ds->Play(kMusicChannel, bgmLoop_, 0);
+            }
+        }
+    }
+    if (plays) bgmPlaying_ = 1;
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpMP() {
+    const uint8_t flag = ReadByte();
+    const int fadeMs = ReadValue();
+    bgmLoop_ = flag == 0 ? 1 : 0;
+    CDSoundMgr* ds = Channels();
+    CCDAudio* cd = Cd();
+    if (bgmSource_ == kSourceCd && cd) {
+        ApplyMusicMutes();
+        PlayCdTrack(cd, ParseFirstNumber(bgmName_.c_str()), bgmLoop_ != 0, fadeMs);
+    } else if (bgmSource_ == kSourceStream && ds) {
+        ds->MuteBgm(theApp.bgmOn ? 0 : 1);
+        // Channel 33 itself never reports that it plays, so a piece already
+        // playing is not stopped here; the stream starts only a newly loaded one.
+        if (bgmEntryOpen_) {
+            SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
+            ds->SetVolume(kMusicChannel, theApp.bgmLevel);
+            if (fadeMs > 0) ds->FadeIn(kMusicChannel, static_cast<uint32_t>(fadeMs));
+            ds->Play(kMusicChannel, bgmLoop_, 0);
+        }
+    }
+    bgmPlaying_ = 1;
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpMF() {
+    const int ms = ReadValue();
+    StartBgmFadeOut(ms);
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpMS() {
+    StartBgmFadeOut(0);
+    EndOp();
+    return 1;
+}
+
+void CScriptVM::StopCdBgm(int ms) {
+    CCDAudio* cd = Cd();
+    if (bgmSource_ != kSourceCd || !cd) return;
+    if (ms <= 0) {
+        cd->Close();
+    } else {
+        cd->FadeOut(static_cast<uint32_t>(ms));
+    }
+    bgmPlaying_ = 0;
+}
+
+void CScriptVM::StartBgmFadeIn(int ms, bool loop, int track) {
+    bgmLoop_ = loop ? 1 : 0;
+    CDSoundMgr* ds = Channels();
+    CCDAudio* cd = Cd();
+    if (theApp.bgmOn) {
+        if (bgmSource_ == kSourceCd && cd) {
+            PlayCdTrack(cd, track, loop, ms);
+        } else if (bgmSource_ == kSourceStream && ds && bgmEntryOpen_) {
+            // Stopping channel 33 first would also close the piece just loaded;
+            // the stream replaces (or cross-fades) the playing one itself.
+            SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
+            ds->SetVolume(kMusicChannel, theApp.bgmLevel);
+            if (ms > 0) ds->FadeIn(kMusicChannel, static_cast<uint32_t>(ms));
+            ds->Play(kMusicChannel, bgmLoop_, 0);
+        }
+    }
+    bgmPlaying_ = 1;
+}
+
+void CScriptVM::StartBgmFadeOut(int ms) {
+    bgmPlaying_ = 0;
+    CDSoundMgr* ds = Channels();
+    CCDAudio* cd = Cd();
+    if (bgmSource_ == kSourceCd && cd) {
+        StopCdBgm(ms);
+    } else if (bgmSource_ == kSourceStream && ds) {
+        if (ms <= 0) {
+            ds->StopChannel(kMusicChannel, 0);
+        } else {
+            ds->FadeOut(kMusicChannel, static_cast<uint32_t>(ms));
+        }
+    }
+}
+
+int CScriptVM::OpDAE() {
+    const int first = ReadValue();
+    const int last = ReadValue();
+    if (CCDAudio* cd = Cd()) cd->SetTrackRange(first, last);
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpDAP() {
+    const int track = ReadValue();
+    const bool loop = ReadByte() != 0;
+    const int fadeMs = ReadValue();
+    CDSoundMgr* ds = Channels();
+    if (bgmSource_ == kSourceStream && ds) {
+        ds->StopChannel(kMusicChannel, 0);
+        ds->FreeChannel(kMusicChannel);
+        CloseMusicEntry();
+    }
+    bgmSource_ = kSourceCd;
+    if (CCDAudio* cd = Cd()) {
+        ApplyMusicMutes();
+        PlayCdTrack(cd, track, loop, fadeMs);
+    }
+    bgmPlaying_ = 1;
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpDAS() {
+    StopCdBgm(ReadValue());
+    EndOp();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Sound effects
+
+void CScriptVM::LoadEffect(int channel) {
+    CDSoundMgr* ds = Channels();
+    if (!ds) return;
+    ds->FreeChannel(channel);
+    bool opened = false;
+    if (!LoadFromPack(g_pGameWnd->sePack, seNames_[channel], channel, &opened) && opened)
+        ShowMessage(res::Sjis(res::sound::kEffectLoadFailed), plat::MB_OK);
+}
+
+int CScriptVM::OpSER() {
+    const std::string name = ReadName();
+    const int channel = ReadValue() % kEffectChannelCount;
+    if (channel >= 0) {
+        seNames_[channel] = name;
+        SetChannelState(channel, kStateLoaded);
+        LoadEffect(channel);
+    }
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpSEP() {
+    const int selector = ReadValue();
+    const int fadeMs = ReadValue();
+    if (selector < 0 || selector > 95) {
+        EndOp();
+        return 1;
+    }
+    const int channel = selector % kEffectChannelCount;
+    const bool awaited = selector < 32;
+    const uint8_t loop = selector >= 64 ? 1 : 0;
+    SetChannelState(channel, loop ? kStateLooping : kStateOnce);
+    CDSoundMgr* ds = Channels();
+    if (!ds) {
+        EndOp();
+        return 1;
+    }
+    ds->SetLoopFlag(channel, loop);
+    ds->MuteEffects(theApp.seOn ? 0 : 1);
+    if (awaited && (IsSkipping(false) || IsReadSkipActive(false))) {
+        EndOp();
+        return 1;
+    }
+    ds->SetVolume(channel, theApp.seLevel);
+    if (fadeMs > 0) ds->FadeIn(channel, static_cast<uint32_t>(fadeMs));
+    ds->Play(channel, loop, awaited ? 1 : 0);
+    awaitedSeChannel_ = -1;
+    if (awaited) {
+        // The main window's update ends the instruction once the channel is silent.
+        awaitedSeChannel_ = static_cast<int8_t>(channel);
+        ShowCursorOverride(kWaitCursor);
+        return 1;
+    }
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpSED() {
+    const int channel = ReadValue() % kEffectChannelCount;
+    if (channel >= 0) {
+        if (CDSoundMgr* ds = Channels()) ds->FreeChannel(channel);
+        SetChannelState(channel, kStateIdle);
+    }
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpSES() {
+    const int channel = ReadValue() % kEffectChannelCount;
+    const int ms = ReadValue();
+    CDSoundMgr* ds = Channels();
+    if (channel >= 0 && ds) {
+        if (ms < 1) {
+            ds->StopChannel(channel, 0);
+        } else {
+            ds->FadeOut(channel, static_cast<uint32_t>(ms));
+        }
+    }
+    EndOp();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Voice
+
+bool CScriptVM::LoadVoice(const char* name) {
+    CDSoundMgr* ds = Channels();
+    if (voiceState_ != 0) {
+        if (ds) ds->StopChannel(kVoiceChannel, 0);
+        voiceState_ = 0;
+        SetChannelState(kVoiceChannel, kStateIdle);
+    }
+    if (ds) ds->FreeChannel(kVoiceChannel);
+    voiceName_.clear();
+    CSoundEffectMgr* mgr = SoundMgr();
+    // Without a usable device there is nothing to load, which is not an error.
+    if (!mgr || mgr->GetStatus() == CSoundEffectMgr::kStatusNoDevice) return true;
+    if (!ds || !theApp.voiceAvailable) return false;
+    const std::string wanted = std::string(name ? name : "").substr(0, kVoiceNameMax);
+    bool opened = false;
+    if (!LoadFromPack(g_pGameWnd->voicePack, wanted, kVoiceChannel, &opened)) return false;
+    voiceName_ = wanted;
+    return true;
+}
+
+bool CScriptVM::StartVoice(bool notAwaited, bool honourCtrl) {
+    CDSoundMgr* ds = Channels();
+    if (voiceState_ != 0) {
+        if (ds) ds->StopChannel(kVoiceChannel, 0);
+        voiceState_ = 0;
+        SetChannelState(kVoiceChannel, kStateIdle);
+    }
+    if (!theApp.voiceOn || IsSkipping(false) || IsReadSkipActive(false) || !ds) return false;
+    if (honourCtrl && (plat::GetKeyState(plat::VK_CONTROL) & 0x8000) != 0) return false;
+    ds->SetVolume(kVoiceChannel, theApp.voiceLevel);
+    ds->Play(kVoiceChannel, 0, 0);
+    ShowCursorOverride(kWaitCursor);
+    voiceState_ = notAwaited ? 1 : 2;
+    SetChannelState(kVoiceChannel, notAwaited ? kStateLooping : kStateOnce);
+    return true;
+}
+
+bool CScriptVM::PlayVoice(bool notAwaited) {
+    StartVoice(notAwaited, false);
+    return true;
+}
+
+void CScriptVM::StopVoice(int ms) {
+    CDSoundMgr* ds = Channels();
+    if (ms > 0) {
+        if (ds) ds->FadeOut(kVoiceChannel, static_cast<uint32_t>(ms));
+        return;
+    }
+    if (ds) {
+        ds->StopChannel(kVoiceChannel, 0);
+        ds->FreeChannel(kVoiceChannel);
+    }
+    voiceState_ = 0;
+}
+
+bool CScriptVM::IsSameVoice() const {
+    return voiceName_.empty() || keptVoiceName_.empty() || voiceName_ == keptVoiceName_;
+}
+
+int CScriptVM::OpPCML() {
+    const std::string name = ReadName();
+    LoadVoice(name.c_str());
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpPCMON() {
+    const bool notAwaited = ReadByte() == 1;
+    // An awaited voice stays in progress until the main window's update sees
+    // channel 32 silent; a voice that did not start ends the instruction at once.
+    if (!StartVoice(notAwaited, true) || notAwaited) EndOp();
+    return 1;
+}
+
+int CScriptVM::OpPCMS() {
+    StopVoice(ReadValue());
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpPCMEND() {
+    if (voiceState_ != 0) {
+        voiceState_ = 2;
+        return 1;
+    }
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpPCMCN() {
+    keptVoiceName_ = voiceName_;
+    EndOp();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Positions
+
+void CScriptVM::StorePosition(uint32_t position) {
+    const uint8_t target = ReadByte();
+    const uint16_t index = ReadWord();
+    if (target != 0) {
+        SetVariable(index, static_cast<int>(std::min<uint32_t>(position, INT_MAX)));
+    } else {
+        Flags().SetBit(index, position != 0 ? 1 : 0);
+    }
+    EndOp();
+}
+
+int CScriptVM::OpBGMGETPOS() {
+    uint32_t position = 0;
+    CCDAudio* cd = Cd();
+    CDSoundMgr* ds = Channels();
+    if (bgmSource_ == kSourceCd && cd && cd->IsPlaying()) {
+        uint32_t ms = 0;
+        if (cd->GetPositionMs(&ms)) position = ms;
+    } else if (bgmSource_ == kSourceStream && ds) {
+        // Channel 33 keeps no buffers of its own: the stream knows where it is.
+        const CBgmStream* stream = ds->GetBgmStream();
+        if (stream && stream->IsPlaying()) position = stream->GetPositionMs();
+    }
+    StorePosition(position);
+    return 1;
+}
+
+int CScriptVM::OpSEGETPOS() {
+    const int channel = ReadValue();
+    uint32_t position = 0;
+    // Channels outside 0..41 answer "not playing", so their position is 0.
+    if (CDSoundMgr* ds = Channels(); ds && ds->IsPlaying(channel)) position = ds->GetPositionMs(channel);
+    StorePosition(position);
+    return 1;
+}
+
+int CScriptVM::OpPCMGETPOS() {
+    uint32_t position = 0;
+    if (CDSoundMgr* ds = Channels(); ds && ds->IsPlaying(kVoiceChannel)) {
+        // A voice that plays is never at 0: the script tests "it has started".
+        position = std::max<uint32_t>(ds->GetPositionMs(kVoiceChannel), 1);
+    }
+    StorePosition(position);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Levels and the output rate
+
+int CScriptVM::OpSETINSIDEVOL() {
+    const uint8_t category = ReadByte();
+    const uint8_t percent = static_cast<uint8_t>(std::clamp(ReadValue(), 0, 100));
+    CDSoundMgr* ds = Channels();
+    switch (category) {
+        case 0:
+            theApp.voicePercent = percent;
+            if (ds) ds->SetVolume(kVoiceChannel, theApp.voiceLevel);
+            break;
+        case 1:
+            theApp.bgmPercent = percent;
+            if (bgmSource_ == kSourceStream) {
+                SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
+                if (ds) ds->SetVolume(kMusicChannel, theApp.bgmLevel);
+            } else if (bgmSource_ == kSourceCd) {
+                SetMixerLine(kMixerCdLine, theApp.bgmLevel);
+            }
+            break;
+        case 2:
+            theApp.sePercent = percent;
+            if (ds)
+                for (int channel = 0; channel < kEffectChannelCount; ++channel) ds->SetVolume(channel, theApp.seLevel);
+            break;
+        default:
+            break;
+    }
+    EndOp();
+    return 1;
+}
+
+int CScriptVM::OpSETSMPRATE() {
+    const int rate = ReadValue();
+    CDSoundMgr* ds = Channels();
+    if ((rate == 0 || rate == 1) && ds && rate != ds->GetRateIndex()) {
+        ds->Release();
+        ds->Init(nullptr, static_cast<uint8_t>(rate));
+        ReloadSounds();
+        if (g_pGameWnd) g_pGameWnd->StartKeepAliveSound();
+    }
+    EndOp();
+    return 1;
+}
+
+void CScriptVM::ReloadSounds() {
+    CDSoundMgr* ds = Channels();
+    for (int channel = 0; channel < kEffectChannelCount; ++channel) {
+        const int state = GetChannelState(channel);
+        if (state == kStateIdle || !ds) continue;
+        LoadEffect(channel);
+        if (state == kStateLooping) {
+            ds->SetVolume(channel, theApp.seLevel);
+            ds->Play(channel, 1, 0);
+        }
+    }
+    // The music comes back from what the last music instruction left: the name,
+    // the source and the playing and loop bytes. A CD keeps playing as it was.
+    if (bgmSource_ == kSourceStream && bgmEntryOpen_ && ds) {
+        CloseMusicEntry();
+        if (LoadMusicEntry() && bgmPlaying_ && theApp.bgmOn) {
+            SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
+            ds->SetVolume(kMusicChannel, theApp.bgmLevel);
+            ds->Play(kMusicChannel, bgmLoop_, 0);
+        }
+    }
+    EndOp();
+}
+
+// ---------------------------------------------------------------------------
+// Movies
+
+int CScriptVM::OpAVIP() {
+    const int x = ReadValue();
+    const int y = ReadValue();
+    const int width = ReadValue();
+    const int height = ReadValue();
+    const std::string name = ReadName();
+    std::string path = theApp.folder[1] + name;
+    if (!HasExtension(name)) path += ".AVI";
+    CMoviePlayer* movie = Movie();
+    // Without a way to play movies the game goes on as with movies switched off.
+    if (!theApp.movieEnabled || !movie || !movie->HasBackend()) {
+        EndOp();
+        return 1;
+    }
+    auto playFailed = [&] {
+        char text[512];
+        std::snprintf(text, sizeof text, res::Sjis(res::sound::kMoviePlayFailed).c_str(), path.c_str());
+        ShowMessage(text, plat::MB_OK);
+        EndOp();
+        return 1;
+    };
+    if (!IsBareName(name)) return playFailed();
+    movie->SetVideoPosition(x, y, width, height);
+    if (!movie->Open(path.c_str())) {
+        ShowMessage(res::Sjis(res::sound::kMovieInitFailed), plat::MB_OK);
+        EndOp();
+        return 1;
+    }
+    // Our window is never above the others, so there is nothing to lower here.
+    movie->SetVolume(theApp.bgmOn ? theApp.bgmLevel : 0);
+    if (movie->Play(g_pGameWnd, 0) && movie->IsRunning()) {
+        // The main window ends the instruction on the movie's end event.
+        ShowCursor(kHiddenCursor);
+        return 1;
+    }
+    return playFailed();
+}
