@@ -7,6 +7,7 @@ bool CSysScreenMgr::IsAnyScreenOpen() const { return false; }
 bool CSysScreenMgr::IsScreenOpen(int) const { return false; }
 bool CSysScreenMgr::OpenConfirm(const char*, ConfirmCallback, CGameWnd*) { return false; }
 void CSysScreenMgr::SetScreenKind(int, int) {}
+void CSysScreenMgr::SetScreenString(int, int, const char*) {}
 void CSysScreenMgr::PaintSnapshot(plat::DC*, const plat::RECT&) {}
 // With no screen open nothing ever reaches these.
 void CSysScreenMgr::OnLButtonDown(uint32_t, plat::POINT) {}

@@ -28,6 +28,8 @@ public:
     bool IsScreenOpen(int id) const;
     bool OpenConfirm(const char* message, ConfirmCallback callback, CGameWnd* context);
     void SetScreenKind(int id, int kind);
+    // Text `index` of screen `id` (the script renames a screen's pictures); filled by the screens task.
+    void SetScreenString(int id, int index, const char* text);
     void PaintSnapshot(plat::DC* dc, const plat::RECT& rect);
     // The player's input while a screen is open, for the top screen.
     void OnLButtonDown(uint32_t flags, plat::POINT pt);
