@@ -13,7 +13,6 @@
 #include "platform/gfx/Font.h"
 #include "textwnd/MsgWndScreen.h"
 
-class CGfxPackFile;
 class CSurface;
 
 class CMsgWndFrame : public CMsgWndScreen {
@@ -26,7 +25,8 @@ public:
 
     // Loads the pictures (null part names load no part) and makes the text layer;
     // the window is then closed at (0, 0). False leaves it without pictures.
-    bool LoadParts(const char* frameName, const char* part1Name, const char* hitMaskName, const char* part2Name);
+    bool LoadParts(const char* frameName, const char* part1Name, const char* hitMaskName,
+                   const char* part2Name);
     void OpenFrame();
     void CloseFrame();
     bool ShowHide(bool hide, bool repaint);
@@ -58,8 +58,6 @@ public:
     CSurface* GetFrameImage() const { return frameImg.get(); }
     CSurface* GetTextLayer() const { return textLayer.get(); }
     plat::Font* GetFont() const { return font.get(); }
-    // The pack pictures come from: the one set here, else the host's.
-    void SetGfxPack(CGfxPackFile* pack) { gfxPack = pack; }
 
     // Fields in their declaration order.
     std::unique_ptr<CSurface> frameImg;
@@ -100,9 +98,6 @@ protected:
     void RepaintScreen(plat::RECT rect);
 
 private:
-    CGfxPackFile* Pack() const;
     std::unique_ptr<plat::Font> MakeFont() const;
     void DropPictures();
-
-    CGfxPackFile* gfxPack = nullptr;
 };
