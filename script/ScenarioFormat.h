@@ -28,6 +28,15 @@ inline constexpr uint8_t kScrambleByte = 0x5A;
 inline constexpr uint32_t kShortLengthMax = 127;
 inline constexpr uint32_t kLongLengthMax = 0x7FFF;
 
+// The compiled text that PM, PMP and MPM pass on: L - 4 bytes in the short form,
+// L - 5 in the long one. MPM's text starts after four header bytes (five in the
+// long form), so this is exactly what follows; PM's and PMP's start one byte
+// earlier, so their last byte is never passed and the assembler pads them with a 0.
+inline constexpr uint32_t InlineTextLength(uint32_t length) {
+    const uint32_t header = length <= kShortLengthMax ? 4 : 5;
+    return length > header ? length - header : 0;
+}
+
 // Name operands keep at most 13 bytes (14-byte buffer), long names 28 bytes.
 inline constexpr size_t kNameMax = 13;
 inline constexpr size_t kLongNameMax = 28;

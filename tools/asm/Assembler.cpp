@@ -9,6 +9,7 @@
 #include "platform/TextCodec.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptValue.h"
+#include "tools/asm/TextCompiler.h"
 
 namespace tlasm {
 namespace {
@@ -25,6 +26,7 @@ enum class Tok { Number, Ident, String, Punct, End };
 struct Token {
     Tok kind = Tok::End;
     std::string text;  // as written; for strings their CP932 bytes
+    std::string utf8;  // strings only: the text before conversion, for compiled message text
 };
 
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -38,11 +40,13 @@ int HexDigit(char c) {
 }
 
 // Strings are written in UTF-8 and stored as CP932; \xNN puts a byte as it is.
-std::string ParseString(std::string_view line, size_t& i) {
+// `unconverted` receives the same text before conversion.
+std::string ParseString(std::string_view line, size_t& i, std::string& unconverted) {
     std::string out;
     std::string utf8;
     auto flush = [&] {
         out += plat::Utf8ToCp932(utf8);
+        unconverted += utf8;
         utf8.clear();
     };
     ++i;  // opening quote
@@ -68,6 +72,7 @@ std::string ParseString(std::string_view line, size_t& i) {
                     throw AsmError("bad \\x escape");
                 flush();
                 out.push_back(static_cast<char>(HexDigit(line[i]) * 16 + HexDigit(line[i + 1])));
+                unconverted.push_back(out.back());
                 i += 2;
                 break;
             }
@@ -90,7 +95,7 @@ std::vector<Token> Tokenize(std::string_view line) {
         } else if (c == '"') {
             Token t;
             t.kind = Tok::String;
-            t.text = ParseString(line, i);
+            t.text = ParseString(line, i, t.utf8);
             tokens.push_back(std::move(t));
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             size_t j = i;
@@ -103,7 +108,7 @@ std::vector<Token> Tokenize(std::string_view line) {
         } else if (IsIdentStart(c) || c == '.') {
             size_t j = i + 1;
             while (j < line.size() && IsIdentChar(line[j])) ++j;
-            tokens.push_back(Token{Tok::Ident, std::string(line.substr(i, j - i))});
+            tokens.push_back(Token{Tok::Ident, std::string(line.substr(i, j - i)), {}});
             i = j;
         } else {
             static const char* const kTwoChar[] = {"==", "!=", "<=", ">=", "&&"};
@@ -111,7 +116,7 @@ std::vector<Token> Tokenize(std::string_view line) {
             for (const char* two : kTwoChar) {
                 if (line.substr(i, 2) == two) p = two;
             }
-            tokens.push_back(Token{Tok::Punct, p});
+            tokens.push_back(Token{Tok::Punct, p, {}});
             i += p.size();
         }
     }
@@ -137,6 +142,7 @@ public:
         ++pos_;
         return true;
     }
+    bool PeekIdent(const char* word) const { return Peek().kind == Tok::Ident && Peek().text == word; }
     bool TakeIdent(const char* word) {
         if (Peek().kind != Tok::Ident || Peek().text != word) return false;
         ++pos_;
@@ -213,6 +219,14 @@ public:
     std::string String() {
         if (Peek().kind != Tok::String) throw AsmError("expected a string");
         return tokens_[pos_++].text;
+    }
+
+    // One or more strings as written, concatenated (compiled message text).
+    std::string Utf8Strings() {
+        if (Peek().kind != Tok::String) throw AsmError("expected a string");
+        std::string out;
+        while (Peek().kind == Tok::String) out += tokens_[pos_++].utf8;
+        return out;
     }
 
     // Inline data: strings and [hex bytes] in any order, concatenated.
@@ -485,7 +499,42 @@ void EmitVoc(Operands& ops, Emitter& e) {
     EmitCountedLines(ops, e);
 }
 
-enum class Special { None, OnJump, Calc, If, Pattern, Voc, Ext, Gp, Gpi, Gpo };
+// The text of PM, PMP and MPM: `text "..."` is compiled message text; anything else
+// is inline data as it stands (streams broken on purpose).
+void EmitTextStream(Operands& ops, Emitter& e, textstream::StreamKind kind, bool padded) {
+    if (!ops.TakeIdent("text")) {
+        e.Str(ops.Data());
+        return;
+    }
+    const CompiledText compiled = CompileText(ops.Utf8Strings(), kind);
+    if (!compiled.ok) throw AsmError(compiled.error);
+    e.out.insert(e.out.end(), compiled.bytes.begin(), compiled.bytes.end());
+    // PM and PMP pass one byte less than follows their window byte
+    // (scenario::InlineTextLength): the pad keeps the stream whole.
+    if (padded) e.B(0);
+}
+
+// PM w, text; PMP w, text.
+void EmitMessage(Operands& ops, Emitter& e) {
+    EmitForm("B", ops, e);
+    ops.Separator();
+    EmitTextStream(ops, e, textstream::StreamKind::Message, true);
+}
+
+// MPM w, mode, text: mode 0 is the preamble, 1..31 a line.
+void EmitMultiLine(Operands& ops, Emitter& e) {
+    EmitForm("B", ops, e);
+    ops.Separator();
+    const uint8_t mode = ops.Byte();
+    e.B(mode);
+    ops.Separator();
+    if (ops.PeekIdent("text") && mode > 31)
+        throw AsmError("MPM line " + std::to_string(mode) + " is not 1..31");
+    const auto kind = mode == 0 ? textstream::StreamKind::MultiLinePreamble : textstream::StreamKind::MultiLineLine;
+    EmitTextStream(ops, e, kind, false);
+}
+
+enum class Special { None, OnJump, Calc, If, Pattern, Voc, Ext, Gp, Gpi, Gpo, Message, MultiLine };
 
 struct OpcodeInfo {
     const char* mnemonic;
@@ -529,8 +578,8 @@ constexpr OpcodeInfo kOpcodes[] = {
     {"PJ", 0x28, "B B", Special::None},
     {"WO", 0x29, "B", Special::None},
     {"WC", 0x2A, "B", Special::None},
-    {"PM", 0x2B, "B X", Special::None},
-    {"PMP", 0x2C, "B X", Special::None},
+    {"PM", 0x2B, "", Special::Message},
+    {"PMP", 0x2C, "", Special::Message},
     {"WSH", 0x2D, "V", Special::None},
     {"WSS", 0x2E, "V", Special::None},
     {"FLN", 0x30, "W", Special::None},
@@ -637,7 +686,7 @@ constexpr OpcodeInfo kOpcodes[] = {
     {"CLKEXMCSET", 0xBD, "V V V V", Special::None},
     {"IRCLK", 0xBE, "", Special::None},
     {"IROPN", 0xBF, "", Special::None},
-    {"MPM", 0xD6, "B B X", Special::None},
+    {"MPM", 0xD6, "", Special::MultiLine},
     {"VOC", 0xD7, "", Special::Voc},
     {"PM2", 0xD8, "", Special::None},
     {"MPM2", 0xD9, "", Special::None},
@@ -840,7 +889,12 @@ std::vector<uint8_t> AssembleChecked(std::string_view source) {
                     case Special::Gp: EmitTransition(ops, e, true, false); break;
                     case Special::Gpi: EmitTransition(ops, e, false, true); break;
                     case Special::Gpo: EmitTransition(ops, e, false, false); break;
+                    case Special::Message: EmitMessage(ops, e); break;
+                    case Special::MultiLine: EmitMultiLine(ops, e); break;
                 }
+                // Their text is taken from the rest of a short-form instruction only.
+                if ((op == 0x15 || op == 0x25) && e.out.size() + 2 > scenario::kShortLengthMax)
+                    throw AsmError(head + " must stay within 127 bytes: its text is too long");
             }
             ops.Finish();
             AppendInstruction(code, op, e.out);
