@@ -76,18 +76,18 @@ bool CScriptVM::TestClickRelease() {
 
 bool CScriptVM::ShouldSkipWait() const { return GetSkipModeBits() == 3 || IsSkipping(false); }
 
+uint32_t CScriptVM::AutoWaitDuration(int32_t pageChars, uint32_t speed) {
+    if (speed == 0) return 0;
+    const uint32_t chars = pageChars > 0 ? uint32_t(pageChars) : 0;
+    return ((chars / 2) * speed + 1) * kAutoStepMs;
+}
+
 void CScriptVM::StartAutoTimer(uint32_t now) {
     autoStart_ = now;
-    const uint32_t speed = theSystemData.block.autoSpeed;
-    if (speed == 0) {
-        waitDeadline_ = now;
-        return;
-    }
     int32_t pageChars = 0;
     if (g_pGameWnd != nullptr && g_pGameWnd->GetVram() != nullptr)
         pageChars = g_pGameWnd->GetVram()->WndGetPageCharCount();
-    if (pageChars < 0) pageChars = 0;
-    waitDeadline_ = now + ((uint32_t(pageChars) / 2) * speed + 1) * kAutoStepMs;
+    waitDeadline_ = now + AutoWaitDuration(pageChars, theSystemData.block.autoSpeed);
 }
 
 void CScriptVM::EndClickWait() {

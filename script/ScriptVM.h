@@ -336,6 +336,9 @@ public:
     int32_t GetClickWaitCursor(int which) const { return which >= 0 && which < 4 ? clickCursor_[which] : 0; }
     // When the running auto-advance wait ends (also the deadline of ATIMES).
     uint32_t GetWaitDeadline() const { return waitDeadline_; }
+    // The auto-advance wait for a page: 20 ms steps, one per two characters per
+    // speed unit, plus one; none at speed 0.
+    static uint32_t AutoWaitDuration(int32_t pageChars, uint32_t speed);
 
 private:
     int OpIM();
