@@ -31,9 +31,9 @@ public:
     CSurface* GetThumbnailSurface() override { return nullptr; }
     CVramManager* GetVram() override { return nullptr; }
     CGfxPackFile* GetGfxPack() override { return gfxPack; }
-    CPackFile* GetSePack() override { return nullptr; }
+    CPackFile* GetSePack() override { return sePack; }
     CPackFile* GetVoicePack() override { return nullptr; }
-    CSoundEffectMgr* GetSoundMgr() override { return nullptr; }
+    CSoundEffectMgr* GetSoundMgr() override { return soundMgr; }
     CMixerVolume* GetMixer() override { return nullptr; }
     void Repaint(const plat::RECT& rect) override { repaints.push_back(rect); }
     void ReadHeldButtons(uint8_t* l, uint8_t* r, uint8_t* m) override {
@@ -45,7 +45,7 @@ public:
     int GetCursorShape() override { return cursor; }
     void SetCursorShape(int number) override { cursor = number; }
     int GetEffectSpeed() override { return effectSpeed; }
-    bool AreEffectsMuted() override { return false; }
+    bool AreEffectsMuted() override { return effectsMuted; }
     bool Crossfade(CSurface*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t ms) override {
         crossfades.push_back(ms);
         return true;
@@ -58,6 +58,9 @@ public:
     CSurface snapshot;
     bool hasSnapshot = true;
     CGfxPackFile* gfxPack = nullptr;
+    CPackFile* sePack = nullptr;
+    CSoundEffectMgr* soundMgr = nullptr;
+    bool effectsMuted = false;
     std::vector<plat::RECT> repaints;
     std::vector<uint32_t> crossfades;
     std::vector<std::string> messages;
