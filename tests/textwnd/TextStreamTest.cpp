@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/FileUtil.h"
+#include "platform/Random.h"
 #include "platform/TextCodec.h"
 #include "textwnd/CompactCharTable.h"
 #include "textwnd/TextStream.h"
@@ -175,6 +176,32 @@ TEST(TextStreamReader, PeekLeavesTheRunWhereItWas) {
     EXPECT_TRUE(reader.InRun());
     EXPECT_EQ(Describe(reader.Next()), "char 829F");
     EXPECT_EQ(reader.Remaining(), 2u);
+}
+
+// Bytes of every kind, biased towards the codes and run bytes that carry operands
+// or escapes; each stream sits in a buffer of its exact size so that the sanitizers
+// see any read past its end. Every stream must come to its end.
+TEST(TextStreamReader, RandomStreamsStayInsideTheirBytes) {
+    static const uint8_t kInteresting[] = {0x00, 0x01, 0x04, 0x08, 0x09, 0x0A, 0x11,
+                                           0x13, 0x5C, 0x7F, 0x82, 0xA0, 0xFF, 0x41};
+    plat::SeedRandom(1234);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes(static_cast<size_t>(plat::Random() % 40));
+        for (uint8_t& b : bytes) {
+            const int r = plat::Random();
+            b = r & 1 ? kInteresting[(r >> 1) % sizeof kInteresting] : static_cast<uint8_t>(r >> 4);
+        }
+        for (StreamKind kind :
+             {StreamKind::Message, StreamKind::MultiLinePreamble, StreamKind::MultiLineLine}) {
+            TextStreamReader reader(bytes.data(), bytes.size(), kind);
+            size_t steps = 0;
+            while (reader.Next().kind != ItemKind::End) {
+                ASSERT_LE(reader.Offset(), bytes.size());
+                ASSERT_LT(++steps, 2 * bytes.size() + 2) << "the reader does not advance";
+            }
+            EXPECT_TRUE(reader.AtEnd());
+        }
+    }
 }
 
 TEST(TypedNumber, WritesFullWidthDigitsWithFillersAndSign) {
