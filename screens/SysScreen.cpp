@@ -450,11 +450,15 @@ const char* CSysScreen::GetString(int i) const {
     return i >= 0 && i < kStringCount ? strings[size_t(i)].get() : nullptr;
 }
 
+void CSysScreen::WidenDirtyRect(const plat::RECT& rect) {
+    dirtyRect.left = std::min(dirtyRect.left, rect.left);
+    dirtyRect.top = std::min(dirtyRect.top, rect.top);
+    dirtyRect.right = std::max(dirtyRect.right, rect.right);
+    dirtyRect.bottom = std::max(dirtyRect.bottom, rect.bottom);
+}
+
 void CSysScreen::AddDirtyRect(int32_t l, int32_t t, int32_t r, int32_t b) {
-    dirtyRect.left = std::min(dirtyRect.left, l);
-    dirtyRect.top = std::min(dirtyRect.top, t);
-    dirtyRect.right = std::max(dirtyRect.right, r);
-    dirtyRect.bottom = std::max(dirtyRect.bottom, b);
+    WidenDirtyRect(plat::RECT{l, t, r, b});
     dirty = 1;
 }
 

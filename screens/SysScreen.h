@@ -178,6 +178,11 @@ public:
     bool BlitImageCell(int dstPlane, int32_t mode, int srcPlane, int n);
     bool StretchBlitPlane(int srcPlane, int32_t sx, int32_t sy, int32_t w, int32_t h, int dstPlane,
                           int32_t dx, int32_t dy, int32_t dw, int32_t dh);
+    // One line of text (CP932) in the given height, colour (0xRRGGBB) and weight.
+    // Its rectangle joins the dirty rectangle without marking it dirty: it reaches
+    // the window with the next flush that follows other drawing.
+    bool DrawText(int plane, int32_t x, int32_t y, const char* text, bool supersampled, int32_t height,
+                  uint32_t colour, int32_t bold);
     // A backlog page of message window 0 drawn into a plane.
     bool DrawLogText(int32_t page, int plane, int32_t x, int32_t y, int32_t size, plat::COLORREF colour,
                      plat::COLORREF shadow, int32_t spacing, int32_t extraHeight);
@@ -265,6 +270,7 @@ private:
     static bool OwnsKind(int32_t kind) { return kind == kPlaneOwned || kind == kPlaneCapture; }
     void SetPlane(int i, CSurface* surface, int32_t kind);
     void ClearDirty();
+    void WidenDirtyRect(const plat::RECT& rect);
     void ArrowKeyDown(uint32_t vk);
     void FreeMovers();
     void StopOwnSysSound(int n);

@@ -177,6 +177,18 @@ bool CSysScreen::StretchBlitPlane(int srcPlane, int32_t sx, int32_t sy, int32_t 
     return true;
 }
 
+bool CSysScreen::DrawText(int plane, int32_t x, int32_t y, const char* text, bool supersampled,
+                          int32_t height, uint32_t colour, int32_t bold) {
+    CSurface* surface = PlaneSurface(plane);
+    CVramManager* vram = host->GetVram();
+    if (!surface || !vram) return false;
+    plat::RECT drawn{};
+    if (!vram->DrawStringToSurface(surface, x, y, text, supersampled, &drawn, height, colour, bold))
+        return false;
+    WidenDirtyRect(drawn);
+    return true;
+}
+
 bool CSysScreen::DrawLogText(int32_t page, int plane, int32_t x, int32_t y, int32_t size,
                              plat::COLORREF colour, plat::COLORREF shadow, int32_t spacing,
                              int32_t extraHeight) {

@@ -29,7 +29,7 @@ public:
     }
     CSurface* GetSnapshotSurface() override { return hasSnapshot ? &snapshot : nullptr; }
     CSurface* GetThumbnailSurface() override { return nullptr; }
-    CVramManager* GetVram() override { return nullptr; }
+    CVramManager* GetVram() override { return vram; }
     CGfxPackFile* GetGfxPack() override { return gfxPack; }
     CPackFile* GetSePack() override { return sePack; }
     CPackFile* GetVoicePack() override { return nullptr; }
@@ -58,6 +58,7 @@ public:
     CSurface snapshot;
     bool hasSnapshot = true;
     CGfxPackFile* gfxPack = nullptr;
+    CVramManager* vram = nullptr;
     CPackFile* sePack = nullptr;
     CSoundEffectMgr* soundMgr = nullptr;
     bool effectsMuted = false;

@@ -3,6 +3,7 @@
 // that becomes a plain copy at full effect speed.
 #include <gtest/gtest.h>
 
+#include "graphics/VramManager.h"
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
 #include "res/Sjis.h"
@@ -119,6 +120,23 @@ TEST_F(ScreenPlanesTest, OnlyScreenLinkedPlanesWidenTheDirtyRectangle) {
     EXPECT_EQ(repaints[0].right, 605);
     EXPECT_EQ(repaints[0].bottom, 475);
     EXPECT_FALSE(screen.FlushDirty()) << "the rectangle is empty again";
+}
+
+TEST_F(ScreenPlanesTest, TextWaitsForTheNextFlushThatHasOtherDrawing) {
+    CVramManager vram;
+    host.vram = &vram;
+    ASSERT_TRUE(screen.DrawText(0, 300, 200, "AB", false, 16, 0xFFFFFF, 0));
+    EXPECT_FALSE(screen.FlushDirty()) << "text alone does not repaint";
+    EXPECT_TRUE(host.TakeRepaints().empty());
+
+    screen.AddDirtyRect(10, 10, 20, 20);
+    ASSERT_TRUE(screen.FlushDirty());
+    auto repaints = host.TakeRepaints();
+    ASSERT_EQ(repaints.size(), 1u);
+    EXPECT_EQ(repaints[0].left, 10);
+    EXPECT_EQ(repaints[0].top, 10);
+    EXPECT_GE(repaints[0].right, 316) << "the text's rectangle went out with it";
+    EXPECT_GE(repaints[0].bottom, 216);
 }
 
 TEST_F(ScreenPlanesTest, ComposedLooksAreOneCopyEach) {
