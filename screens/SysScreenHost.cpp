@@ -36,9 +36,10 @@ public:
         if (g_pGameWnd) g_pGameWnd->rightClickMenuAllowed = allowed;
     }
     int GetMessageWindowState() override { return g_pGameWnd ? g_pGameWnd->GetMessageWindowState() : 0; }
-    // The cursor set cannot tell which cursor shows yet; it always leaves the
-    // system arrow (-2) showing, so that is the one to bring back.
-    int GetCursorShape() override { return kArrowCursor; }
+    int GetCursorShape() override {
+        if (!g_pGameWnd || !g_pGameWnd->cursors) return kArrowCursor;
+        return g_pGameWnd->cursors->GetShownSlot() + CCursorSet::kFirstNumber;
+    }
     void SetCursorShape(int number) override {
         if (g_pGameWnd && g_pGameWnd->cursors) g_pGameWnd->cursors->Select(number);
     }
