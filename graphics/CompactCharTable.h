@@ -1,16 +1,20 @@
-// The two-byte Shift-JIS characters that the one-byte codes 0x01..0x80 of a
-// compiled text run stand for. The scenario compiler writes these codes for the
-// characters below and the engine expands them again, so both must use this one
-// table. 0x20..0x7E are the full-width forms of ASCII (a script's "A" is shown as
-// "Ａ"); the codes below 0x20 are the commonest Japanese punctuation; 0x7F, which
-// a text run never holds as a code, and 0x80 are two marks.
+// The double-byte characters that the one-byte codes 0x01..0x80 of a compiled text
+// run stand for. The scenario assembler writes these codes for the characters below
+// and the engine expands them again, so both read this one table: a change here
+// changes the meaning of every compiled scenario.
 #pragma once
 
 #include <cstdint>
 
-namespace compact_chars {
+class CompactCharTable {
+public:
+    static constexpr uint8_t kFirstCode = 0x01;
+    static constexpr uint8_t kLastCode = 0x80;
+    static constexpr int kCodeCount = kLastCode - kFirstCode + 1;
 
-// Lead and trail byte of code `code` (0x01..0x80); null outside that range.
-const uint8_t* Lookup(uint8_t code);
-
-}  // namespace compact_chars
+    // Lead and trail byte of the character of `code`; null outside 0x01..0x80.
+    static const uint8_t* Lookup(uint8_t code);
+    // The code that stands for the double-byte character (lead, trail), 0 when the
+    // character has none.
+    static uint8_t CodeFor(uint8_t lead, uint8_t trail);
+};
