@@ -1,4 +1,4 @@
-#include "textwnd/CompactCharTable.h"
+#include "graphics/CompactCharTable.h"
 
 namespace {
 

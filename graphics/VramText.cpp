@@ -189,7 +189,7 @@ void CVramManager::DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint
                         const char pair[3] = {char(b), char(text[pos++]), '\0'};
                         draw(pair);
                     } else {
-                        const uint8_t* wide = compact_chars::Lookup(b);
+                        const uint8_t* wide = CompactCharTable::Lookup(b);
                         const char pair[3] = {char(wide[0]), char(wide[1]), '\0'};
                         draw(pair);
                     }

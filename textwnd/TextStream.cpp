@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/FileUtil.h"
-#include "textwnd/CompactCharTable.h"
+#include "graphics/CompactCharTable.h"
 
 namespace textstream {
 namespace {

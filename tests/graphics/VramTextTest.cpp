@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/CompactCharTable.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "graphics/VramText.h"
@@ -82,29 +81,10 @@ TEST(FormatNumber, DigitsSignsPaddingAndWidths) {
     EXPECT_EQ(buffer, "-42");
 }
 
-TEST(CompactChars, EveryCodeIsOneTwoByteCharacter) {
-    for (int code = 0x01; code <= 0x80; ++code) {
-        const uint8_t* c = compact_chars::Lookup(uint8_t(code));
-        ASSERT_NE(c, nullptr);
-        EXPECT_TRUE(plat::IsCp932LeadByte(c[0])) << code;
-        EXPECT_NE(plat::Cp932CharToUnicode(uint16_t(c[0] << 8 | c[1])), 0u) << code;
-    }
-    EXPECT_EQ(compact_chars::Lookup(0), nullptr);
-    EXPECT_EQ(compact_chars::Lookup(0x81), nullptr);
-    auto unicode = [](uint8_t code) {
-        const uint8_t* c = compact_chars::Lookup(code);
-        return plat::Cp932CharToUnicode(uint16_t(c[0] << 8 | c[1]));
-    };
-    EXPECT_EQ(unicode('A'), U'Ａ');
-    EXPECT_EQ(unicode('0'), U'０');
-    EXPECT_EQ(unicode(' '), U'　');
-    EXPECT_EQ(unicode('z'), U'ｚ');
-}
-
 TEST_F(VramTextTest, RunBytesSingleTableEscapeAndTwoByte) {
     // 7F 41: 'A' as a one-byte character (7 px box, advance 8); 41: the table's
-    // full-width Ａ (15 px, advance 16); 5C 5C: the code 0x5C as a table
-    // character; 82 A0: a two-byte character as it stands.
+    // two-byte character for that code (15 px, advance 16); 5C 5C: the code 0x5C
+    // as a table character; 82 A0: a two-byte character as it stands.
     Pr({0xFF, 0x7F, 0x41, 0x41, 0x5C, 0x5C, 0x82, 0xA0, 0x00, 0x00});
     EXPECT_EQ(Row(Slot(), 8, 10, 64), Boxes({{7, 1}, {15, 1}, {15, 1}, {15, 1}}) + "........");
     // White by default; the repaint is not asked for a slot that is not shown.

@@ -7,7 +7,7 @@
 #include "platform/TextCodec.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptValue.h"
-#include "textwnd/CompactCharTable.h"
+#include "graphics/CompactCharTable.h"
 #include "textwnd/TextStream.h"
 #include "tools/asm/Assembler.h"
 

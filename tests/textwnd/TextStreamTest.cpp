@@ -8,7 +8,7 @@
 #include "core/FileUtil.h"
 #include "platform/Random.h"
 #include "platform/TextCodec.h"
-#include "textwnd/CompactCharTable.h"
+#include "graphics/CompactCharTable.h"
 #include "textwnd/TextStream.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/TextCodec.h"
 #include "script/ScriptValue.h"
-#include "textwnd/CompactCharTable.h"
+#include "graphics/CompactCharTable.h"
 
 namespace tlasm {
 namespace {
