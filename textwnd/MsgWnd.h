@@ -1,0 +1,188 @@
+// A message window proper: the typing engine over the compiled text stream that
+// PM and PMP hand it. It types the text character by character at the message
+// speed into the text layer, wraps lines, waits for clicks, breaks pages, draws
+// names, numbers and faces, starts voices, records which text has been read, logs
+// what it shows into the backlog and, at the end of the stream, ends the waiting
+// instruction and hands an excerpt of the message on for the save slots.
+//
+// The interpreter runs nothing else while a window types: the instruction stays
+// in progress until the stream ends (or code 5 closes the window).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Types.h"
+#include "textwnd/MsgWndLog.h"
+#include "textwnd/TextStream.h"
+
+class CMsgWndHost;
+class CMsgWndTextHost;
+class CScriptVM;
+
+class CMsgWnd : public CMsgWndLog {
+public:
+    static constexpr int kCharacterCount = 255;  // voice-prefix lists, one per character
+    static constexpr size_t kVoiceNameChars = 12;
+    static constexpr size_t kExcerptBytes = 79;
+    static constexpr size_t kStringBufferBytes = 256;
+    // A drawn piece of a run is held to this many bytes (its buffer is 128 bytes).
+    static constexpr size_t kRunBytes = 126;
+
+    enum Mode : uint8_t { kModeClosed = 0, kModeText = 1, kModeChoice = 2 };
+    enum ModeBit : uint8_t { kModeBitText = 1, kModeBitChoice = 2 };
+    enum SubMode : uint8_t { kReadingCodes = 0, kInRun = 1, kTypingBuffer = 2 };
+    enum State : uint8_t { kIdle = 0, kTyping = 1, kWaitClick = 2, kMultiTyping = 3, kMultiWait = 4 };
+
+    // Null hosts mean the main game window.
+    explicit CMsgWnd(CMsgWndHost* host = nullptr, CMsgWndTextHost* textHost = nullptr);
+    ~CMsgWnd() override;
+
+    // ---- text mode ----
+    void PutMessage(const uint8_t* stream, int32_t length);
+    void OpenText();
+    void CloseText();
+    void StopTyping();
+    void Update();
+
+    // ---- input (screen points of the 640x480 picture) ----
+    int OnLButtonDown(uint32_t flags, int32_t sx, int32_t sy);
+    void OnLButtonUp(uint32_t flags, int32_t sx, int32_t sy);
+    void OnMouseMove(uint32_t flags, int32_t sx, int32_t sy);
+    void OnKeyUp(uint32_t key);
+    void OnKeyDown(uint32_t key);
+
+    int32_t GetFontSize() const { return fontSize; }
+    void ShowFace(int32_t id, bool repaint);
+    void ClearTextLayer();
+    void ClearAndRedraw();
+
+    void AddVoicePrefix(int32_t character, const char* prefix);
+    void FreeVoicePrefixes(int32_t character);
+    bool IsVoiceEnabledFor(const char* voiceName) const;
+
+    // The already-read test of code 8 and the character count of a drawn piece.
+    void TestAndSetRead(uint32_t valueWord);
+    static uint32_t CountChars(std::string_view text);
+
+    // The message area (see CMsgWndSet::SetMessageRect and LoadParts).
+    void SetMessageRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+    // ---- choices, slides and multi-line display (filled by the choices task) ----
+    void OpenChoice(int32_t count, int32_t optionBits);
+    void CloseChoice();
+    void SetChoiceItem(int32_t i, const char* text, int32_t ix, int32_t iy, int32_t w, int32_t h);
+    void ClearChoices();
+    void ShuffleChoices();
+    void AddLabel(const char* text, int32_t lx, int32_t ly, int32_t w, int32_t h, plat::COLORREF colour1,
+                  plat::COLORREF colour2);
+    void ChoiceInput(int32_t variable, int32_t choiceMode);
+    void SetChoiceColours(const plat::COLORREF colours[6]);
+    void OpenTextSliding(int32_t duration);
+    void CloseTextSliding(int32_t duration);
+    void SlideShowHide(int32_t hide);
+    void StartMultiLine(const uint8_t* stream, int32_t length);
+    void SetMultiLineStream(const uint8_t* stream, int32_t length, int32_t line);
+
+    // ---- inspection ----
+    uint8_t GetMode() const { return mode; }
+    uint8_t GetState() const { return state; }
+    const std::string& GetExcerpt() const { return excerpt; }
+    const char* GetVoiceName() const { return voiceName; }
+
+    // Fields in their declaration order.
+    plat::RECT dirtyRegion{};  // the bounding box of what this tick drew
+    uint8_t mode = kModeClosed;
+    uint8_t modeBits = 0;
+    uint8_t subMode = kReadingCodes;
+    uint8_t state = kIdle;
+    int32_t delayRemaining = 0;
+    int32_t messageSpeed = 16;
+    int32_t delayOn = 1;
+    uint32_t lastTickTime = 0;
+    int32_t cursorX = 0, cursorY = 0;
+    plat::RECT textRect{};
+    int32_t lineStart = 0;
+    std::vector<uint8_t> stream;  // the message being typed, copied from the scenario
+    textstream::TextStreamReader reader;
+    std::string stringBuffer;  // the name or number being typed (double-byte text)
+    size_t stringPos = 0;
+    uint8_t clickWaitsOn = 1;
+    uint32_t pageCharCount = 0;
+    uint8_t logIndentPending = 0;
+    plat::RECT messageRect{16, 16, 16, 16};
+    uint8_t messageRectSet = 0;
+    uint8_t fullRepaintPending = 0;
+    int32_t speakerId = -1;
+    char voiceName[kVoiceNameChars + 1] = {};
+    std::string excerpt;
+    std::array<std::vector<std::string>, kCharacterCount> voicePrefixes;
+    uint8_t defaultCharacter = 0;
+    uint8_t holdsCapture = 0;
+    // Only window 0 keeps a backlog; the set turns it off for the others.
+    uint8_t keepsBacklog = 1;
+
+protected:
+    void ReleaseHeldCapture() override;
+
+private:
+    // What a step of typing leaves: go on in this tick, or the tick ends.
+    enum class Step { kContinue, kEndTick };
+
+    CScriptVM* Vm() const;
+    uint32_t Now() const;
+    bool IsInstantText() const;
+    bool IsSkipRequested() const;
+    bool IsOpenAndShown() const { return frameOpen && shown; }
+
+    void UpdateTyping();
+    void UpdateWaitClick();
+    Step ReadCode(const textstream::TextItem& item);
+    Step TypeRun(bool instant);
+    Step TypeStringBuffer(bool instant);
+    // Lays a run out at once while the window is closed.
+    Step SkipTextRun();
+    void EndOfStream();
+
+    // A piece of text drawn at (x, y): counted, logged, drawn, made dirty.
+    void DrawTextRun(int32_t atX, int32_t atY, std::string_view text);
+    void AppendExcerpt(std::string_view text);
+    // 1 when the page is full (a wait started or the page broke).
+    int NewLine();
+    void PageBreak();
+    void EnterWaitClick();
+    void AdvanceAfterWait();
+    void MakeTextRectIfEmpty();
+    void ResetTextRect();
+
+    void TypeCharName(uint8_t slot);
+    void TypeNumberVariable(uint16_t variable, uint8_t width, bool zeroPad);
+    void StartVoice(const std::string& name);
+
+    bool IsLogging() const;
+    void LogText(std::string_view text);
+    void LogNewLine();
+    void LogPageBreak();
+    void IndentLog();
+    // The character whose voice prefix starts the voice name, else the default one.
+    uint8_t CharacterForVoice() const;
+
+    void AddDirty(const plat::RECT& rect);
+    void ReleaseCapture();
+
+    // Choice handling of closing and of the input (filled by the choices task).
+    void RedrawChoices();
+    // Choice input off and no items.
+    void DropChoiceItems();
+    void ChoiceLButtonDown(plat::POINT point);
+    void ChoiceLButtonUp(plat::POINT point);
+    void ChoiceMouseMove(plat::POINT point);
+    void ChoiceKeyUp(uint32_t key);
+    void UpdateSlide();
+    void UpdateMultiLine();
+
+    CMsgWndTextHost* textHost;
+};
