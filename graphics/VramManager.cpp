@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
+#include "textwnd/MsgWndSet.h"
 
 namespace {
 
@@ -60,8 +62,7 @@ void FillBlack(plat::DC* dc, const plat::RECT& rect) {
 CVramManager::CVramManager() = default;
 
 CVramManager::~CVramManager() {
-    // The message-window set is made, and deleted, by the message-window code
-    // that fills msgWndSet; without it the pointer stays null.
+    delete msgWndSet;
     delete backBuffer;
     for (CSurface*& s : slots) {
         delete s;
@@ -76,6 +77,13 @@ bool CVramManager::Init() {
         if (!s) return false;
         delete *target;
         *target = s.release();
+    }
+    // Without its message windows the game still runs: the set is dropped.
+    delete msgWndSet;
+    msgWndSet = new (std::nothrow) CMsgWndSet();
+    if (msgWndSet && !msgWndSet->CreateWindows()) {
+        delete msgWndSet;
+        msgWndSet = nullptr;
     }
     return true;
 }
@@ -304,7 +312,7 @@ CSurface* CVramManager::CaptureScreen() {
         plat::RECT whole{0, 0, size.cx, size.cy};
         capture->Copy(&out, {0, 0}, shown, &whole);
     }
-    // The message windows are drawn over it by their set once it exists.
+    if (msgWndSet) msgWndSet->DrawAll(capture.get(), {0, 0}, plat::RECT{0, 0, size.cx, size.cy});
     return capture.release();
 }
 
@@ -321,7 +329,7 @@ void CVramManager::Compose(plat::DC* dc, const plat::RECT& source, plat::POINT d
         return;
     }
     CSurface* scrollSource = scrollActive ? GetSlot(scrollSlot) : nullptr;
-    if (!msgWndSet && !scrollSource) {
+    if (WndGetOpenStateAll() == 0 && !scrollSource) {
         // Nothing is drawn over the picture: the back buffer would only be a
         // second copy of the same pixels, so the slot goes straight out.
         const CSurfaceSize size = shown->GetSize();
@@ -343,7 +351,7 @@ void CVramManager::Compose(plat::DC* dc, const plat::RECT& source, plat::POINT d
         plat::RECT src = source;
         backBuffer->Copy(&out, dest, shown, &src);
     }
-    // The message windows are drawn into the back buffer here by their set.
+    if (msgWndSet) msgWndSet->DrawAll(backBuffer, dest, source);
     backBuffer->BltToDC(dc, &window, {window.left, window.top});
 }
 
@@ -417,13 +425,15 @@ void CVramManager::PaintRect(const plat::RECT& rect, plat::DC* dc, int32_t dx, i
 }
 
 // ---- message-window forwarders ---------------------------------------------------
-// Until the message-window set exists there is no set to forward to: every
-// forwarder answers as for a missing set (nothing, 0, false, null).
+// Each does nothing, and answers 0, false or null, while there is no window set
+// (its creation failed).
 
 void CVramManager::WndSlideShowHideAll(int32_t hide) {
     for (int32_t n = 0; n < 8; ++n) WndSlideShowHide(n, hide);
 }
-void CVramManager::WndSlideShowHide(int32_t, int32_t) {}
+void CVramManager::WndSlideShowHide(int32_t n, int32_t hide) {
+    if (msgWndSet) msgWndSet->SlideShowHide(n, hide);
+}
 int32_t CVramManager::WndGetOpenStateAll() {
     bool anyHidden = false;
     for (int32_t n = 0; n < 8; ++n) {
@@ -433,83 +443,178 @@ int32_t CVramManager::WndGetOpenStateAll() {
     }
     return anyHidden ? 2 : 0;
 }
-int32_t CVramManager::WndGetOpenState(int32_t) {
-    return 0;
+int32_t CVramManager::WndGetOpenState(int32_t n) {
+    return msgWndSet ? msgWndSet->GetOpenState(n) : 0;
 }
-void CVramManager::WndOnLButtonDown(uint32_t, int32_t, int32_t) {}
-void CVramManager::WndOnLButtonUp(uint32_t, int32_t, int32_t) {}
-void CVramManager::WndOnMouseMove(uint32_t, int32_t, int32_t) {}
-void CVramManager::WndUpdateAll() {}
+void CVramManager::WndOnLButtonDown(uint32_t flags, int32_t x, int32_t y) {
+    if (msgWndSet) msgWndSet->OnLButtonDown(flags, x, y);
+}
+void CVramManager::WndOnLButtonUp(uint32_t flags, int32_t x, int32_t y) {
+    if (msgWndSet) msgWndSet->OnLButtonUp(flags, x, y);
+}
+void CVramManager::WndOnMouseMove(uint32_t flags, int32_t x, int32_t y) {
+    if (msgWndSet) msgWndSet->OnMouseMove(flags, x, y);
+}
+void CVramManager::WndUpdateAll() {
+    if (msgWndSet) msgWndSet->UpdateAll();
+}
 bool CVramManager::WndAnyWaitingClick() {
-    return false;
+    return msgWndSet && msgWndSet->AnyWaitingClick();
 }
 int32_t CVramManager::WndGetPageCharCount() {
-    return 0;
+    return msgWndSet ? int32_t(msgWndSet->GetPageCharCount()) : 0;
 }
-void CVramManager::WndSetPageCharCount(int32_t) {}
-void CVramManager::WndStopTypingAll() {}
-void CVramManager::WndSetPosition(int32_t, int32_t, int32_t) {}
-bool CVramManager::WndLoadParts(int32_t, const char*, const char*, const char*, const char*, const char*,
-                                const char*) {
-    return false;
+void CVramManager::WndSetPageCharCount(int32_t count) {
+    if (msgWndSet) msgWndSet->SetPageCharCount(uint32_t(count));
 }
-void CVramManager::WndSetCharName(int32_t, int32_t, const char*, size_t) {}
-void CVramManager::WndSetTextDelay(int32_t, int32_t) {}
-void CVramManager::WndSetFontSize(int32_t, int32_t) {}
-void CVramManager::WndSetFontStyleBits(int32_t, int32_t) {}
-void CVramManager::WndOpenText(int32_t) {}
-void CVramManager::WndOpenChoice(int32_t, int32_t, int32_t) {}
+void CVramManager::WndStopTypingAll() {
+    if (msgWndSet) msgWndSet->StopTypingAll();
+}
+void CVramManager::WndSetPosition(int32_t n, int32_t x, int32_t y) {
+    if (msgWndSet) msgWndSet->SetPosition(n, x, y);
+}
+bool CVramManager::WndLoadParts(int32_t n, const char* frame, const char* part1, const char* hitMask,
+                                const char* part2, const char* buttonA, const char* buttonB) {
+    return msgWndSet && msgWndSet->LoadParts(n, frame, part1, hitMask, part2, buttonA, buttonB);
+}
+void CVramManager::WndSetCharName(int32_t n, int32_t slot, const char* name, size_t length) {
+    if (!msgWndSet) return;
+    // The script gives the name with its length; the set takes it terminated.
+    char buffer[256] = {};
+    if (name) std::memcpy(buffer, name, std::min(length, sizeof buffer - 1));
+    msgWndSet->SetCharName(n, slot, buffer);
+}
+void CVramManager::WndSetTextDelay(int32_t n, int32_t ms) {
+    if (msgWndSet) msgWndSet->SetTextDelay(n, ms);
+}
+void CVramManager::WndSetFontSize(int32_t n, int32_t size) {
+    if (msgWndSet) msgWndSet->SetFontSize(n, size);
+}
+void CVramManager::WndSetFontStyleBits(int32_t n, int32_t bits) {
+    if (msgWndSet) msgWndSet->SetFontStyleBits(n, bits);
+}
+void CVramManager::WndOpenText(int32_t n) {
+    if (msgWndSet) msgWndSet->OpenText(n);
+}
+void CVramManager::WndOpenChoice(int32_t n, int32_t count, int32_t optionBits) {
+    if (msgWndSet) msgWndSet->OpenChoice(n, count, optionBits);
+}
 void CVramManager::WndCloseTextAll() {
     for (int32_t n = 0; n < 8; ++n) WndCloseText(n);
 }
 void CVramManager::WndCloseChoiceAll() {
     for (int32_t n = 0; n < 8; ++n) WndCloseChoice(n);
 }
-void CVramManager::WndCloseText(int32_t) {}
-void CVramManager::WndCloseChoice(int32_t) {}
-void CVramManager::WndPutMessage(int32_t, const uint8_t*, int32_t) {}
-void CVramManager::WndSetChoiceItem(int32_t, int32_t, const char*, int32_t, int32_t, int32_t, int32_t) {}
-void CVramManager::WndClearChoices(int32_t) {}
-void CVramManager::WndShuffleChoices(int32_t) {}
-void CVramManager::WndAddLabel(int32_t, const char*, int32_t, int32_t, int32_t, int32_t, plat::COLORREF,
-                               plat::COLORREF) {}
-void CVramManager::WndChoiceInput(int32_t, int32_t, int32_t) {}
-void CVramManager::WndSetChoiceColours(int32_t, const plat::COLORREF*) {}
-void CVramManager::WndSetColour(int32_t, int32_t, plat::COLORREF) {}
-void CVramManager::WndSetFontStyle(int32_t, int32_t, int32_t, int32_t) {}
-void CVramManager::WndSetLogRect(int32_t, int32_t, int32_t, int32_t) {}
-void CVramManager::WndSetMessageRect(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void CVramManager::WndSetFacePos(int32_t, int32_t, int32_t) {}
-void CVramManager::WndSetMultiLineStream(int32_t, const uint8_t*, int32_t, int32_t) {}
-void CVramManager::WndStartMultiLine(int32_t, const uint8_t*, int32_t) {}
-void CVramManager::WndAddVoicePrefix(int32_t, const char*) {}
-void CVramManager::WndSetDefaultSpeaker(int32_t) {}
+void CVramManager::WndCloseText(int32_t n) {
+    if (msgWndSet) msgWndSet->CloseText(n);
+}
+void CVramManager::WndCloseChoice(int32_t n) {
+    if (msgWndSet) msgWndSet->CloseChoice(n);
+}
+void CVramManager::WndPutMessage(int32_t n, const uint8_t* stream, int32_t length) {
+    if (msgWndSet) msgWndSet->PutMessage(n, stream, length);
+}
+void CVramManager::WndSetChoiceItem(int32_t n, int32_t i, const char* text, int32_t x, int32_t y, int32_t w,
+                                    int32_t h) {
+    if (msgWndSet) msgWndSet->SetChoiceItem(n, i, text, x, y, w, h);
+}
+void CVramManager::WndClearChoices(int32_t n) {
+    if (msgWndSet) msgWndSet->ClearChoices(n);
+}
+void CVramManager::WndShuffleChoices(int32_t n) {
+    if (msgWndSet) msgWndSet->ShuffleChoices(n);
+}
+void CVramManager::WndAddLabel(int32_t n, const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
+                               plat::COLORREF colour1, plat::COLORREF colour2) {
+    if (msgWndSet) msgWndSet->AddLabel(n, text, x, y, w, h, colour1, colour2);
+}
+void CVramManager::WndChoiceInput(int32_t n, int32_t variable, int32_t mode) {
+    if (msgWndSet) msgWndSet->ChoiceInput(n, variable, mode);
+}
+void CVramManager::WndSetChoiceColours(int32_t n, const plat::COLORREF* colours) {
+    if (msgWndSet) msgWndSet->SetChoiceColours(n, colours);
+}
+void CVramManager::WndSetColour(int32_t n, int32_t slot, plat::COLORREF colour) {
+    if (msgWndSet) msgWndSet->SetColour(n, slot, colour);
+}
+void CVramManager::WndSetFontStyle(int32_t n, int32_t which, int32_t value, int32_t rebuild) {
+    if (msgWndSet) msgWndSet->SetFontStyle(n, which, value, rebuild);
+}
+void CVramManager::WndSetLogRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (msgWndSet) msgWndSet->SetLogRect(left, top, right, bottom);
+}
+void CVramManager::WndSetMessageRect(int32_t n, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (msgWndSet) msgWndSet->SetMessageRect(n, left, top, right, bottom);
+}
+void CVramManager::WndSetFacePos(int32_t n, int32_t x, int32_t y) {
+    if (msgWndSet) msgWndSet->SetFacePos(n, x, y);
+}
+void CVramManager::WndSetMultiLineStream(int32_t n, const uint8_t* stream, int32_t length, int32_t line) {
+    if (msgWndSet) msgWndSet->SetMultiLineStream(n, stream, length, line);
+}
+void CVramManager::WndStartMultiLine(int32_t n, const uint8_t* stream, int32_t length) {
+    if (msgWndSet) msgWndSet->StartMultiLine(n, stream, length);
+}
+void CVramManager::WndAddVoicePrefix(int32_t character, const char* prefix) {
+    if (msgWndSet) msgWndSet->AddVoicePrefix(character, prefix);
+}
+void CVramManager::WndSetDefaultSpeaker(int32_t character) {
+    if (msgWndSet) msgWndSet->SetDefaultSpeaker(character);
+}
 bool CVramManager::WndHasBacklog() {
-    return false;
+    return msgWndSet && msgWndSet->HasBacklog();
 }
-void CVramManager::WndResetLog() {}
-void CVramManager::WndSetLogColours(plat::COLORREF, plat::COLORREF) {}
-void CVramManager::WndSetPageCounter(const int32_t*) {}
-void CVramManager::WndSetLogCharsPerLine(int32_t) {}
-void CVramManager::WndSetLogLineMetrics(int32_t, int32_t) {}
-void CVramManager::WndRelayoutLog() {}
+void CVramManager::WndResetLog() {
+    if (msgWndSet) msgWndSet->ResetLog();
+}
+void CVramManager::WndSetLogColours(plat::COLORREF colour1, plat::COLORREF colour2) {
+    if (msgWndSet) msgWndSet->SetLogColours(colour1, colour2);
+}
+void CVramManager::WndSetPageCounter(const int32_t* values) {
+    if (msgWndSet) msgWndSet->SetPageCounter(values);
+}
+void CVramManager::WndSetLogCharsPerLine(int32_t count) {
+    if (msgWndSet) msgWndSet->SetLogCharsPerLine(count);
+}
+void CVramManager::WndSetLogLineMetrics(int32_t gap, int32_t value) {
+    if (msgWndSet) msgWndSet->SetLogLineMetrics(gap, value);
+}
+void CVramManager::WndRelayoutLog() {
+    if (msgWndSet) msgWndSet->RelayoutLog();
+}
 int32_t CVramManager::WndGetLogPageCount() {
-    return 0;
+    return msgWndSet ? msgWndSet->GetLogPageCount() : 0;
 }
-void CVramManager::WndGetLogPageVoice(int32_t, char*) {}
-void* CVramManager::WndGetLogPageEntry(int32_t, int32_t) {
-    return nullptr;
+void CVramManager::WndGetLogPageVoice(int32_t page, char* buffer) {
+    if (msgWndSet) msgWndSet->GetLogPageVoice(page, buffer);
 }
-void CVramManager::WndDrawLogToScreen(int32_t, int32_t, int32_t, CSurface*, plat::RECT*, int32_t,
-                                      plat::COLORREF, plat::COLORREF, int32_t, int32_t) {}
-void CVramManager::WndOnKeyDown(int32_t) {}
-void CVramManager::WndOnKeyUp(int32_t) {}
-CSurface* CVramManager::WndGetFrameImage(int32_t) {
-    return nullptr;
+bool CVramManager::WndGetLogPageEntry(int32_t page, CLogEntry* entry) {
+    return msgWndSet && msgWndSet->GetLogPageEntry(page, entry);
 }
-void CVramManager::WndActivateAll(plat::POINT) {}
-void CVramManager::WndOpenTextSliding(int32_t, int32_t) {}
-void CVramManager::WndCloseTextSliding(int32_t, int32_t) {}
+void CVramManager::WndDrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface, plat::RECT* outRect,
+                                      int32_t size, plat::COLORREF colour, plat::COLORREF shadow,
+                                      int32_t spacing, int32_t extraHeight) {
+    if (msgWndSet)
+        msgWndSet->DrawLogToScreen(page, x, y, surface, outRect, size, colour, shadow, spacing, extraHeight);
+}
+void CVramManager::WndOnKeyDown(int32_t key) {
+    if (msgWndSet) msgWndSet->OnKeyDown(key);
+}
+void CVramManager::WndOnKeyUp(int32_t key) {
+    if (msgWndSet) msgWndSet->OnKeyUp(key);
+}
+CSurface* CVramManager::WndGetFrameImage(int32_t n) {
+    return msgWndSet ? msgWndSet->GetFrameImage(n) : nullptr;
+}
+void CVramManager::WndActivateAll(plat::POINT point) {
+    if (msgWndSet) msgWndSet->ActivateAll(point);
+}
+void CVramManager::WndOpenTextSliding(int32_t n, int32_t duration) {
+    if (msgWndSet) msgWndSet->OpenTextSliding(n, duration);
+}
+void CVramManager::WndCloseTextSliding(int32_t n, int32_t duration) {
+    if (msgWndSet) msgWndSet->CloseTextSliding(n, duration);
+}
 bool CVramManager::WndAnySliding() {
-    return false;
+    return msgWndSet && msgWndSet->AnySliding();
 }

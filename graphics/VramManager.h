@@ -22,6 +22,7 @@
 class CSurface;
 class CGfxPackFile;
 class CMsgWndSet;
+struct CLogEntry;
 class CVarArray;
 
 class CVramManager {
@@ -47,7 +48,8 @@ public:
     CVramManager& operator=(const CVramManager&) = delete;
 
     // Slots 0 and 1 and the back buffer become black 640x480 surfaces; false when
-    // one cannot be made. The message windows are made later by their own owner.
+    // one cannot be made. The eight message windows are made too; without them
+    // the manager runs on.
     bool Init();
 
     // Services the main window provides.
@@ -145,9 +147,8 @@ public:
                           plat::RECT* outRect, int32_t height, uint32_t colour, int32_t spacing,
                           int32_t extraHeight);
 
-    // Message-window forwarders. The message-window set arrives with its own
-    // code; while there is none every forwarder does nothing and answers 0,
-    // false or null.
+    // Message-window forwarders to the set; while there is none every forwarder
+    // does nothing and answers 0, false or null.
     void WndSlideShowHideAll(int32_t hide);
     void WndSlideShowHide(int32_t n, int32_t hide);
     int32_t WndGetOpenStateAll();
@@ -200,7 +201,7 @@ public:
     void WndRelayoutLog();
     int32_t WndGetLogPageCount();
     void WndGetLogPageVoice(int32_t page, char* buffer);
-    void* WndGetLogPageEntry(int32_t page, int32_t entry);
+    bool WndGetLogPageEntry(int32_t page, CLogEntry* entry);
     void WndDrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface, plat::RECT* outRect,
                             int32_t size, plat::COLORREF colour, plat::COLORREF shadow, int32_t spacing,
                             int32_t extraHeight);
