@@ -1,0 +1,184 @@
+#include "GameHarness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "core/FileUtil.h"
+#include "core/GameApp.h"
+#include "core/GameWnd.h"
+#include "core/SystemDataFile.h"
+#include "platform/Backend.h"
+#include "platform/WindowSystem.h"
+#include "platform/audio/AudioDevice.h"
+#include "script/GameFlags.h"
+#include "script/ScriptVM.h"
+#include "sound/BgmStream.h"
+#include "sound/DSoundMgr.h"
+#include "sound/SoundEffectMgr.h"
+#include "support/ScratchDir.h"
+#include "support/SoundGameFixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr uint32_t kClockStart = 300000;
+constexpr uint32_t kPressMs = 30;
+
+plat::AudioDevice* Device() {
+    if (!g_pGameWnd || !g_pGameWnd->GetSoundMgr()) return nullptr;
+    CDSoundMgr* channels = g_pGameWnd->GetSoundMgr()->GetDSoundMgr();
+    return channels ? channels->GetDevice() : nullptr;
+}
+
+}  // namespace
+
+GameHarness::GameHarness(std::string gameDir) : game_(std::move(gameDir)) {
+    plat::UseHeadlessBackend();
+    plat::headless::Reset();
+    plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+    scratch_ = std::make_unique<ScratchDir>();
+    const std::string run = scratch_->File("run");
+    scratch_->MakeFolder("run");
+    chmod(run.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", scratch_->File("config").c_str(), 1);
+    SetGameDirectory(game_);
+    clock_ = std::make_unique<plat::ManualClock>(kClockStart);
+    start_ = rendered_ = kClockStart;
+    theApp.ResetToConstructed();
+}
+
+GameHarness::~GameHarness() {
+    if (started_) theApp.ExitInstance();
+    SetGameDirectory("");
+    if (chdir("/") != 0) std::perror("chdir");
+    clock_.reset();
+    plat::headless::Reset();
+}
+
+bool GameHarness::Start() {
+    started_ = true;
+    if (!theApp.InitInstance() || !g_pGameWnd || !g_pGameWnd->GetVm()) return false;
+    Pass();
+    return true;
+}
+
+void GameHarness::Click(uint32_t atMs, int x, int y) {
+    plat::headless::ScheduleMove(start_ + atMs, x, y);
+    plat::headless::ScheduleClick(start_ + atMs, 0, x, y, true);
+    plat::headless::ScheduleClick(start_ + atMs + kPressMs, 0, x, y, false);
+}
+
+void GameHarness::Key(uint32_t atMs, int vk) {
+    plat::headless::ScheduleKey(start_ + atMs, vk, true);
+    plat::headless::ScheduleKey(start_ + atMs + kPressMs, vk, false);
+}
+
+uint32_t GameHarness::Elapsed() const { return clock_->Now() - start_; }
+
+void GameHarness::Pass() {
+    // Blocking effects advance the manual clock themselves; the audio catches up
+    // with whatever time has gone.
+    if (plat::AudioDevice* device = Device()) {
+        const uint32_t now = clock_->Now();
+        const uint32_t frames = uint32_t(uint64_t(now - rendered_) * device->OutputRate() / 1000);
+        if (frames > 0) {
+            std::vector<int16_t> out(size_t(frames) * 2);
+            device->RenderFrames(out.data(), frames);
+            for (uint32_t i = 0; i < frames; ++i) heard_.push_back(out[2 * size_t(i)]);
+            rendered_ += uint32_t(uint64_t(frames) * 1000 / device->OutputRate());
+        }
+        if (CBgmStream* stream = g_pGameWnd->GetSoundMgr()->GetDSoundMgr()->GetBgmStream())
+            stream->WaitForRefills(2000);
+    } else {
+        rendered_ = clock_->Now();
+    }
+    plat::WindowSystem& ws = plat::WindowSystem::Get();
+    ws.PumpBackend(true);
+    plat::WindowSystem::Entry entry;
+    while (ws.Take(&entry)) ws.Dispatch(entry);
+    if (g_pGameWnd) theApp.OnIdle(0);
+}
+
+void GameHarness::RunUntil(uint32_t atMs) {
+    while (int32_t(start_ + atMs - clock_->Now()) > 0) {
+        clock_->Advance(stepMs);
+        Pass();
+    }
+}
+
+bool GameHarness::RunUntil(const std::function<bool()>& done, uint32_t limitMs) {
+    const uint32_t deadline = clock_->Now() + limitMs;
+    while (!done()) {
+        if (plat::TimeDiff(clock_->Now(), deadline) >= 0 || !g_pGameWnd) return done();
+        clock_->Advance(stepMs);
+        Pass();
+    }
+    return true;
+}
+
+const std::vector<uint32_t>& GameHarness::Frame() const { return plat::headless::LastFrame(); }
+
+uint32_t GameHarness::Pixel(int x, int y) const {
+    const std::vector<uint32_t>& f = Frame();
+    const size_t at = size_t(y) * kWidth + size_t(x);
+    return x >= 0 && y >= 0 && x < kWidth && y < kHeight && at < f.size() ? f[at] & 0xFFFFFF : 0;
+}
+
+std::array<double, 3> GameHarness::MeanColour(int x, int y, int w, int h) const {
+    std::array<double, 3> sum{};
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) {
+            const uint32_t p = Pixel(i, j);
+            sum[0] += (p >> 16) & 0xFF, sum[1] += (p >> 8) & 0xFF, sum[2] += p & 0xFF;
+        }
+    for (double& s : sum) s /= double(std::max(1, w * h));
+    return sum;
+}
+
+uint32_t GameHarness::AudioRate() const {
+    const plat::AudioDevice* device = Device();
+    return device ? device->OutputRate() : 22050;
+}
+
+double GameHarness::ToneShare(double hz, uint32_t fromMs, uint32_t lengthMs) const {
+    const uint32_t rate = AudioRate();
+    return soundgame::ToneShare(heard_, size_t(uint64_t(rate) * fromMs / 1000),
+                                size_t(uint64_t(rate) * lengthMs / 1000), hz, rate);
+}
+
+double GameHarness::Rms(uint32_t fromMs, uint32_t lengthMs) const {
+    const uint32_t rate = AudioRate();
+    const size_t first = size_t(uint64_t(rate) * fromMs / 1000), n = size_t(uint64_t(rate) * lengthMs / 1000);
+    double sum = 0;
+    for (size_t i = first; i < first + n && i < heard_.size(); ++i) sum += double(heard_[i]) * heard_[i];
+    return n ? std::sqrt(sum / double(n)) : 0;
+}
+
+CScriptVM& GameHarness::Vm() const {
+    if (!g_pGameWnd || !g_pGameWnd->GetVm()) throw std::logic_error("the game is not running");
+    return *g_pGameWnd->GetVm();
+}
+
+int32_t GameHarness::Variable(int index) const { return Vm().GetVariable(index); }
+bool GameHarness::Flag(int index) const { return Vm().Flags().TestBit(index); }
+int GameHarness::CurrentOp() const { return Vm().GetCurrentOp(); }
+
+const std::vector<plat::headless::MessageBoxRecord>& GameHarness::MessageBoxes() const {
+    return plat::headless::MessageBoxes();
+}
+
+std::string GameHarness::SaveFilePath() const { return game_ + "/" + CSystemDataFile::kFileName; }
+
+std::vector<uint8_t> GameHarness::SaveFile() const {
+    std::ifstream in(SaveFilePath(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace e2e
