@@ -46,14 +46,19 @@ bool VoiceOn(int character) {
 }  // namespace
 
 CMsgWnd::CMsgWnd(CMsgWndHost* host, CMsgWndTextHost* textHost)
-    : CMsgWndLog(host), messageSpeed(theApp.messageSpeed / 4),
+    : CMsgWndLog(host),
+      messageSpeed(theApp.messageSpeed / 4),
       textHost(textHost ? textHost : &MainWindowTextHost()) {}
 
 CMsgWnd::~CMsgWnd() = default;
 
-CScriptVM* CMsgWnd::Vm() const { return MsgHost().GetScriptVm(); }
+CScriptVM* CMsgWnd::Vm() const {
+    return MsgHost().GetScriptVm();
+}
 
-uint32_t CMsgWnd::Now() const { return MsgHost().GetGameClock(); }
+uint32_t CMsgWnd::Now() const {
+    return MsgHost().GetGameClock();
+}
 
 bool CMsgWnd::IsInstantText() const {
     const CScriptVM* vm = Vm();
@@ -158,17 +163,26 @@ void CMsgWnd::Update() {
     if (frameOpen && !shown) return;
     dirtyRegion = plat::RECT{};
     switch (state) {
-        case kTyping: UpdateTyping(); break;
-        case kWaitClick: UpdateWaitClick(); break;
+        case kTyping:
+            UpdateTyping();
+            break;
+        case kWaitClick:
+            UpdateWaitClick();
+            break;
         case kMultiTyping:
-        case kMultiWait: UpdateMultiLine(); break;
-        default: break;
+        case kMultiWait:
+            UpdateMultiLine();
+            break;
+        default:
+            break;
     }
     if (IsOpenAndShown() && !dirtyRegion.IsEmpty())
         InvalidateScreenRect(dirtyRegion.left, dirtyRegion.top, dirtyRegion.right, dirtyRegion.bottom);
 }
 
-void CMsgWnd::AddDirty(const plat::RECT& rect) { dirtyRegion = Union(dirtyRegion, rect); }
+void CMsgWnd::AddDirty(const plat::RECT& rect) {
+    dirtyRegion = Union(dirtyRegion, rect);
+}
 
 // ---- typing ---------------------------------------------------------------------
 
@@ -217,14 +231,18 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
             lineStart = textRect.left;
             logIndentPending = 0;
             break;
-        case ts::kColour: SetColourRGB(item.slot, item.red, item.green, item.blue); break;
+        case ts::kColour:
+            SetColourRGB(item.slot, item.red, item.green, item.blue);
+            break;
         case ts::kClickWait:
             if (clickWaitsOn && !IsSkipRequested()) {
                 EnterWaitClick();
                 return Step::kEndTick;
             }
             break;
-        case ts::kPageBreak: PageBreak(); break;
+        case ts::kPageBreak:
+            PageBreak();
+            break;
         case ts::kDrawName:
             if (const char* name = GetCharName(item.slot); name && *name) {
                 DrawTextRun(textRect.left, cursorY + 2, name);
@@ -239,9 +257,15 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
         case ts::kNewLine:
             if (NewLine()) return Step::kEndTick;
             break;
-        case ts::kReadCheck: TestAndSetRead(item.value); break;
-        case ts::kTypeName: TypeCharName(item.slot); break;
-        case ts::kTypeNumber: TypeNumberVariable(item.variable, item.width, item.zeroPad); break;
+        case ts::kReadCheck:
+            TestAndSetRead(item.value);
+            break;
+        case ts::kTypeName:
+            TypeCharName(item.slot);
+            break;
+        case ts::kTypeNumber:
+            TypeNumberVariable(item.variable, item.width, item.zeroPad);
+            break;
         case ts::kAnimStart:
             if (CGadAnimPlayer* anim = textHost->GetAnimPlayer()) anim->StartRange(item.first, item.last);
             break;
@@ -255,8 +279,11 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
             ShowFace(int32_t(item.value), true);
             speakerId = int32_t(item.value);
             break;
-        case ts::kVoice: StartVoice(item.voiceName); break;
-        default: break;  // no effect; the reader has consumed any operands
+        case ts::kVoice:
+            StartVoice(item.voiceName);
+            break;
+        default:
+            break;  // no effect; the reader has consumed any operands
     }
     return Step::kContinue;
 }
@@ -319,8 +346,8 @@ CMsgWnd::Step CMsgWnd::TypeStringBuffer(bool instant) {
         if (!instant && typedOne) return Step::kEndTick;
         if (cursorX + fontSize > textRect.right && NewLine()) return Step::kEndTick;
         // A character at a time: names may hold half-width characters too.
-        const size_t len =
-            std::min<size_t>(size_t(CharLengthSjis(stringBuffer.c_str() + stringPos)), stringBuffer.size() - stringPos);
+        const size_t len = std::min<size_t>(size_t(CharLengthSjis(stringBuffer.c_str() + stringPos)),
+                                            stringBuffer.size() - stringPos);
         DrawTextRun(cursorX, cursorY + 2, std::string_view(stringBuffer).substr(stringPos, len));
         stringPos += len;
         typedOne = true;
@@ -423,7 +450,8 @@ void CMsgWnd::AppendExcerpt(std::string_view text) {
 
 void CMsgWnd::TypeCharName(uint8_t slot) {
     const char* name = GetCharName(slot);
-    stringBuffer = name ? std::string(textstream::CutAtCharBoundary(name, kStringBufferBytes)) : std::string();
+    stringBuffer =
+        name ? std::string(textstream::CutAtCharBoundary(name, kStringBufferBytes)) : std::string();
     stringPos = 0;
     subMode = kTypingBuffer;
 }
@@ -507,7 +535,9 @@ uint8_t CMsgWnd::CharacterForVoice() const {
 
 // ---- backlog --------------------------------------------------------------------
 
-bool CMsgWnd::IsLogging() const { return keepsBacklog && theApp.backlogRecording; }
+bool CMsgWnd::IsLogging() const {
+    return keepsBacklog && theApp.backlogRecording;
+}
 
 void CMsgWnd::LogText(std::string_view text) {
     if (logIndentPending) IndentLog();
@@ -538,7 +568,9 @@ void CMsgWnd::LogPageBreak() {
 
 // ---- pictures -------------------------------------------------------------------
 
-void CMsgWnd::ShowFace(int32_t id, bool repaint) { DrawFacePicture(id, faceX, faceY, GetFrameImage(), repaint); }
+void CMsgWnd::ShowFace(int32_t id, bool repaint) {
+    DrawFacePicture(id, faceX, faceY, GetFrameImage(), repaint);
+}
 
 void CMsgWnd::ClearTextLayer() {
     if (frameImg && textLayer && created) textLayer->Fill(0, 0, 0);
@@ -558,7 +590,9 @@ void CMsgWnd::ReleaseCapture() {
     MsgHost().ReleaseMouse();
 }
 
-void CMsgWnd::ReleaseHeldCapture() { ReleaseCapture(); }
+void CMsgWnd::ReleaseHeldCapture() {
+    ReleaseCapture();
+}
 
 int CMsgWnd::OnLButtonDown(uint32_t flags, int32_t sx, int32_t sy) {
     const plat::POINT point{sx, sy};
@@ -575,7 +609,8 @@ int CMsgWnd::OnLButtonDown(uint32_t flags, int32_t sx, int32_t sy) {
             if (textHost->IsVoicePlaying()) clickWaitsOn = 0;
             return 1;
         case kWaitClick:
-        case kMultiWait: break;
+        case kMultiWait:
+            break;
         default:
             if (!IsSkipRequested()) return 1;
             break;

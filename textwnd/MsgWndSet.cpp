@@ -213,7 +213,9 @@ void CMsgWndSet::OnKeyUp(int32_t key) {
 
 // ---- window 0 ---------------------------------------------------------------------
 
-uint32_t CMsgWndSet::GetPageCharCount() const { return Window0() ? Window0()->pageCharCount : 0; }
+uint32_t CMsgWndSet::GetPageCharCount() const {
+    return Window0() ? Window0()->pageCharCount : 0;
+}
 
 void CMsgWndSet::SetPageCharCount(uint32_t count) {
     if (CMsgWnd* w = Window0()) w->pageCharCount = count;
@@ -227,7 +229,9 @@ void CMsgWndSet::SetDefaultSpeaker(int32_t character) {
     if (CMsgWnd* w = Window0()) w->defaultCharacter = uint8_t(character);
 }
 
-bool CMsgWndSet::HasBacklog() const { return Window0() && Window0()->HasBacklog(); }
+bool CMsgWndSet::HasBacklog() const {
+    return Window0() && Window0()->HasBacklog();
+}
 
 void CMsgWndSet::ResetLog() {
     if (CMsgWnd* w = Window0()) w->ResetLog();
@@ -237,7 +241,9 @@ void CMsgWndSet::RelayoutLog() {
     if (CMsgWnd* w = Window0()) w->LayoutLog();
 }
 
-int32_t CMsgWndSet::GetLogPageCount() const { return Window0() ? Window0()->GetPageCount() : 0; }
+int32_t CMsgWndSet::GetLogPageCount() const {
+    return Window0() ? Window0()->GetPageCount() : 0;
+}
 
 bool CMsgWndSet::GetLogPageVoice(int32_t page, char* buffer) const {
     return Window0() && buffer && Window0()->GetPageVoice(page, buffer);
@@ -251,8 +257,8 @@ bool CMsgWndSet::DrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* s
                                  int32_t size, uint32_t colour, uint32_t shadowColour, int32_t spacing,
                                  int32_t extraHeight) {
     CMsgWnd* w = Window0();
-    return w && w->DrawLogToScreen(page, x, y, surface, outRect, size, colour, shadowColour, spacing,
-                                   extraHeight);
+    return w &&
+           w->DrawLogToScreen(page, x, y, surface, outRect, size, colour, shadowColour, spacing, extraHeight);
 }
 
 void CMsgWndSet::SetLogRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {

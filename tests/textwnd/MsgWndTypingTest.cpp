@@ -10,7 +10,9 @@
 namespace msgwndtest {
 namespace {
 
-std::string Sjis(const char* utf8) { return plat::Utf8ToCp932(utf8); }
+std::string Sjis(const char* utf8) {
+    return plat::Utf8ToCp932(utf8);
+}
 
 // Text rectangle (16, 16, 80, 60) with the 16-pixel font: four characters a line
 // and two lines a page (the third line would end below the bottom).
@@ -48,8 +50,8 @@ TEST_F(MsgWndTypingTest, AFullPageWaitsForAClickUnlessCtrlIsHeld) {
         if (!ctrl) {
             ASSERT_EQ(wnd->state, CMsgWnd::kWaitClick);
             EXPECT_EQ(host.cursorOverride, 0);
-            EXPECT_EQ(wnd->pageCharCount, 16u);  // eight characters, two lines
-            EXPECT_TRUE(Inked(16 + 48 + 4, 38 + 4));   // the eighth character
+            EXPECT_EQ(wnd->pageCharCount, 16u);       // eight characters, two lines
+            EXPECT_TRUE(Inked(16 + 48 + 4, 38 + 4));  // the eighth character
             Click();
             EXPECT_EQ(host.cursorOverride, -1);
             EXPECT_EQ(host.clickAdvances, 1);
@@ -129,10 +131,18 @@ TEST_F(MsgWndTypingTest, HalfWidthCharactersAdvanceByHalfExceptAtTheLeftEdge) {
     wnd->SetMessageRect(0, 0, 640, 200);
     wnd->OpenText();
     wnd->messageSpeed = 0;
-    Put(StreamBuilder().Run("\x7F" "A").out);
+    Put(StreamBuilder()
+            .Run("\x7F"
+                 "A")
+            .out);
     TypeToEnd();
     EXPECT_EQ(wnd->cursorX, 16);  // would have ended at 8
-    Put(StreamBuilder().Run("\x7F" "B" "\x7F" "C").out);
+    Put(StreamBuilder()
+            .Run("\x7F"
+                 "B"
+                 "\x7F"
+                 "C")
+            .out);
     TypeToEnd();
     EXPECT_EQ(wnd->cursorX, 32);
 }
@@ -172,7 +182,8 @@ TEST_F(MsgWndTypingTest, TypedNumbersEndingTheStream) {
 
 TEST_F(MsgWndTypingTest, TruncatedOperandsEndTheStream) {
     Open(640, 200, 0);
-    for (std::vector<uint8_t> bytes : {std::vector<uint8_t>{10, 7, 0}, {17, 1}, {19, 'V', 'O'}, {255, 0x82}}) {
+    for (std::vector<uint8_t> bytes :
+         {std::vector<uint8_t>{10, 7, 0}, {17, 1}, {19, 'V', 'O'}, {255, 0x82}}) {
         Put(bytes);
         TypeToEnd();
         EXPECT_EQ(wnd->state, CMsgWnd::kIdle);
@@ -281,12 +292,10 @@ TEST_F(MsgWndTypingTest, VoicePrefixesDecideWhetherAVoicePlays) {
         uint8_t flags1, flags2, flags3, flags9;
         bool expected;
     } cases[] = {
-        {"ABC", 0, 2, 2, 0, true},   // character 1 is off but character 2 matches too
-        {"ABC", 2, 0, 0, 0, true},
-        {"AC", 2, 0, 0, 2, false},   // only character 2 matches, and it is off
-        {"XY", 0, 0, 2, 2, true},    // no match: the default character decides
-        {"XY", 0, 0, 2, 0, false},
-        {"A", 0, 0, 0, 0, false},
+        {"ABC", 0, 2, 2, 0, true},  // character 1 is off but character 2 matches too
+        {"ABC", 2, 0, 0, 0, true}, {"AC", 2, 0, 0, 2, false},  // only character 2 matches, and it is off
+        {"XY", 0, 0, 2, 2, true},                              // no match: the default character decides
+        {"XY", 0, 0, 2, 0, false}, {"A", 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         auto& flags = theSystemData.block.voiceFlags;
