@@ -1,0 +1,76 @@
+#include "textwnd/CmdWnd.h"
+
+#include <new>
+
+#include "core/GameApp.h"
+#include "graphics/Surface.h"
+
+// ---- CCmdWnd ----------------------------------------------------------------------
+
+CCmdWnd::CCmdWnd(CGameWnd* owner, CGfxPackFile* pictures) : CNVEWnd(owner, pictures) {}
+
+CCmdWnd::~CCmdWnd() = default;
+
+bool CCmdWnd::LoadIconSheet(const char* name, int32_t cellSize) {
+    iconSheet = LoadPicture(name);
+    iconCellSize = iconSheet ? cellSize : 0;
+    return iconSheet != nullptr;
+}
+
+void CCmdWnd::SetItemIcon(int32_t item, int32_t row, int32_t x, int32_t y) {
+    if (item < 0 || item >= kItemCount) return;
+    CmdItem& it = items[size_t(item)];
+    it.active = 1;
+    it.iconRow = row;
+    it.x = x;
+    it.y = y;
+}
+
+// ---- CCmdTextWnd ------------------------------------------------------------------
+
+CCmdTextWnd::CCmdTextWnd(CGameWnd* owner, CGfxPackFile* pictures)
+    : CCmdWnd(owner, pictures), typingDelay(theApp.messageSpeed / 4) {}
+
+CCmdTextWnd::~CCmdTextWnd() = default;
+
+void CCmdTextWnd::SetSize(int32_t width, int32_t height) {
+    CCmdWnd::SetSize(width, height);
+    textCursor = plat::POINT{textRect.left, textRect.top};
+}
+
+bool CCmdTextWnd::LoadWaitIcon(const char* name) {
+    std::unique_ptr<CSurface> picture = LoadPicture(name);
+    if (!picture) return false;
+    waitIcon = std::move(picture);
+    waitIconFrames = waitIcon->GetSize().cx / kWaitIconFrameWidth;
+    return true;
+}
+
+void CCmdTextWnd::FreeWaitIcon() {
+    waitIcon.reset();
+    waitIconFrames = 0;
+}
+
+void CCmdTextWnd::SetWaitIconPos(int32_t x, int32_t y, int32_t value) {
+    waitIconX = x;
+    waitIconY = y;
+    waitIconValue = uint16_t(value);
+}
+
+bool CCmdTextWnd::AllocNameTable(int32_t entrySize) {
+    nameTable.clear();
+    nameTable.shrink_to_fit();
+    nameEntrySize = 0;
+    if (entrySize < 0) return false;
+    try {
+        nameTable.assign(size_t(kNameEntries) * size_t(entrySize), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    nameEntrySize = entrySize;
+    return true;
+}
+
+// ---- CCmdLogWnd -------------------------------------------------------------------
+
+CCmdLogWnd::CCmdLogWnd() : lines(kLineCount) {}
