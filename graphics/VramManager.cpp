@@ -591,9 +591,9 @@ void CVramManager::WndGetLogPageVoice(int32_t page, char* buffer) {
 bool CVramManager::WndGetLogPageEntry(int32_t page, CLogEntry* entry) {
     return msgWndSet && msgWndSet->GetLogPageEntry(page, entry);
 }
-void CVramManager::WndDrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface, plat::RECT* outRect,
-                                      int32_t size, plat::COLORREF colour, plat::COLORREF shadow,
-                                      int32_t spacing, int32_t extraHeight) {
+void CVramManager::WndDrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface,
+                                      plat::RECT* outRect, int32_t size, plat::COLORREF colour,
+                                      plat::COLORREF shadow, int32_t spacing, int32_t extraHeight) {
     if (msgWndSet)
         msgWndSet->DrawLogToScreen(page, x, y, surface, outRect, size, colour, shadow, spacing, extraHeight);
 }
