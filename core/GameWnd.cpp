@@ -28,6 +28,7 @@
 #include "sound/MixerControl.h"
 #include "sound/MoviePlayer.h"
 #include "sound/SoundEffectMgr.h"
+#include "textwnd/CmdWnd.h"
 
 CGameWnd* g_pGameWnd = nullptr;
 
@@ -65,6 +66,14 @@ CGameWnd::~CGameWnd() {
     }
     delete movie;
     movie = nullptr;
+    delete cmdLogWnd;
+    cmdLogWnd = nullptr;
+    delete cmdWnd;
+    cmdWnd = nullptr;
+    for (CCmdTextWnd*& wnd : cmdTextWnd) {
+        delete wnd;
+        wnd = nullptr;
+    }
     delete cursors;
     cursors = nullptr;
     delete cd;
@@ -108,6 +117,10 @@ int CGameWnd::Create() {
     hAccel = kAcceleratorTable;
     if (!plat::Window::Create(theApp.title, theApp.windowX, theApp.windowY, theApp.fullScreen != 0, true)) return 0;
     ShowWindow(plat::SW_SHOWNORMAL);
+    // The command windows keep what their opcodes set; they are never shown.
+    cmdWnd = new CCmdWnd(this, gfxPack);
+    for (CCmdTextWnd*& wnd : cmdTextWnd) wnd = new CCmdTextWnd(this, gfxPack);
+    cmdLogWnd = new CCmdLogWnd();
     return 1;
 }
 
@@ -618,6 +631,7 @@ void QuitConfirmCallback(bool yes, CGameWnd* window) {
 
 void CGameWnd::OnDestroy() {
     ChangeDisplayMode(0, 0);
+    if (vm) vm->SaveMessageFlags();
     CDSoundMgr* ds = DSound();
     if (ds) {
         ds->StopChannel(kKeepAliveChannel, 1);

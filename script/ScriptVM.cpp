@@ -445,6 +445,11 @@ const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
         t[0x42] = &CScriptVM::OpHINC;
         t[0x43] = &CScriptVM::OpHDEC;
         t[0x44] = &CScriptVM::OpCALC;
+        t[0x45] = &CScriptVM::OpHSG;
+        t[0x46] = &CScriptVM::OpHT;
+        t[0x47] = &CScriptVM::OpIF;
+        t[0xFF] = &CScriptVM::OpEndAtOnce;
+        // --- graphics opcodes (begin) ---
         t[0x50] = &CScriptVM::OpVSET;
         t[0x51] = &CScriptVM::OpGN;
         t[0x52] = &CScriptVM::OpGF;
@@ -472,11 +477,6 @@ const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
         t[0x68] = &CScriptVM::OpGACLOSE;
         t[0x69] = &CScriptVM::OpGADELETE;
         t[0x6F] = &CScriptVM::OpSGL;
-        t[0x45] = &CScriptVM::OpHSG;
-        t[0x46] = &CScriptVM::OpHT;
-        t[0x47] = &CScriptVM::OpIF;
-        t[0xFF] = &CScriptVM::OpEndAtOnce;
-        // --- graphics opcodes (begin) ---
         // --- graphics opcodes (end) ---
         // --- sound, music, CD and movie opcodes (begin) ---
         t[0x70] = &CScriptVM::OpML;
@@ -503,6 +503,49 @@ const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
         t[0xF3] = &CScriptVM::OpAVIP;
         // --- sound, music, CD and movie opcodes (end) ---
         // --- message-window, command-window and already-read opcodes (begin) ---
+        t[0x10] = &CScriptVM::OpCW;
+        t[0x11] = &CScriptVM::OpCP;
+        t[0x12] = &CScriptVM::OpCIR;
+        t[0x13] = &CScriptVM::OpCPS;
+        t[0x14] = &CScriptVM::OpCIP;
+        t[0x15] = &CScriptVM::OpCSET;
+        t[0x16] = &CScriptVM::OpCWO;
+        t[0x17] = &CScriptVM::OpCWC;
+        t[0x18] = &CScriptVM::OpCC;
+        t[0x1A] = &CScriptVM::OpCRESET;
+        t[0x1B] = &CScriptVM::OpCRND;
+        t[0x1C] = &CScriptVM::OpCTEXT;
+        t[0x20] = &CScriptVM::OpWS;
+        t[0x21] = &CScriptVM::OpWP;
+        t[0x22] = &CScriptVM::OpWL;
+        t[0x23] = &CScriptVM::OpWW;
+        t[0x24] = &CScriptVM::OpCN;
+        t[0x25] = &CScriptVM::OpCNS;
+        t[0x26] = &CScriptVM::OpPF;
+        t[0x27] = &CScriptVM::OpPB;
+        t[0x28] = &CScriptVM::OpPJ;
+        t[0x29] = &CScriptVM::OpWO;
+        t[0x2A] = &CScriptVM::OpWC;
+        t[0x2B] = &CScriptVM::OpPM;
+        t[0x2C] = &CScriptVM::OpPMP;
+        t[0x2D] = &CScriptVM::OpWSH;
+        t[0x2E] = &CScriptVM::OpWSS;
+        t[0xA0] = &CScriptVM::OpKIDCLR;
+        t[0xA1] = &CScriptVM::OpKIDMOJI;
+        t[0xA2] = &CScriptVM::OpKIDPAGE;
+        t[0xA3] = &CScriptVM::OpKIDSET;
+        t[0xA4] = &CScriptVM::OpKIDEND;
+        t[0xA5] = &CScriptVM::OpKIDFN;
+        t[0xA6] = &CScriptVM::OpKIDHABA;
+        t[0xA7] = &CScriptVM::OpKIDSCAN;
+        t[0xAD] = &CScriptVM::OpSETFACEPOS;
+        t[0xAE] = &CScriptVM::OpSETKIDWNDPUTPOS;
+        t[0xAF] = &CScriptVM::OpSETMESWNDPUTPOS;
+        t[0xD6] = &CScriptVM::OpMPM;
+        t[0xD7] = &CScriptVM::OpVOC;
+        t[0xDA] = &CScriptVM::OpSetDefaultSpeaker;
+        t[0xF8] = &CScriptVM::OpSETFONTSTYLE;
+        t[0xF9] = &CScriptVM::OpSETFONTCOLOR;
         // --- message-window, command-window and already-read opcodes (end) ---
         // --- input opcodes and click wait (begin) ---
         t[0x80] = &CScriptVM::OpIM;

@@ -22,6 +22,9 @@
 class CVarArray;
 class CGameFlags;
 class CBitFlags;
+class CCmdWnd;
+class CCmdTextWnd;
+class CFile;
 
 // Where the loader finds scenario files by name. The game reads the "ISF" data kind
 // through its packed-file reader; tests and tools hand in bytes directly.
@@ -222,6 +225,41 @@ private:
     // 0xFF ends its instruction at once, so a script using it keeps running.
     int OpEndAtOnce();
     // --- graphics opcodes (begin) ---
+    int OpVSET();
+    int OpGN();
+    int OpGF();
+    int OpGC();
+    int OpGI();
+    int OpGO();
+    int OpGL();
+    int OpGP();
+    int OpGB();
+    int OpGPB();
+    int OpGPJ();
+    int OpPR();
+    int OpGASTART();
+    int OpGASTOP();
+    int OpGPI();
+    int OpGPO();
+    int OpGGE();
+    int OpGPE();
+    int OpGSCRL();
+    int OpGV();
+    int OpGAL();
+    int OpGAOPEN();
+    int OpGASET();
+    int OpGAPOS();
+    int OpGACLOSE();
+    int OpGADELETE();
+    int OpSGL();
+    // The eight values of GP, GPI and GPO, then the transition parameters their
+    // mode carries (two for 15..18, four for 28 and 29).
+    void ReadGraphicsArgs(int values[8]);
+    void ReadTransitionParams(int mode, int params[4]);
+    void RunTransition(int mode, const int a[8], const int p[4]);
+    // GPI (1) and GPO (2): keeps the main window updating until the music fade
+    // they started has ended.
+    void AwaitMusicFade(int direction, int durationMs);
     // --- graphics opcodes (end) ---
     // --- sound, music, CD and movie opcodes (begin) ---
 public:
@@ -287,42 +325,86 @@ private:
     std::string voiceName_;
     std::string keptVoiceName_;
     // --- sound, music, CD and movie opcodes (end) ---
-    int OpVSET();
-    int OpGN();
-    int OpGF();
-    int OpGC();
-    int OpGI();
-    int OpGO();
-    int OpGL();
-    int OpGP();
-    int OpGB();
-    int OpGPB();
-    int OpGPJ();
-    int OpPR();
-    int OpGASTART();
-    int OpGASTOP();
-    int OpGPI();
-    int OpGPO();
-    int OpGGE();
-    int OpGPE();
-    int OpGSCRL();
-    int OpGV();
-    int OpGAL();
-    int OpGAOPEN();
-    int OpGASET();
-    int OpGAPOS();
-    int OpGACLOSE();
-    int OpGADELETE();
-    int OpSGL();
-    // The eight values of GP, GPI and GPO, then the transition parameters their
-    // mode carries (two for 15..18, four for 28 and 29).
-    void ReadGraphicsArgs(int values[8]);
-    void ReadTransitionParams(int mode, int params[4]);
-    void RunTransition(int mode, const int a[8], const int p[4]);
-    // GPI (1) and GPO (2): keeps the main window updating until the music fade
-    // they started has ended.
-    void AwaitMusicFade(int direction, int durationMs);
     // --- message-window, command-window and already-read opcodes (begin) ---
+public:
+    static constexpr int kTextCommandWindows = 5;
+    // The command windows the opcodes configure: the main window's, unless a test
+    // or tool installs its own (null windows are left alone).
+    void SetCommandWindows(CCmdWnd* command, const std::array<CCmdTextWnd*, kTextCommandWindows>& text);
+    // The message-read flags in directory entry 62 of the save file. Loading reads
+    // what the entry holds (never past the next record); saving writes them in
+    // place when they still fit there, else at the end of the file, and only then
+    // points the entry at them. Saving does nothing until KIDFN loaded them.
+    bool LoadMessageFlags();
+    bool SaveMessageFlags();
+    bool WriteMessageFlags(CFile& file) const;
+    bool AreMessageFlagsLoaded() const { return readFlagsLoaded_ != 0; }
+    // The KIDSET block waiting for its KIDEND.
+    bool IsReadBlockPending() const { return readBlockPending_ != 0; }
+    uint32_t GetPendingReadBlock() const { return pendingReadBlock_; }
+
+private:
+    int OpCW();
+    int OpCP();
+    int OpCIR();
+    int OpCPS();
+    int OpCIP();
+    int OpCSET();
+    int OpCWO();
+    int OpCWC();
+    int OpCC();
+    int OpCRESET();
+    int OpCRND();
+    int OpCTEXT();
+    int OpWS();
+    int OpWP();
+    int OpWL();
+    int OpWW();
+    int OpCN();
+    int OpCNS();
+    int OpPF();
+    int OpPB();
+    int OpPJ();
+    int OpWO();
+    int OpWC();
+    int OpPM();
+    int OpPMP();
+    int OpWSH();
+    int OpWSS();
+    int OpMPM();
+    int OpVOC();
+    int OpSetDefaultSpeaker();
+    int OpSETFONTSTYLE();
+    int OpSETFONTCOLOR();
+    int OpKIDCLR();
+    int OpKIDMOJI();
+    int OpKIDPAGE();
+    int OpKIDSET();
+    int OpKIDEND();
+    int OpKIDFN();
+    int OpKIDHABA();
+    int OpKIDSCAN();
+    int OpSETFACEPOS();
+    int OpSETKIDWNDPUTPOS();
+    int OpSETMESWNDPUTPOS();
+    // Window byte w: text command window w below 5, else the command window.
+    CCmdWnd* CommandWindow(uint8_t w) const;
+    CCmdTextWnd* TextCommandWindow(uint8_t w) const;
+    // The text of PM and PMP: the bytes passed (one less than follows the window
+    // byte), bounded by what the instruction holds.
+    int PutMessage(uint8_t w);
+    uint32_t InlineTextBytes() const;
+    uint32_t BytesLeft() const { return instrEnd_ > pc_ ? instrEnd_ - pc_ : 0; }
+    uint32_t ReadColour();
+    // The rectangle of SETKIDWNDPUTPOS and SETMESWNDPUTPOS, held to the screen.
+    void ReadScreenRect(int32_t rect[4]);
+
+    bool commandWindowsInstalled_ = false;
+    CCmdWnd* installedCmdWnd_ = nullptr;
+    std::array<CCmdTextWnd*, kTextCommandWindows> installedCmdTextWnd_{};
+    uint8_t readBlockPending_ = 0;
+    uint32_t pendingReadBlock_ = 0;
+    uint8_t readFlagsLoaded_ = 0;
     // --- message-window, command-window and already-read opcodes (end) ---
     // --- input opcodes and click wait (begin) ---
 public:
