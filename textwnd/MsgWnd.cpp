@@ -235,7 +235,7 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
             SetColourRGB(item.slot, item.red, item.green, item.blue);
             break;
         case ts::kClickWait:
-            if (clickWaitsOn && !IsSkipRequested()) {
+            if (clickWaitsOn && !IsSkipRequested() && CanBeClicked()) {
                 EnterWaitClick();
                 return Step::kEndTick;
             }
@@ -387,7 +387,7 @@ int CMsgWnd::NewLine() {
         LogNewLine();
         return 0;
     }
-    if (IsSkipRequested())
+    if (IsSkipRequested() || !CanBeClicked())
         PageBreak();
     else
         EnterWaitClick();

@@ -137,6 +137,9 @@ private:
     bool IsInstantText() const;
     bool IsSkipRequested() const;
     bool IsOpenAndShown() const { return frameOpen && shown; }
+    // Only an open window takes the clicks that end a wait: a closed one that
+    // waited would hold the interpreter for good.
+    bool CanBeClicked() const { return frameOpen != 0; }
 
     void UpdateTyping();
     void UpdateWaitClick();

@@ -122,7 +122,7 @@ TEST_F(MsgWndSetTest, OnlyWindowZeroKeepsABacklog) {
         set->PutMessage(n, bytes.data(), int32_t(bytes.size()));
         set->UpdateAll();
     }
-    EXPECT_EQ(set->Window(0)->Entry(0).text.empty(), false);
+    EXPECT_FALSE(set->Window(0)->Entry(0).text.empty());
     EXPECT_TRUE(set->Window(4)->Entry(0).text.empty());
 }
 

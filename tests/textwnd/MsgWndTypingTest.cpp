@@ -320,5 +320,14 @@ TEST_F(MsgWndTypingTest, ClosedWindowLaysTextOutAtOnceWithoutAnExcerpt) {
     EXPECT_EQ(Excerpt(), "");
 }
 
+TEST_F(MsgWndTypingTest, ClosedWindowNeverWaitsForAClickItCannotGet) {
+    MakeFrame(kNarrowW, kNarrowH);
+    wnd->messageSpeed = 5;
+    Put(StreamBuilder().Code({2}).Run(Sjis("あいうえおかきくけこ")).out);
+    TypeToEnd();
+    EXPECT_EQ(wnd->state, CMsgWnd::kIdle);
+    EXPECT_EQ(wnd->pageCharCount, 4u);  // the full page broke at once
+}
+
 }  // namespace
 }  // namespace msgwndtest
