@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/GameApp.h"
+#include "platform/Backend.h"
 #include "script/ChildProcess.h"
 #include "VmHarness.h"
 
@@ -32,6 +33,9 @@ void WriteProgram(const fs::path& path, const std::string& body, bool executable
 class ChildProcessTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The child's wait dispatches events: keep it on the headless backend, which
+        // every later test of this program expects.
+        plat::UseHeadlessBackend();
         char pattern[] = "/tmp/taleloom-child-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         game = fs::canonical(pattern);
@@ -40,7 +44,10 @@ protected:
                      "d=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$d/args.txt\"\n"
                      "ls /proc/$$/fd > \"$d/fds.txt\"\nexit 3\n");
     }
-    void TearDown() override { fs::remove_all(game); }
+    void TearDown() override {
+        fs::remove_all(game);
+        theApp.ResetToConstructed();
+    }
 
     fs::path game;
 };
