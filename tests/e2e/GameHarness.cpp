@@ -161,6 +161,11 @@ double GameHarness::Rms(uint32_t fromMs, uint32_t lengthMs) const {
     return n ? std::sqrt(sum / double(n)) : 0;
 }
 
+bool GameHarness::IsChannelPlaying(int channel) const {
+    CDSoundMgr* channels = g_pGameWnd && g_pGameWnd->GetSoundMgr() ? g_pGameWnd->GetSoundMgr()->GetDSoundMgr() : nullptr;
+    return channels && channels->IsPlaying(channel);
+}
+
 CScriptVM& GameHarness::Vm() const {
     if (!g_pGameWnd || !g_pGameWnd->GetVm()) throw std::logic_error("the game is not running");
     return *g_pGameWnd->GetVm();

@@ -63,6 +63,9 @@ public:
     double ToneShare(double hz, uint32_t fromMs, uint32_t lengthMs) const;
     double Rms(uint32_t fromMs, uint32_t lengthMs) const;
 
+    // Whether a sound channel (0..41) is playing.
+    bool IsChannelPlaying(int channel) const;
+
     CScriptVM& Vm() const;
     int32_t Variable(int index) const;
     bool Flag(int index) const;

@@ -90,6 +90,13 @@ std::vector<int16_t> Voice() {
     return t.Samples();
 }
 
+// The bell of the choice: rings for four seconds and fades.
+std::vector<int16_t> Bell() {
+    Track t(4.0);
+    t.Note(0, 4.0, kBellHz, 6000, 0.8, 0.4);
+    return t.Samples();
+}
+
 std::vector<int16_t> Click(double hz) {
     Track t(0.08);
     t.Note(0, 0.08, hz, 5000, 30);
@@ -161,6 +168,7 @@ bool MakeSounds(const std::string& workDir, SoundKinds& out, std::string& error)
         out.music.push_back({name, std::move(ogg)});
     }
     out.se.push_back({"CHIME", PcmWave(Chime())});
+    out.se.push_back({"BELL", PcmWave(Bell())});
     // The system screens' click, cancel and hover sounds.
     out.se.push_back({"TITLE01", PcmWave(Click(1200))});
     out.se.push_back({"TITLE02", PcmWave(Click(600))});

@@ -17,6 +17,7 @@ constexpr double kChimeHz = 880.0;
 constexpr double kThemeRootHz = 261.63;   // first chord of the theme: C E G
 constexpr double kEndingHz = 523.25;      // the ending's held note
 constexpr double kVoiceHz = 660.0;
+constexpr double kBellHz = 587.33;
 
 // 16-bit mono PCM WAVE of the samples.
 std::vector<uint8_t> PcmWave(const std::vector<int16_t>& mono, uint32_t rate = kSoundRate);
