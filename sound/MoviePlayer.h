@@ -29,6 +29,16 @@ public:
     // Whether this machine can play movies at all (filled by the movie task).
     plat::BOOL HasBackend() const;
 
+    // Test seam until movies land: a stand-in playback that opens and plays any
+    // file, runs until stopped, and answers the next ProcessEvents with the event
+    // a test reports (2: the movie has ended).
+    struct StandIn {
+        bool enabled = false;
+        bool running = false;
+        int8_t nextEvent = 0;
+    };
+    StandIn standIn;
+
     CGameWnd* owner;
     uint8_t flag;
 };

@@ -2,9 +2,11 @@
 // screen, and closing with the quit question.
 #include "GameWndFixture.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/Codec.h"
 #include "res/AppText.h"
 #include "res/Sjis.h"
 #include "script/ScriptVM.h"
+#include "sound/MoviePlayer.h"
 
 class GameWndTest : public GameFolderTest {
 protected:
@@ -15,6 +17,7 @@ protected:
     }
     void TearDown() override {
         plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+        plat::SetConversionPathUsable(true);
         GameFolderTest::TearDown();
     }
     const std::vector<plat::headless::MessageBoxRecord>& Boxes() { return plat::headless::MessageBoxes(); }
@@ -54,6 +57,30 @@ TEST_F(GameWndTest, NoSoundDeviceAsksAndNoEndsStartUp) {
         EXPECT_EQ(theApp.seOn, 0);
         EXPECT_EQ(theApp.bgmOn, 1);
         EXPECT_EQ(g_pGameWnd != nullptr, ok);
+        theApp.ExitInstance();
+        EXPECT_EQ(g_pGameWnd, nullptr);
+    }
+    started = false;
+}
+
+TEST_F(GameWndTest, UnusableCodecPathAsksAndNoEndsStartUp) {
+    for (int answer : {plat::IDYES, plat::IDNO}) {
+        plat::headless::Reset();
+        theApp.ResetToConstructed();
+        plat::SetConversionPathUsable(false);
+        plat::headless::QueueMessageBoxAnswer(answer);
+        bool ok = Start();
+        EXPECT_EQ(ok, answer == plat::IDYES);
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes()[0].textCp932.rfind(res::Sjis(res::app::kNoAdpcm) + " ( CODE = 0:", 0), 0u);
+        EXPECT_EQ(Boxes()[0].captionCp932, res::Sjis(res::app::kWarningCaption));
+        EXPECT_EQ(Boxes()[0].flags & plat::MB_TYPEMASK, plat::MB_YESNO);
+        // Unlike a missing device, the sound settings stay as they were.
+        EXPECT_EQ(theApp.seOn, 1);
+        EXPECT_EQ(g_pGameWnd != nullptr, ok);
+        if (ok) {
+            EXPECT_EQ(g_pGameWnd->GetVm()->GetChannelState(41), 2) << "PCM still plays";
+        }
         theApp.ExitInstance();
         EXPECT_EQ(g_pGameWnd, nullptr);
     }
@@ -174,6 +201,61 @@ TEST_F(GameWndTest, CloseAsksAndYesDestroysTheWindow) {
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     EXPECT_FALSE(g_pGameWnd->HasWindow());
     EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(GameWndTest, CloseThroughTheLoopAsksOnceAndYesEndsTheRun) {
+    WriteScenario("START", "wait: CLK 1, 0\n JP wait\n");
+    const uint32_t start = plat::NowMs();
+    plat::headless::ScheduleClose(start + 500);
+    // Should the first close not end the game, the second would ask again.
+    plat::headless::ScheduleClose(start + 2000);
+    plat::headless::QueueMessageBoxAnswer(plat::IDYES);
+    theApp.Run();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].textCp932, res::Sjis(res::app::kQuitQuestion));
+    EXPECT_FALSE(Boxes()[0].defaultAnswer);
+    EXPECT_FALSE(plat::headless::WindowOpen());
+    EXPECT_EQ(g_pGameWnd, nullptr);
+    EXPECT_LT(int32_t(plat::NowMs() - start), 2000);
+}
+
+TEST_F(GameWndTest, MovieEndEventEndsOnlyTheMovieInstruction) {
+    theApp.movieEnabled = 1;
+    WriteScenario("START", "AVIP 0, 0, 640, 480, \"OP\"\n HS 1, 1\nwait: CLK 1, 0\n JP wait\n");
+    ASSERT_TRUE(Start());
+    CGameWnd* w = g_pGameWnd;
+    CMoviePlayer* movie = w->GetMovie();
+    ASSERT_NE(movie, nullptr);
+    movie->standIn.enabled = true;
+    CScriptVM* vm = w->GetVm();
+    auto pass = [&, t = uint32_t(600000)]() mutable {
+        clock->Set(t += 20);
+        theApp.OnIdle(0);
+    };
+    for (int i = 0; i < 20 && vm->GetCurrentOp() != 0xF3; ++i) pass();
+    ASSERT_EQ(vm->GetCurrentOp(), 0xF3);
+    ASSERT_TRUE(movie->IsRunning());
+
+    // An event that is not the end leaves the movie playing.
+    w->SendMessage(WM_USER_MOVIE_EVENT);
+    pass();
+    EXPECT_EQ(vm->GetCurrentOp(), 0xF3);
+    EXPECT_EQ(vm->GetVariable(1), 0);
+    // The end stops the movie and ends the instruction; the script goes on.
+    movie->standIn.nextEvent = 2;
+    w->SendMessage(WM_USER_MOVIE_EVENT);
+    EXPECT_FALSE(movie->IsRunning());
+    EXPECT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitIdle);
+    for (int i = 0; i < 5 && vm->GetCurrentOp() != CScriptVM::kWaitClick; ++i) pass();
+    EXPECT_EQ(vm->GetVariable(1), 1);
+    ASSERT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitClick);
+
+    // A late end event from a movie that still runs leaves another instruction alone.
+    movie->standIn.running = true;
+    movie->standIn.nextEvent = 2;
+    w->SendMessage(WM_USER_MOVIE_EVENT);
+    EXPECT_FALSE(movie->IsRunning());
+    EXPECT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitClick);
 }
 
 TEST_F(GameWndTest, CloseAnsweredNoKeepsPlaying) {
