@@ -1,38 +1,41 @@
 // Instructions per second of the interpreter on a tight HINC / IF / JP loop, run
-// pass by pass as the idle loop drives it (ContinueOp, then Step).
+// by the real game loop in the headless backend: the application's idle passes,
+// one instruction each, until the script's ED ends the game.
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <string>
 
-#include "script/ScriptVM.h"
-#include "tools/asm/Assembler.h"
+#include "bench/BenchGame.h"
+#include "core/GameApp.h"
+#include "platform/Backend.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/headless/Headless.h"
 
 namespace {
 
-constexpr const char kLoop[] = R"(
-        HS 1, 100000000
-loop:   HINC 0
-        IF v0 >= v1 goto done
-        JP loop
-done:   ED
-)";
+constexpr int kRounds = 400000;
 
 void BM_TightLoop(benchmark::State& state) {
-    auto source = std::make_unique<MemoryScenarioSource>();
-    source->Add("START", tlasm::AssembleOrThrow(kLoop));
-    CScriptVM vm(std::move(source));
-    uint32_t now = 0;
+    plat::UseHeadlessBackend();
+    plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+    GameFolder folder("        HS 1, " + std::to_string(kRounds) +
+                      "\n"
+                      "loop:   HINC 0\n"
+                      "        IF v0 >= v1 goto done\n"
+                      "        JP loop\n"
+                      "done:   ED\n");
     int64_t instructions = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 3000; ++i) {
-            if (vm.ContinueOp(now)) benchmark::DoNotOptimize(vm.Step());
-        }
-        instructions += 3000;
-        ++now;
+        plat::headless::Reset();
+        theApp.ResetToConstructed();
+        theApp.Run();
+        // HS, then three instructions a round but the last, which leaves after IF, and ED.
+        instructions += 1 + 3 * int64_t(kRounds) - 1 + 1;
     }
-    if (vm.IsStopped() || vm.IsEndReached()) state.SkipWithError("the loop ended early");
+    if (!plat::headless::MessageBoxes().empty())
+        state.SkipWithError(("the game did not run to its end: " + plat::headless::MessageBoxes()[0].textCp932).c_str());
     state.SetItemsProcessed(instructions);
 }
-BENCHMARK(BM_TightLoop);
+BENCHMARK(BM_TightLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,37 +11,14 @@
 #include <string>
 #include <thread>
 
-#include "core/FileUtil.h"
+#include "bench/BenchGame.h"
 #include "core/GameApp.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/headless/Headless.h"
-#include "tools/asm/Assembler.h"
 
 namespace {
-
-struct GameFolder {
-    std::string root;
-    explicit GameFolder(const std::string& scenario) {
-        char pattern[] = "/tmp/tl-bench-loop-XXXXXX";
-        root = mkdtemp(pattern);
-        std::filesystem::create_directories(root + "/game/GGD");
-        std::filesystem::create_directories(root + "/game/ISF");
-        std::filesystem::create_directories(root + "/run");
-        std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        std::vector<uint8_t> bytes = tlasm::AssembleOrThrow(scenario);
-        std::ofstream(root + "/game/ISF/START", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        SetGameDirectory(root + "/game");
-    }
-    ~GameFolder() {
-        SetGameDirectory("");
-        if (chdir("/") == 0) std::filesystem::remove_all(root);
-    }
-};
 
 double CpuSeconds() {
     rusage usage{};

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "core/GameApp.h"
+#include "core/GameWndFixture.h"
+#include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
 #include "tools/asm/Assembler.h"
@@ -85,6 +87,33 @@ TEST(EndToEnd, ScenariosComeFromTheGamesScenarioKind) {
         ExpectComputed(vm);
     }
     fs::remove_all(game);
+}
+
+// The whole game run by the application's loop: the idle passes execute the
+// scenarios one instruction at a time and ED ends the game. The script checks
+// its own results and only a right answer reaches ED; a wrong one waits for a
+// click until the player's close, which asks.
+class EndToEndGame : public GameFolderTest {};
+
+TEST_F(EndToEndGame, TheLoopRunsTheComputationToItsEnd) {
+    plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+    std::string start = kStart;
+    const std::string check = "IF v10 == 6765 && v1 == 285 set 20 = 1";
+    start.replace(start.find(check), check.size(),
+                  "IF v10 == 6765 && v1 == 285 && v0 == 10 && v2 == 81 goto right\n"
+                  "wrong:  CLK 1, 0\n"
+                  "        JP wrong\n"
+                  "right:  HS 20, 1");
+    WriteScenario("START", start.c_str());
+    WriteScenario("FIB", kFib);
+    const uint32_t begin = plat::NowMs();
+    plat::headless::ScheduleClose(begin + 60000);
+    plat::headless::QueueMessageBoxAnswer(plat::IDYES);
+    theApp.Run();
+    EXPECT_TRUE(plat::headless::MessageBoxes().empty()) << "the script found a wrong result and waited";
+    EXPECT_LT(int32_t(plat::NowMs() - begin), 60000);
+    EXPECT_FALSE(plat::headless::WindowOpen());
+    EXPECT_EQ(g_pGameWnd, nullptr);
 }
 
 }  // namespace

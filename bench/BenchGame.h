@@ -1,0 +1,59 @@
+// A headless game folder for the benchmarks that run the real loop: "GGD", an
+// "ISF" with the START scenario given, and private lock and settings folders.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/FileUtil.h"
+#include "tools/asm/Assembler.h"
+
+struct GameFolder {
+    std::string root;
+    explicit GameFolder(const std::string& scenario) {
+        char pattern[] = "/tmp/tl-bench-loop-XXXXXX";
+        root = mkdtemp(pattern);
+        std::filesystem::create_directories(root + "/game/GGD");
+        std::filesystem::create_directories(root + "/game/ISF");
+        std::filesystem::create_directories(root + "/run");
+        std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        WriteSilentKeepAliveSound(root + "/game/DATA");
+        std::vector<uint8_t> bytes = tlasm::AssembleOrThrow(scenario);
+        std::ofstream(root + "/game/ISF/START", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        SetGameDirectory(root + "/game");
+    }
+    // The silent sound the game keeps playing: 100 ms of 16-bit mono at 22050 Hz.
+    static void WriteSilentKeepAliveSound(const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        const uint32_t dataSize = 4410;
+        std::string w = "RIFF";
+        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i))); };
+        auto u16 = [&](uint16_t v) { w.push_back(char(v)); w.push_back(char(v >> 8)); };
+        u32(36 + dataSize);
+        w += "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(22050);
+        u32(44100);
+        u16(2);
+        u16(16);
+        w += "data";
+        u32(dataSize);
+        w.append(dataSize, '\0');
+        std::ofstream(folder + "/MUON.WAV", std::ios::binary) << w;
+    }
+    ~GameFolder() {
+        SetGameDirectory("");
+        if (chdir("/") == 0) std::filesystem::remove_all(root);
+    }
+};
