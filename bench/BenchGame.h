@@ -36,8 +36,13 @@ struct GameFolder {
         std::filesystem::create_directories(folder);
         const uint32_t dataSize = 4410;
         std::string w = "RIFF";
-        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i))); };
-        auto u16 = [&](uint16_t v) { w.push_back(char(v)); w.push_back(char(v >> 8)); };
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i)));
+        };
+        auto u16 = [&](uint16_t v) {
+            w.push_back(char(v));
+            w.push_back(char(v >> 8));
+        };
         u32(36 + dataSize);
         w += "WAVEfmt ";
         u32(16);

@@ -33,7 +33,8 @@ void BM_TightLoop(benchmark::State& state) {
         instructions += 1 + 3 * int64_t(kRounds) - 1 + 1;
     }
     if (!plat::headless::MessageBoxes().empty())
-        state.SkipWithError(("the game did not run to its end: " + plat::headless::MessageBoxes()[0].textCp932).c_str());
+        state.SkipWithError(
+            ("the game did not run to its end: " + plat::headless::MessageBoxes()[0].textCp932).c_str());
     state.SetItemsProcessed(instructions);
 }
 BENCHMARK(BM_TightLoop)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -75,11 +75,13 @@ TEST_F(SdlAudioScenarioTest, TheRecordedOutputHoldsTheTonesInOrder) {
     ASSERT_FALSE(Device()->IsHeadless()) << "the game must play through SDL's device";
     const uint32_t rate = Rate();
     started_at = std::chrono::steady_clock::now();
-    while (vm->GetVariable(2) == 0 && std::chrono::steady_clock::now() - started_at < std::chrono::seconds(10))
+    while (vm->GetVariable(2) == 0 &&
+           std::chrono::steady_clock::now() - started_at < std::chrono::seconds(10))
         ASSERT_TRUE(RealTimePass());
     ASSERT_EQ(vm->GetVariable(2), 1) << "the scenario did not reach its end";
     const auto quiet_from = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - quiet_from < std::chrono::milliseconds(400)) ASSERT_TRUE(RealTimePass());
+    while (std::chrono::steady_clock::now() - quiet_from < std::chrono::milliseconds(400))
+        ASSERT_TRUE(RealTimePass());
     // Closing the device ends the recording.
     theApp.ExitInstance();
     started = false;
@@ -88,7 +90,8 @@ TEST_F(SdlAudioScenarioTest, TheRecordedOutputHoldsTheTonesInOrder) {
     ASSERT_GT(heard.size(), size_t(rate) * 2) << "the disk driver recorded too little";
     auto share = [&](double hz, int64_t fromMs, uint32_t lengthMs) {
         if (fromMs < 0) return 0.0;
-        return ToneShare(heard, size_t(rate) * size_t(fromMs) / 1000, size_t(rate) * lengthMs / 1000, hz, rate);
+        return ToneShare(heard, size_t(rate) * size_t(fromMs) / 1000, size_t(rate) * lengthMs / 1000, hz,
+                         rate);
     };
     // The recording starts when the device opens, so the tones are found by their
     // onsets: the effect's first 20 ms, then the voice's after the effect.
