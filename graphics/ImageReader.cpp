@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/File.h"
 #include "graphics/Surface.h"
 
@@ -57,52 +61,6 @@ int64_t FileImageStream::Length() const {
 namespace imagefmt {
 namespace {
 
-// Reads a stream through a 4096-byte buffer, as the streaming decoders want.
-class ByteReader {
-public:
-    explicit ByteReader(ImageStream& stream) : stream_(stream) {}
-    bool Byte(uint8_t& b) {
-        if (pos_ == end_ && !Refill()) return false;
-        b = buf_[pos_++];
-        return true;
-    }
-    // All `n` bytes or nothing is consumed.
-    bool Bytes(uint8_t* out, size_t n) {
-        while (end_ - pos_ < n) {
-            if (!Refill()) return false;
-        }
-        std::memcpy(out, buf_ + pos_, n);
-        pos_ += n;
-        return true;
-    }
-    bool U16(uint32_t& v) {
-        uint8_t b[2];
-        if (!Bytes(b, 2)) return false;
-        v = uint32_t(b[0]) | uint32_t(b[1]) << 8;
-        return true;
-    }
-
-private:
-    // Keeps the unread tail and adds to it; false when the stream gave nothing.
-    bool Refill() {
-        if (eof_) return false;
-        const size_t keep = end_ - pos_;
-        std::memmove(buf_, buf_ + pos_, keep);
-        pos_ = 0;
-        end_ = keep;
-        const size_t n = stream_.Read(buf_ + end_, sizeof buf_ - end_);
-        if (n < sizeof buf_ - end_) eof_ = true;
-        end_ += n;
-        return n > 0;
-    }
-
-    ImageStream& stream_;
-    uint8_t buf_[4096];
-    size_t pos_ = 0;
-    size_t end_ = 0;
-    bool eof_ = false;
-};
-
 // Output of the densest code of each format, per byte of input (rounded up):
 // an entry with fewer bytes than that could never fill its picture.
 constexpr int64_t kLzssMaxRatio = 9;       // 18 bytes from a 2-byte pair plus a flag bit
@@ -111,6 +69,20 @@ constexpr int64_t kRle32MaxRatio = 21846;  // 65535 pixels from a 3-byte repeat
 
 bool SideOk(int64_t side) {
     return side > 0 && side <= kMaxSide;
+}
+
+// Copies `bytes` bytes from `back` bytes before `dst` to `dst` as a forward byte
+// by byte copy would: a source that overlaps the output repeats with period
+// `back` (> 0). Whole blocks of the period are copied at once, doubling each time.
+inline void CopyOverlapping(uint8_t* dst, size_t back, size_t bytes) {
+    const uint8_t* src = dst - back;
+    while (bytes > back) {
+        std::memcpy(dst, src, back);
+        dst += back;
+        bytes -= back;
+        back *= 2;  // [src, dst) now holds two periods
+    }
+    std::memcpy(dst, src, bytes);
 }
 
 // Copies `n` items of `kSize` bytes from `dist` items back to `pos`, forward
@@ -124,8 +96,8 @@ void CopyBack(uint8_t* area, size_t limit, size_t pos, size_t dist, size_t n) {
     const size_t back = dist * kSize;
     uint8_t* dst = area + pos;
     if (back > pos) {
-        // The part before the first pixel is black (already zero in the area);
-        // what follows it reads the output as usual.
+        // The part before the first pixel is black; what follows it reads the
+        // output as usual.
         const size_t black = std::min(bytes, back - pos);
         std::memset(dst, 0, black);
         dst += black;
@@ -135,62 +107,110 @@ void CopyBack(uint8_t* area, size_t limit, size_t pos, size_t dist, size_t n) {
     if (back == 0) {
         // A copy of the current position reads what is there: nothing written yet.
         std::memset(dst, 0, bytes);
-    } else if (back >= bytes) {
-        std::memcpy(dst, dst - back, bytes);
     } else {
-        const uint8_t* src = dst - back;
-        for (size_t i = 0; i < bytes; ++i) dst[i] = src[i];
+        CopyOverlapping(dst, back, bytes);
     }
+}
+
+// One LZSS item after its flag bit; false when the data ends inside it. Pairs
+// are cut at `size`.
+inline bool LzssItem(bool literal, const uint8_t* in, size_t inSize, size_t& ip, uint8_t* out, size_t size,
+                     size_t& o) {
+    if (literal) {
+        if (ip >= inSize) return false;
+        out[o++] = in[ip++];
+        return true;
+    }
+    if (inSize - ip < 2) return false;
+    const uint32_t b0 = in[ip], b1 = in[ip + 1];
+    ip += 2;
+    // The write position of the ring is 4078 + o: a ring position is an offset back.
+    const uint32_t ringPos = b0 | (b1 & 0xF0) << 4;
+    size_t back = (4078 + o - ringPos) & 0xFFF;
+    if (back == 0) back = 4096;  // the position being written: 4096 bytes ago
+    const size_t len = std::min<size_t>((b1 & 0x0F) + 3, size - o);
+    CopyBack<1>(out, size, o, back, len);
+    o += len;
+    return true;
 }
 
 }  // namespace
 
-size_t LzssDecode(ImageStream& stream, uint8_t* out, size_t size) {
+std::vector<uint8_t> ReadRest(ImageStream& stream) {
+    constexpr int64_t kChunk = 1 << 20;
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        const int64_t left = stream.Remaining();
+        if (left <= 0) break;
+        const size_t want = size_t(std::min(left, kChunk));
+        const size_t old = bytes.size();
+        bytes.resize(old + want);
+        const size_t got = stream.Read(bytes.data() + old, want);
+        bytes.resize(old + got);
+        if (got < want) break;
+    }
+    return bytes;
+}
+
+size_t LzssDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t size) {
     // The 4096-byte ring always holds the last 4096 output bytes, written from
     // position 4078 on over a ring of zeros; so a ring position is an offset back
     // into the output itself, and bytes before the first one are the zeros.
-    ByteReader in(stream);
-    uint32_t r = 4078;
-    uint32_t flags = 0;
-    size_t o = 0;
-    for (;;) {
-        if (o >= size) break;
-        flags >>= 1;
-        if (!(flags & 0x100)) {
-            uint8_t c;
-            if (!in.Byte(c)) break;
-            flags = c | 0xFF00u;
+    // Eight items take at most 16 bytes after their flag byte and give at most
+    // 144 (plus the 6 a pair may write past itself): with that much room on both
+    // sides a group needs no checks of its own.
+    constexpr size_t kGroupIn = 16, kGroupOut = 8 * 18 + 6;
+    size_t ip = 0, o = 0;
+    while (o < size && ip < inSize) {
+        uint32_t flags = in[ip++];
+        if (inSize - ip >= kGroupIn && size - o >= kGroupOut && o >= 4096) {
+            for (int k = 0; k < 8; ++k, flags >>= 1) {
+                if (flags & 1) {
+                    out[o++] = in[ip++];
+                    continue;
+                }
+                const uint32_t b0 = in[ip], b1 = in[ip + 1];
+                ip += 2;
+                size_t back = (4078 + o - (b0 | (b1 & 0xF0) << 4)) & 0xFFF;
+                if (back == 0) back = 4096;
+                const size_t len = (b1 & 0x0F) + 3;
+                uint8_t* dst = out + o;
+                const uint8_t* src = dst - back;
+                // Fixed-size copies, each from bytes already in place: what they
+                // write past the pair is written again by the items that follow,
+                // or cleared below at the end.
+                if (back >= 16) {
+                    std::memcpy(dst, src, 16);
+                    std::memcpy(dst + 16, src + 16, 2);
+                } else if (back >= 8) {
+                    std::memcpy(dst, src, 8);
+                    std::memcpy(dst + 8, src + 8, 8);
+                    std::memcpy(dst + 16, src + 16, 8);
+                } else if (back == 1) {
+                    std::memset(dst, src[0], 18);
+                } else {
+                    for (size_t i = 0; i < len; ++i) dst[i] = src[i];
+                }
+                o += len;
+            }
+            continue;
         }
-        if (o >= size) break;
-        if (flags & 1) {
-            uint8_t c;
-            if (!in.Byte(c)) break;
-            out[o++] = c;
-            r = (r + 1) & 0xFFF;
-        } else {
-            uint8_t b[2];
-            if (!in.Bytes(b, 2)) break;
-            const uint32_t p = uint32_t(b[0]) | (uint32_t(b[1] & 0xF0) << 4);
-            size_t back = (r - p) & 0xFFF;
-            if (back == 0) back = 4096;  // the position being written: 4096 bytes ago
-            const size_t len = std::min<size_t>((b[1] & 0x0F) + 3, size - o);  // cut at the picture's end
-            CopyBack<1>(out, size, o, back, len);
-            o += len;
-            r = uint32_t(r + len) & 0xFFF;
+        for (int k = 0; k < 8 && o < size; ++k, flags >>= 1) {
+            if (!LzssItem(flags & 1, in, inSize, ip, out, size, o)) break;
         }
     }
+    std::memset(out + o, 0, size - o);
     return o;
 }
 
-bool Decode256G(ImageStream& stream, Indexed8& out) {
+bool Read256GHeader(ImageStream& stream, Header256G& out) {
     uint8_t header[40 + 1024 + 4];
     if (stream.Read(header, sizeof header) != sizeof header) return false;
     const int64_t width = int32_t(GetU32Le(header + 4));
     const int64_t height = std::abs(int64_t(int32_t(GetU32Le(header + 8))));  // bottom-up headers too
     if (!SideOk(width) || !SideOk(height)) return false;
     const int64_t stride = ((width - 1) / 4 + 1) * 4;
-    const int64_t area = stride * height;
-    if (area > stream.Remaining() * kLzssMaxRatio + 18) return false;
+    if (stride * height > stream.Remaining() * kLzssMaxRatio + 18) return false;
     out.width = int32_t(width);
     out.height = int32_t(height);
     out.stride = int32_t(stride);
@@ -198,56 +218,59 @@ bool Decode256G(ImageStream& stream, Indexed8& out) {
         const uint8_t* e = header + 40 + i * 4;
         out.palette[size_t(i)] = plat::RGBQUAD{e[0], e[1], e[2], 0};
     }
-    out.pixels.assign(size_t(area), 0);
-    LzssDecode(stream, out.pixels.data(), out.pixels.size());
     return true;
 }
 
-size_t FullDecodeUnits(ImageStream& stream, uint8_t* area, size_t size) {
-    ByteReader in(stream);
+namespace {
+// The unit code until the area is full or the code ends; the bytes produced.
+size_t FullUnits(const uint8_t* in, size_t inSize, uint8_t* area, size_t size) {
+    size_t ip = 0;
     size_t pos = 0;  // bytes; always a whole number of units
-    while (pos < size) {
-        uint8_t code;
-        if (!in.Byte(code)) break;
-        uint32_t n = 1, d = 1;
-        uint8_t b;
+    auto has = [&](size_t n) { return inSize - ip >= n; };
+    while (pos < size && ip < inSize) {
+        const uint8_t code = in[ip++];
+        size_t n = 1, d = 1;
         switch (code) {
             case 0:  // the previous unit n times
-                if (!in.Byte(b)) return pos;
-                n = b;
+                if (!has(1)) return pos;
+                n = in[ip], ip += 1;
                 break;
-            case 1: {
-                uint8_t ops[2];
-                if (!in.Bytes(ops, 2)) return pos;
-                n = ops[0], d = ops[1];
+            case 1:
+                if (!has(2)) return pos;
+                n = in[ip], d = in[ip + 1], ip += 2;
                 break;
-            }
-            case 2: {
-                uint8_t ops[3];
-                if (!in.Bytes(ops, 3)) return pos;
-                n = ops[0], d = GetU16Le(ops + 1);
+            case 2:
+                if (!has(3)) return pos;
+                n = in[ip], d = GetU16Le(in + ip + 1), ip += 3;
                 break;
-            }
             case 3:
-                if (!in.Byte(b)) return pos;
-                d = b;
+                if (!has(1)) return pos;
+                d = in[ip], ip += 1;
                 break;
             case 4:
-                if (!in.U16(d)) return pos;
+                if (!has(2)) return pos;
+                d = GetU16Le(in + ip), ip += 2;
                 break;
             default: {  // literal units
                 const size_t bytes = size_t(code - 4) * 3;
-                uint8_t lit[251 * 3];
-                if (!in.Bytes(lit, bytes)) return pos;
-                std::memcpy(area + pos, lit, std::min(bytes, size - pos));
+                if (!has(bytes)) return pos;
+                std::memcpy(area + pos, in + ip, std::min(bytes, size - pos));
+                ip += bytes;
                 pos += bytes;
                 continue;
             }
         }
         CopyBack<3>(area, size, pos, d, n);
-        pos += size_t(n) * 3;
+        pos += n * 3;
     }
     return std::min(pos, size);
+}
+}  // namespace
+
+size_t FullDecodeUnits(const uint8_t* in, size_t inSize, uint8_t* area, size_t size) {
+    const size_t produced = FullUnits(in, inSize, area, size);
+    std::memset(area + produced, 0, size - produced);
+    return produced;
 }
 
 void Rle32DecodePixels(const uint8_t* data, size_t size, uint32_t* pixels, size_t count, int32_t width) {
@@ -325,35 +348,115 @@ using namespace imagefmt;
 
 namespace {
 
-void SetMaskBit(uint8_t* maskRow, int32_t x, bool transparent) {
-    const uint8_t bit = uint8_t(0x80u >> (x & 7));
-    if (transparent) {
-        maskRow[x >> 3] |= bit;
-    } else {
-        maskRow[x >> 3] &= uint8_t(~bit);
+// Writes `count` (1..8) pixels of a row and returns their mask bits, the first
+// pixel in bit 7: black (0) pixels are transparent.
+template <typename PixelAt>
+inline uint8_t PixelsAndMaskBits(uint32_t* row, int32_t x0, int32_t count, const PixelAt& pixelAt) {
+#if defined(__SSE2__)
+    if (count == 8) {
+        // Made in registers and stored whole; the mask comes from the same registers.
+        const __m128i low = _mm_setr_epi32(int(pixelAt(x0)), int(pixelAt(x0 + 1)), int(pixelAt(x0 + 2)),
+                                           int(pixelAt(x0 + 3)));
+        const __m128i high = _mm_setr_epi32(int(pixelAt(x0 + 4)), int(pixelAt(x0 + 5)), int(pixelAt(x0 + 6)),
+                                            int(pixelAt(x0 + 7)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x0), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x0 + 4), high);
+        // Each half reversed, so that the packed bytes run from the last pixel to
+        // the first and their sign bits come out in mask order.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i words = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_shuffle_epi32(high, 0x1B), zero),
+                                              _mm_cmpeq_epi32(_mm_shuffle_epi32(low, 0x1B), zero));
+        return uint8_t(_mm_movemask_epi8(_mm_packs_epi16(words, words)));
     }
+#endif
+    uint32_t px[8];
+    for (int32_t k = 0; k < count; ++k) px[k] = pixelAt(x0 + k);
+    std::memcpy(row + x0, px, size_t(count) * 4);
+    uint32_t bits = 0;
+    for (int32_t k = 0; k < count; ++k) bits |= uint32_t(px[k] == 0) << (7 - k);
+    return uint8_t(bits);
 }
 
-// Black pixels become transparent, all others opaque; eight pixels a mask byte.
-void MaskFromBlack(CSurface& s) {
-    const CSurfaceSize size = s.GetSize();
-    for (int32_t y = 0; y < size.cy; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(s.GetBits() + int64_t(y) * s.GetStride());
-        uint8_t* mask = s.GetMaskBits() + int64_t(y) * s.GetMaskStride();
-        for (int32_t x0 = 0; x0 < size.cx; x0 += 8) {
-            uint8_t bits = 0;
-            const int32_t n = std::min(8, size.cx - x0);
-            for (int32_t k = 0; k < n; ++k) bits |= uint8_t(((row[x0 + k] & 0xFFFFFF) == 0) << (7 - k));
-            mask[x0 >> 3] = bits;
+// One pass over a row: the 32-bit pixels `pixelAt(x)` gives (blue, green, red, 0)
+// and the mask bits with them, eight pixels a mask byte.
+template <typename PixelAt>
+void WriteMaskedRow(uint32_t* row, uint8_t* mask, int32_t width, const PixelAt& pixelAt) {
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) mask[x >> 3] = PixelsAndMaskBits(row, x, 8, pixelAt);
+    if (x < width) mask[x >> 3] = PixelsAndMaskBits(row, x, width - x, pixelAt);
+}
+
+// One row of a palette picture: eight equal indices in a row (flat areas,
+// transparent backgrounds) are one colour and one mask byte.
+void PaletteRow(const uint8_t* src, int32_t width, const uint32_t* colour, uint32_t* row, uint8_t* mask) {
+    const auto pixelAt = [src, colour](int32_t x) { return colour[src[x]]; };
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, src + x, 8);
+        if (eight != (eight & 0xFF) * 0x0101010101010101u) {
+            mask[x >> 3] = PixelsAndMaskBits(row, x, 8, pixelAt);
+            continue;
         }
+        const uint32_t px = colour[eight & 0xFF];
+        const uint32_t same[8] = {px, px, px, px, px, px, px, px};
+        std::memcpy(row + x, same, sizeof same);
+        mask[x >> 3] = px == 0 ? 0xFF : 0x00;
+    }
+    if (x < width) mask[x >> 3] = PixelsAndMaskBits(row, x, width - x, pixelAt);
+}
+
+// Uninitialised work memory, or null when there is none to be had.
+std::unique_ptr<uint8_t[]> WorkBuffer(size_t size) {
+    try {
+        return std::make_unique_for_overwrite<uint8_t[]>(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
 }
 
-bool IsBlack(const plat::RGBQUAD& q) {
-    return (q.rgbBlue | q.rgbGreen | q.rgbRed) == 0;
+uint32_t PixelOf(const plat::RGBQUAD& q) {
+    return uint32_t(q.rgbBlue) | uint32_t(q.rgbGreen) << 8 | uint32_t(q.rgbRed) << 16;
 }
 
 }  // namespace
+
+void imagefmt::PaletteToSurface(const uint8_t* indices, int64_t stride, const plat::RGBQUAD* palette,
+                                CSurface& s) {
+    // A pixel is transparent exactly when its palette entry is black, whatever
+    // its index: when its colour is 0.
+    uint32_t colour[256];
+    for (int i = 0; i < 256; ++i) colour[i] = PixelOf(palette[i]);
+    const CSurfaceSize size = s.GetSize();
+    for (int32_t y = 0; y < size.cy; ++y) {
+        PaletteRow(indices + y * stride, size.cx, colour,
+                   reinterpret_cast<uint32_t*>(s.GetBits() + int64_t(y) * s.GetStride()),
+                   s.GetMaskBits() + int64_t(y) * s.GetMaskStride());
+    }
+}
+
+void imagefmt::UnitsToSurface(const uint8_t* area, int64_t stride, CSurface& s) {
+    const CSurfaceSize size = s.GetSize();
+    for (int32_t y = 0; y < size.cy; ++y) {
+        const uint8_t* src = area + y * stride;
+        auto* row = reinterpret_cast<uint32_t*>(s.GetBits() + int64_t(y) * s.GetStride());
+        uint8_t* mask = s.GetMaskBits() + int64_t(y) * s.GetMaskStride();
+        if (y + 1 < size.cy || stride > int64_t(size.cx) * 3) {
+            // Four bytes a pixel, the fourth (the next unit's or padding) dropped.
+            WriteMaskedRow(row, mask, size.cx, [src](int32_t x) {
+                uint32_t px;
+                std::memcpy(&px, src + x * 3, 4);
+                return px & 0xFFFFFFu;  // little-endian: blue, green, red
+            });
+        } else {
+            // The last row ends the area: its last pixel has no fourth byte.
+            WriteMaskedRow(row, mask, size.cx, [src](int32_t x) {
+                const uint8_t* p = src + x * 3;
+                return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            });
+        }
+    }
+}
 
 int CImageReader::ReadImageKind(ImageStream& stream) {
     uint8_t tag[4];
@@ -383,38 +486,40 @@ CSurface* CImageReader::ReadTaggedImage(ImageStream& stream) {
 
 CSurface* CImageReader::Read256GRaw(ImageStream& stream) {
     if (ReadImageKind(stream) != kKind256G) return nullptr;
-    Indexed8 pic;
-    if (!Decode256G(stream, pic)) return nullptr;
+    Header256G pic;
+    if (!Read256GHeader(stream, pic)) return nullptr;
+    const std::vector<uint8_t> data = ReadRest(stream);
     auto s = std::make_unique<CSurface>();
     if (!s->Create8(pic.width, pic.height, pic.palette.data())) return nullptr;
+    // The surface's rows have the picture's stride: the indices go straight in.
+    if (s->GetStride() != pic.stride) return nullptr;
+    LzssDecode(data.data(), data.size(), s->GetBits(), pic.PixelBytes());
+    // A pixel is transparent exactly when its palette entry is black.
+    bool transparent[256];
+    for (int i = 0; i < 256; ++i) transparent[i] = PixelOf(pic.palette[size_t(i)]) == 0;
     for (int32_t y = 0; y < pic.height; ++y) {
-        uint8_t* row = s->GetBits() + int64_t(y) * s->GetStride();
-        const uint8_t* src = pic.pixels.data() + int64_t(y) * pic.stride;
-        std::memcpy(row, src, size_t(std::min(pic.stride, s->GetStride())));
+        const uint8_t* src = s->GetBits() + int64_t(y) * s->GetStride();
         uint8_t* mask = s->GetMaskBits() + int64_t(y) * s->GetMaskStride();
-        for (int32_t x = 0; x < pic.width; ++x) SetMaskBit(mask, x, IsBlack(pic.palette[src[x]]));
+        for (int32_t x0 = 0; x0 < pic.width; x0 += 8) {
+            const int32_t n = std::min(8, pic.width - x0);
+            uint32_t bits = 0;
+            for (int32_t k = 0; k < n; ++k) bits = bits << 1 | uint32_t(transparent[src[x0 + k]]);
+            mask[x0 >> 3] = uint8_t(bits << (8 - n));
+        }
     }
     return s.release();
 }
 
 CSurface* CImageReader::Read256G(ImageStream& stream) {
-    Indexed8 pic;
-    if (!Decode256G(stream, pic)) return nullptr;
+    Header256G pic;
+    if (!Read256GHeader(stream, pic)) return nullptr;
+    const std::vector<uint8_t> data = ReadRest(stream);
     auto s = std::make_unique<CSurface>();
     if (!s->Create32(pic.width, pic.height, false)) return nullptr;
-    // The palette colours become pixels, and a pixel is transparent exactly
-    // when its palette entry is black, whatever its index.
-    uint32_t colour[256];
-    for (int i = 0; i < 256; ++i) {
-        const plat::RGBQUAD& q = pic.palette[size_t(i)];
-        colour[i] = uint32_t(q.rgbBlue) | uint32_t(q.rgbGreen) << 8 | uint32_t(q.rgbRed) << 16;
-    }
-    for (int32_t y = 0; y < pic.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(s->GetBits() + int64_t(y) * s->GetStride());
-        const uint8_t* src = pic.pixels.data() + int64_t(y) * pic.stride;
-        for (int32_t x = 0; x < pic.width; ++x) row[x] = colour[src[x]];
-    }
-    MaskFromBlack(*s);
+    const std::unique_ptr<uint8_t[]> indices = WorkBuffer(pic.PixelBytes());
+    if (!indices) return nullptr;
+    LzssDecode(data.data(), data.size(), indices.get(), pic.PixelBytes());
+    PaletteToSurface(indices.get(), pic.stride, pic.palette.data(), *s);
     return s.release();
 }
 
@@ -425,24 +530,16 @@ CSurface* CImageReader::ReadFull(ImageStream& stream) {
     const int32_t height = int32_t(GetU16Le(header + 2));
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
     const int64_t stride = StrideFull(width);
-    const int64_t size = stride * height;
-    if (size > stream.Remaining() * kFullMaxRatio + 765) return nullptr;
+    const size_t size = size_t(stride * height);
+    if (int64_t(size) > stream.Remaining() * kFullMaxRatio + 765) return nullptr;
+    const std::vector<uint8_t> data = ReadRest(stream);
     auto s = std::make_unique<CSurface>();
     if (!s->Create32(width, height, false)) return nullptr;
+    const std::unique_ptr<uint8_t[]> area = WorkBuffer(size);
+    if (!area) return nullptr;
     // An early end leaves the rest of the picture black.
-    std::vector<uint8_t> area(size_t(size), 0);
-    FullDecodeUnits(stream, area.data(), area.size());
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* src = area.data() + int64_t(y) * stride;
-        uint8_t* dst = s->GetBits() + int64_t(y) * s->GetStride();
-        for (int32_t x = 0; x < width; ++x) {
-            dst[x * 4] = src[x * 3];
-            dst[x * 4 + 1] = src[x * 3 + 1];
-            dst[x * 4 + 2] = src[x * 3 + 2];
-            dst[x * 4 + 3] = 0;
-        }
-    }
-    MaskFromBlack(*s);
+    FullDecodeUnits(data.data(), data.size(), area.get(), size);
+    UnitsToSurface(area.get(), stride, *s);
     return s.release();
 }
 

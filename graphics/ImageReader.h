@@ -69,26 +69,40 @@ inline constexpr int kKind256G = 0;
 inline constexpr int kKindFull = 2;
 inline constexpr int kKindOther = 255;
 
-// A decoded "256G" picture: rows of indices from the top, padded to the stride.
-struct Indexed8 {
+// The fixed part of a "256G" picture: its size and palette. The pixels are
+// stride x height indices, rows from the top, each row padded to the stride.
+struct Header256G {
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;
     std::array<plat::RGBQUAD, 256> palette{};
-    std::vector<uint8_t> pixels;
+    size_t PixelBytes() const { return size_t(stride) * size_t(height); }
 };
 
-// The body of a "256G" picture (after its tag).
-bool Decode256G(ImageStream& stream, Indexed8& out);
-// LZSS data into exactly `size` bytes of `out` (the rest stays as it was);
-// returns the number of bytes produced.
-size_t LzssDecode(ImageStream& stream, uint8_t* out, size_t size);
+// The header of a "256G" picture (after its tag); false for a size out of range
+// or one the rest of the entry could never fill.
+bool Read256GHeader(ImageStream& stream, Header256G& out);
+// The rest of the stream, read once so that the decoders work from memory; the
+// buffer grows with what was actually read, never with what a field claims.
+std::vector<uint8_t> ReadRest(ImageStream& stream);
+// LZSS data into all `size` bytes of `out`: what the data does not reach is 0.
+// Returns the number of bytes the data produced.
+size_t LzssDecode(const uint8_t* data, size_t dataSize, uint8_t* out, size_t size);
 
 inline int64_t StrideFull(int32_t width) {
     return (int64_t(width) * 3 + 3) / 4 * 4;
 }
-// The unit code of a "FULL" picture into an area of `size` bytes (zero on entry).
-size_t FullDecodeUnits(ImageStream& stream, uint8_t* area, size_t size);
+// The unit code of a "FULL" picture into all `size` bytes of `area`: what the
+// code does not reach is 0. Returns the number of bytes the code produced.
+size_t FullDecodeUnits(const uint8_t* data, size_t dataSize, uint8_t* area, size_t size);
+
+// Decoded rows into a masked 32-bit surface of the picture's size, pixels and
+// mask in one pass, black (blue, green and red 0) transparent:
+//  - `indices`: an index a pixel, rows `stride` bytes apart, through the palette
+//    (256 entries);
+//  - `area`: blue, green, red a pixel, rows `stride` bytes apart.
+void PaletteToSurface(const uint8_t* indices, int64_t stride, const plat::RGBQUAD* palette, CSurface& s);
+void UnitsToSurface(const uint8_t* area, int64_t stride, CSurface& s);
 
 // Pixel codes of the untagged picture into `count` BGRA pixels (zero on entry).
 void Rle32DecodePixels(const uint8_t* data, size_t size, uint32_t* pixels, size_t count, int32_t width);

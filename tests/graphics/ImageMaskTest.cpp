@@ -1,0 +1,71 @@
+// Masks of the tagged pictures are built eight pixels a byte alongside the
+// pixels: every bit must sit under its own pixel, in whole bytes and in the
+// partial byte that ends a row.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "graphics/ImageReader.h"
+#include "graphics/Surface.h"
+#include "tools/picenc/PicEnc.h"
+
+namespace {
+
+using picenc::Bytes;
+
+// 21 pixels a row: two whole mask bytes and five bits of a third. Black falls
+// on a different set of columns in each row, so every bit position is both
+// transparent and opaque somewhere.
+constexpr int32_t kWidth = 21, kHeight = 4;
+
+bool IsBlackAt(int32_t x, int32_t y) {
+    return (x * 5 + y) % 3 == 0;
+}
+
+picenc::Image Picture() {
+    picenc::Image image(kWidth, kHeight);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            // Colours with a zero channel or two: only all three at 0 is black.
+            if (!IsBlackAt(x, y)) image.Set(x, y, uint8_t(x % 2 ? 0 : 9), uint8_t(y == 1 ? 0 : 40), uint8_t(x));
+        }
+    }
+    return image;
+}
+
+void ExpectMaskAndPixels(const CSurface& s, const picenc::Image& image, bool indexed) {
+    ASSERT_EQ(s.GetSize().cx, kWidth);
+    ASSERT_EQ(s.GetSize().cy, kHeight);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            EXPECT_EQ(s.IsMaskTransparent(x, y), IsBlackAt(x, y)) << x << "," << y;
+            if (indexed) continue;
+            const uint8_t* want = image.At(x, y);
+            const uint8_t* got = s.GetBits() + int64_t(y) * s.GetStride() + x * 4;
+            EXPECT_EQ((std::array{got[0], got[1], got[2], got[3]}),
+                      (std::array<uint8_t, 4>{want[0], want[1], want[2], 0}))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(PictureMask, EveryBitUnderItsPixel) {
+    const picenc::Image image = Picture();
+    picenc::Palette8 palette;
+    Bytes indices;
+    ASSERT_TRUE(picenc::Quantize256(image, palette, indices));
+    const Bytes palettePicture = picenc::Encode256G(kWidth, kHeight, palette, indices);
+    for (const Bytes& file : {palettePicture, picenc::EncodeFull(image)}) {
+        MemoryImageStream stream(file);
+        std::unique_ptr<CSurface> s(CImageReader().ReadTaggedImage(stream));
+        ASSERT_TRUE(s);
+        ExpectMaskAndPixels(*s, image, false);
+    }
+    MemoryImageStream raw(palettePicture);
+    std::unique_ptr<CSurface> eight(CImageReader().Read256GRaw(raw));
+    ASSERT_TRUE(eight);
+    ExpectMaskAndPixels(*eight, image, true);
+}
+
+}  // namespace
