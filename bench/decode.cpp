@@ -81,7 +81,8 @@ picenc::Bytes Units(const picenc::Image& image) {
     // 640 pixels of three bytes: rows need no padding.
     picenc::Bytes rgb;
     for (size_t i = 0; i < image.bgra.size(); i += 4)
-        rgb.insert(rgb.end(), image.bgra.begin() + std::ptrdiff_t(i), image.bgra.begin() + std::ptrdiff_t(i) + 3);
+        rgb.insert(rgb.end(), image.bgra.begin() + std::ptrdiff_t(i),
+                   image.bgra.begin() + std::ptrdiff_t(i) + 3);
     return rgb;
 }
 

@@ -112,26 +112,117 @@ void CopyBack(uint8_t* area, size_t limit, size_t pos, size_t dist, size_t n) {
     }
 }
 
-// One LZSS item after its flag bit; false when the data ends inside it. Pairs
-// are cut at `size`.
-inline bool LzssItem(bool literal, const uint8_t* in, size_t inSize, size_t& ip, uint8_t* out, size_t size,
-                     size_t& o) {
-    if (literal) {
-        if (ip >= inSize) return false;
-        out[o++] = in[ip++];
+// The LZSS decoder, over outputs of indices or of the pixels they stand for:
+// `literal` maps a data byte to an output element and `zero` is what the ring's
+// initial zeros stand for.
+//
+// The 4096-byte ring always holds the last 4096 output bytes, written from
+// position 4078 on over a ring of zeros; so a ring position is an offset back
+// into the output itself, and bytes before the first one are the zeros.
+template <typename T, typename Literal>
+class Lzss {
+public:
+    Lzss(const uint8_t* in, size_t inSize, T* out, size_t size, const Literal& literal, T zero)
+        : in_(in), inSize_(inSize), out_(out), size_(size), literal_(literal), zero_(zero) {}
+
+    // Decodes until the output is full or the data ends; the rest of the output
+    // is `zero`. Returns the number of elements the data produced.
+    size_t Run() {
+        // Eight items take at most 16 bytes after their flag byte and give at
+        // most 144 elements (plus the 6 a pair may write past itself): with that
+        // much room on both sides a group needs no checks of its own.
+        constexpr size_t kGroupIn = 16, kGroupOut = 8 * 18 + 6;
+        while (o_ < size_ && ip_ < inSize_) {
+            uint32_t flags = in_[ip_++];
+            if (inSize_ - ip_ >= kGroupIn && size_ - o_ >= kGroupOut && o_ >= 4096) {
+                for (int k = 0; k < 8; ++k, flags >>= 1) UncheckedItem(flags & 1);
+                continue;
+            }
+            for (int k = 0; k < 8 && o_ < size_; ++k, flags >>= 1) {
+                if (!CheckedItem(flags & 1)) break;
+            }
+        }
+        std::fill(out_ + o_, out_ + size_, zero_);
+        return o_;
+    }
+
+private:
+    // The distance back of a pair, 1..4096: the write position of the ring is
+    // 4078 + o, and a pair naming that very position reaches 4096 back.
+    size_t PairBack(uint32_t b0, uint32_t b1) const {
+        const size_t back = (4078 + o_ - (b0 | (b1 & 0xF0) << 4)) & 0xFFF;
+        return back ? back : 4096;
+    }
+
+    // With the room of a group, at least 4096 elements out.
+    void UncheckedItem(bool literal) {
+        if (literal) {
+            out_[o_++] = literal_(in_[ip_++]);
+            return;
+        }
+        const uint32_t b0 = in_[ip_], b1 = in_[ip_ + 1];
+        ip_ += 2;
+        const size_t back = PairBack(b0, b1);
+        const size_t len = (b1 & 0x0F) + 3;
+        T* dst = out_ + o_;
+        const T* src = dst - back;
+        // Fixed-size copies, each from elements already in place: what they
+        // write past the pair is written again by the items that follow, or
+        // cleared at the end.
+        if (back >= 18) {
+            std::memcpy(dst, src, 18 * sizeof(T));
+        } else if (back >= 8) {
+            std::memcpy(dst, src, 8 * sizeof(T));
+            std::memcpy(dst + 8, src + 8, 8 * sizeof(T));
+            std::memcpy(dst + 16, src + 16, 8 * sizeof(T));
+        } else if (back == 1) {
+            const T value = src[0];
+#pragma GCC unroll 18
+            for (size_t i = 0; i < 18; ++i) dst[i] = value;
+        } else {
+            for (size_t i = 0; i < len; ++i) dst[i] = src[i];
+        }
+        o_ += len;
+    }
+
+    // False when the data ends inside the item. Pairs are cut at the output's end.
+    bool CheckedItem(bool literal) {
+        if (literal) {
+            if (ip_ >= inSize_) return false;
+            out_[o_++] = literal_(in_[ip_++]);
+            return true;
+        }
+        if (inSize_ - ip_ < 2) return false;
+        const uint32_t b0 = in_[ip_], b1 = in_[ip_ + 1];
+        ip_ += 2;
+        const size_t back = PairBack(b0, b1);
+        size_t len = std::min<size_t>((b1 & 0x0F) + 3, size_ - o_);
+        T* dst = out_ + o_;
+        o_ += len;
+        if (back > o_ - len) {
+            // The part before the first element reads the ring's zeros.
+            const size_t before = std::min(len, back - (o_ - len));
+            std::fill_n(dst, before, zero_);
+            dst += before;
+            len -= before;
+        }
+        if (len) CopyOverlapping(reinterpret_cast<uint8_t*>(dst), back * sizeof(T), len * sizeof(T));
         return true;
     }
-    if (inSize - ip < 2) return false;
-    const uint32_t b0 = in[ip], b1 = in[ip + 1];
-    ip += 2;
-    // The write position of the ring is 4078 + o: a ring position is an offset back.
-    const uint32_t ringPos = b0 | (b1 & 0xF0) << 4;
-    size_t back = (4078 + o - ringPos) & 0xFFF;
-    if (back == 0) back = 4096;  // the position being written: 4096 bytes ago
-    const size_t len = std::min<size_t>((b1 & 0x0F) + 3, size - o);
-    CopyBack<1>(out, size, o, back, len);
-    o += len;
-    return true;
+
+    const uint8_t* in_;
+    size_t inSize_;
+    size_t ip_ = 0;
+    T* out_;
+    size_t size_;
+    size_t o_ = 0;
+    Literal literal_;
+    T zero_;
+};
+
+template <typename T, typename Literal>
+size_t RunLzss(const uint8_t* in, size_t inSize, T* out, size_t size, const Literal& literal, T zero) {
+    return Lzss<T, Literal>(in, inSize, out, size, literal, zero).Run();
 }
 
 }  // namespace
@@ -153,54 +244,8 @@ std::vector<uint8_t> ReadRest(ImageStream& stream) {
 }
 
 size_t LzssDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t size) {
-    // The 4096-byte ring always holds the last 4096 output bytes, written from
-    // position 4078 on over a ring of zeros; so a ring position is an offset back
-    // into the output itself, and bytes before the first one are the zeros.
-    // Eight items take at most 16 bytes after their flag byte and give at most
-    // 144 (plus the 6 a pair may write past itself): with that much room on both
-    // sides a group needs no checks of its own.
-    constexpr size_t kGroupIn = 16, kGroupOut = 8 * 18 + 6;
-    size_t ip = 0, o = 0;
-    while (o < size && ip < inSize) {
-        uint32_t flags = in[ip++];
-        if (inSize - ip >= kGroupIn && size - o >= kGroupOut && o >= 4096) {
-            for (int k = 0; k < 8; ++k, flags >>= 1) {
-                if (flags & 1) {
-                    out[o++] = in[ip++];
-                    continue;
-                }
-                const uint32_t b0 = in[ip], b1 = in[ip + 1];
-                ip += 2;
-                size_t back = (4078 + o - (b0 | (b1 & 0xF0) << 4)) & 0xFFF;
-                if (back == 0) back = 4096;
-                const size_t len = (b1 & 0x0F) + 3;
-                uint8_t* dst = out + o;
-                const uint8_t* src = dst - back;
-                // Fixed-size copies, each from bytes already in place: what they
-                // write past the pair is written again by the items that follow,
-                // or cleared below at the end.
-                if (back >= 16) {
-                    std::memcpy(dst, src, 16);
-                    std::memcpy(dst + 16, src + 16, 2);
-                } else if (back >= 8) {
-                    std::memcpy(dst, src, 8);
-                    std::memcpy(dst + 8, src + 8, 8);
-                    std::memcpy(dst + 16, src + 16, 8);
-                } else if (back == 1) {
-                    std::memset(dst, src[0], 18);
-                } else {
-                    for (size_t i = 0; i < len; ++i) dst[i] = src[i];
-                }
-                o += len;
-            }
-            continue;
-        }
-        for (int k = 0; k < 8 && o < size; ++k, flags >>= 1) {
-            if (!LzssItem(flags & 1, in, inSize, ip, out, size, o)) break;
-        }
-    }
-    std::memset(out + o, 0, size - o);
-    return o;
+    return RunLzss(
+        in, inSize, out, size, [](uint8_t b) { return b; }, uint8_t(0));
 }
 
 bool Read256GHeader(ImageStream& stream, Header256G& out) {
@@ -348,6 +393,36 @@ using namespace imagefmt;
 
 namespace {
 
+#if defined(__SSE2__)
+// The mask byte of eight pixels, four in each half: bit 7 (the first pixel)
+// down to bit 0 set where the pixel is 0.
+inline uint8_t BlackBits(__m128i low, __m128i high) {
+    // Each half reversed, so that the packed bytes run from the last pixel to
+    // the first and their sign bits come out in mask order.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_shuffle_epi32(high, 0x1B), zero),
+                                          _mm_cmpeq_epi32(_mm_shuffle_epi32(low, 0x1B), zero));
+    return uint8_t(_mm_movemask_epi8(_mm_packs_epi16(words, words)));
+}
+#endif
+
+// The mask bits of a row of 32-bit pixels already in place.
+void MaskFromPixels(const uint32_t* row, uint8_t* mask, int32_t width) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 8 <= width; x += 8) {
+        mask[x >> 3] = BlackBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4)));
+    }
+#endif
+    for (; x < width; x += 8) {
+        const int32_t n = std::min(8, width - x);
+        uint32_t bits = 0;
+        for (int32_t k = 0; k < n; ++k) bits |= uint32_t(row[x + k] == 0) << (7 - k);
+        mask[x >> 3] = uint8_t(bits);
+    }
+}
+
 // Writes `count` (1..8) pixels of a row and returns their mask bits, the first
 // pixel in bit 7: black (0) pixels are transparent.
 template <typename PixelAt>
@@ -361,12 +436,7 @@ inline uint8_t PixelsAndMaskBits(uint32_t* row, int32_t x0, int32_t count, const
                                             int(pixelAt(x0 + 7)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x0), low);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x0 + 4), high);
-        // Each half reversed, so that the packed bytes run from the last pixel to
-        // the first and their sign bits come out in mask order.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i words = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_shuffle_epi32(high, 0x1B), zero),
-                                              _mm_cmpeq_epi32(_mm_shuffle_epi32(low, 0x1B), zero));
-        return uint8_t(_mm_movemask_epi8(_mm_packs_epi16(words, words)));
+        return BlackBits(low, high);
     }
 #endif
     uint32_t px[8];
@@ -516,6 +586,22 @@ CSurface* CImageReader::Read256G(ImageStream& stream) {
     const std::vector<uint8_t> data = ReadRest(stream);
     auto s = std::make_unique<CSurface>();
     if (!s->Create32(pic.width, pic.height, false)) return nullptr;
+    if (pic.stride == pic.width && s->GetStride() == pic.width * 4) {
+        // Rows without padding: index i is pixel i, so the data decodes straight
+        // into colours (a pair copies the colours its indices stand for) and
+        // the mask follows from the pixels.
+        uint32_t colour[256];
+        for (int i = 0; i < 256; ++i) colour[i] = PixelOf(pic.palette[size_t(i)]);
+        auto* pixels = reinterpret_cast<uint32_t*>(s->GetBits());
+        RunLzss(
+            data.data(), data.size(), pixels, pic.PixelBytes(), [&colour](uint8_t b) { return colour[b]; },
+            colour[0]);
+        for (int32_t y = 0; y < pic.height; ++y) {
+            MaskFromPixels(pixels + int64_t(y) * pic.width,
+                           s->GetMaskBits() + int64_t(y) * s->GetMaskStride(), pic.width);
+        }
+        return s.release();
+    }
     const std::unique_ptr<uint8_t[]> indices = WorkBuffer(pic.PixelBytes());
     if (!indices) return nullptr;
     LzssDecode(data.data(), data.size(), indices.get(), pic.PixelBytes());

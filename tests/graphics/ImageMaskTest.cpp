@@ -28,7 +28,8 @@ picenc::Image Picture() {
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             // Colours with a zero channel or two: only all three at 0 is black.
-            if (!IsBlackAt(x, y)) image.Set(x, y, uint8_t(x % 2 ? 0 : 9), uint8_t(y == 1 ? 0 : 40), uint8_t(x));
+            if (!IsBlackAt(x, y))
+                image.Set(x, y, uint8_t(x % 2 ? 0 : 9), uint8_t(y == 1 ? 0 : 40), uint8_t(x));
         }
     }
     return image;
@@ -66,6 +67,34 @@ TEST(PictureMask, EveryBitUnderItsPixel) {
     std::unique_ptr<CSurface> eight(CImageReader().Read256GRaw(raw));
     ASSERT_TRUE(eight);
     ExpectMaskAndPixels(*eight, image, true);
+}
+
+// The ring's initial zeros and the part an early end leaves are index 0, so
+// they take palette entry 0's colour, here not black: rows with and without
+// padding are decoded along different paths.
+TEST(PictureMask, ZeroRingAndEarlyEndArePaletteEntryZero) {
+    picenc::Palette8 palette;
+    palette.Set(0, 3, 2, 1);
+    palette.Set(7, 255, 255, 255);
+    // Flags from the low bit: a pair of 5 from ring position 0, a literal 7; then the data ends.
+    const Bytes lzss = {0b00000010, 0x00, 0x02, 0x07};
+    for (const int32_t width : {4, 5}) {
+        const Bytes file = picenc::Encode256GRaw(width, 3, palette, lzss);
+        MemoryImageStream stream(file);
+        std::unique_ptr<CSurface> s(CImageReader().ReadTaggedImage(stream));
+        ASSERT_TRUE(s);
+        const int32_t stride = picenc::Stride8(width);
+        for (int32_t y = 0; y < 3; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* p = s->GetBits() + int64_t(y) * s->GetStride() + x * 4;
+                const bool white = y * stride + x == 5;
+                EXPECT_EQ((std::array{p[0], p[1], p[2]}),
+                          (white ? std::array<uint8_t, 3>{255, 255, 255} : std::array<uint8_t, 3>{1, 2, 3}))
+                    << width << ": " << x << "," << y;
+                EXPECT_FALSE(s->IsMaskTransparent(x, y));
+            }
+        }
+    }
 }
 
 }  // namespace
