@@ -2,9 +2,7 @@
 // buttons, Enter as a click, the quick-load key, the skip keys and SetSkip, the
 // accelerators, posted keys, and Enter inside a message box.
 //
-// Without message windows (they arrive later) they are never hidden, so the paths
-// for hidden windows (a left release that only shows them, Enter and Shift showing
-// them) wait for the message windows to be tested.
+// The paths with hidden message windows are in InputHiddenTest.cpp.
 #include "InputTestSupport.h"
 #include "core/SystemDataFile.h"
 #include "platform/Input.h"

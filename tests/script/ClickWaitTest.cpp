@@ -3,9 +3,9 @@
 // skip request of the LOAD and SAVE commands, and the input opcodes' effects on
 // the main window.
 //
-// The message windows arrive later: until then they are never hidden (the test
-// that hidden windows hold every wait waits for them) and their page holds no
-// characters, so the auto wait is tested for its formula and for an empty page.
+// Here no message window is open, so the auto wait is tested for its formula and
+// for an empty page; hidden windows holding the wait and the auto wait of a typed
+// page are in ClickWaitHiddenTest.cpp.
 #include "core/CursorSet.h"
 #include "core/InputTestSupport.h"
 #include "core/SystemDataFile.h"
