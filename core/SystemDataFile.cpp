@@ -138,6 +138,23 @@ uint32_t CSystemDataFile::GetWriteOffset(int entry) const {
     return end <= int64_t(UINT32_MAX) ? static_cast<uint32_t>(end) : 0;
 }
 
+uint64_t CSystemDataFile::NextRecordAfter(int entry, uint32_t offset) const {
+    uint64_t next = UINT64_MAX;
+    for (int other = 0; other < kEntryCount; ++other) {
+        const uint32_t at = directory[other].offset;
+        if (other != entry && at >= kHeaderSize && at >= offset) next = std::min<uint64_t>(next, at);
+    }
+    return next;
+}
+
+uint32_t CSystemDataFile::GetPlacementOffset(int entry, uint64_t bytes) const {
+    const uint32_t offset = GetWriteOffset(entry);
+    if (offset == 0 || offset != directory[entry].offset) return offset;
+    if (uint64_t(offset) + bytes <= NextRecordAfter(entry, offset)) return offset;
+    const int64_t end = std::max<int64_t>(GetFileLength(), kHeaderSize);
+    return end > 0 && end <= int64_t(UINT32_MAX) ? static_cast<uint32_t>(end) : 0;
+}
+
 bool CSystemDataFile::SetRecordOffset(int entry, uint32_t offset) {
     if (file < 0 || entry < 0 || entry >= kEntryCount) return false;
     directory[entry].offset = offset;

@@ -93,6 +93,13 @@ public:
     // caller writes the record there first, then calls SetRecordOffset, so a crash
     // between the two leaves the old directory valid. 0 without a file.
     uint32_t GetWriteOffset(int entry) const;
+    // GetWriteOffset for a record of `bytes`: its present place only while it ends
+    // before the next record of another entry, else the end of the file, so a record
+    // that grew never overwrites its neighbour. 0 when it cannot be written.
+    uint32_t GetPlacementOffset(int entry, uint64_t bytes) const;
+    // The first record of an entry other than `entry` at or behind `offset`
+    // (UINT64_MAX when there is none): a record at `offset` must end before it.
+    uint64_t NextRecordAfter(int entry, uint32_t offset) const;
     // Sets the entry and writes the header.
     bool SetRecordOffset(int entry, uint32_t offset);
 

@@ -36,29 +36,6 @@ bool HasMessageWindow(CVramManager* vram, int32_t n) {
     return vram && n >= 0 && n < kMessageWindows && vram->msgWndSet && vram->msgWndSet->Window(n);
 }
 
-// The first record of another entry at or behind `offset` (UINT64_MAX for none):
-// the flags must end before it.
-uint64_t NextRecordFrom(uint32_t offset) {
-    uint64_t next = UINT64_MAX;
-    for (int entry = 0; entry < CSystemDataFile::kEntryCount; ++entry) {
-        const uint32_t at = theSystemData.directory[entry].offset;
-        if (entry != CSystemDataFile::kReadFlagsEntry && at >= CSystemDataFile::kHeaderSize && at >= offset)
-            next = std::min<uint64_t>(next, at);
-    }
-    return next;
-}
-
-// Where `bytes` of message-read flags go: in place while they fit before the next
-// record, else behind the end of the file. 0 when they cannot be written.
-uint32_t MessageFlagsWriteOffset(uint32_t bytes) {
-    const uint32_t offset = theSystemData.GetWriteOffset(CSystemDataFile::kReadFlagsEntry);
-    if (offset == 0 || offset != theSystemData.directory[CSystemDataFile::kReadFlagsEntry].offset)
-        return offset;
-    if (uint64_t(offset) + bytes <= NextRecordFrom(offset)) return offset;
-    const int64_t end = std::max<int64_t>(theSystemData.GetFileLength(), CSystemDataFile::kHeaderSize);
-    return end > 0 && end <= int64_t(UINT32_MAX) ? uint32_t(end) : 0;
-}
-
 // The slide of WO and WC, shortened by the effect speed (a stored speed past 100
 // slides not at all rather than for a negative time).
 int32_t SlideDuration() {
@@ -607,7 +584,8 @@ bool CScriptVM::LoadMessageFlags() {
     const uint32_t offset = theSystemData.directory[CSystemDataFile::kReadFlagsEntry].offset;
     if (!readFlags_ || !theSystemData.IsOpen() || offset < CSystemDataFile::kHeaderSize) return true;
     const uint64_t fileEnd = uint64_t(std::max<int64_t>(theSystemData.GetFileLength(), 0));
-    const uint64_t limit = std::min(NextRecordFrom(offset), fileEnd);
+    const uint64_t limit =
+        std::min(theSystemData.NextRecordAfter(CSystemDataFile::kReadFlagsEntry, offset), fileEnd);
     if (limit <= offset) return true;
     // A short or failed read leaves the rest of the flags clear; the game goes on.
     CFile file(theSystemData.GetHandle());
@@ -617,7 +595,8 @@ bool CScriptVM::LoadMessageFlags() {
 
 bool CScriptVM::SaveMessageFlags() {
     if (!readFlagsLoaded_ || !readFlags_ || !theSystemData.IsOpen()) return false;
-    const uint32_t offset = MessageFlagsWriteOffset(uint32_t(readFlags_->GetByteCount()));
+    const uint32_t offset =
+        theSystemData.GetPlacementOffset(CSystemDataFile::kReadFlagsEntry, uint64_t(readFlags_->GetByteCount()));
     if (offset == 0) return false;
     // The flags first, the directory after: a failure leaves the entry pointing
     // at the flags saved before.

@@ -52,23 +52,6 @@ void CopyLine(char (&line)[GameInfo::kLineBytes], const char* text) {
     if (text) std::memcpy(line, text, strnlen(text, GameInfo::kLineBytes - 1));
 }
 
-// Where slot's record of `recordBytes` goes: in place when it fits before the next
-// record, else appended at the end of the file (a record saved with other counts
-// must not overwrite its neighbour). 0 when it cannot be written.
-uint32_t ChooseRecordOffset(int slot, int64_t recordBytes) {
-    const uint32_t offset = theSystemData.GetWriteOffset(slot);
-    if (offset == 0 || offset != theSystemData.directory[slot].offset) return offset;
-    uint64_t next = UINT64_MAX;
-    for (int entry = 0; entry < CSystemDataFile::kEntryCount; ++entry) {
-        const uint32_t other = theSystemData.directory[entry].offset;
-        if (entry != slot && other >= CSystemDataFile::kHeaderSize && other >= offset)
-            next = std::min<uint64_t>(next, other);
-    }
-    if (uint64_t(offset) + uint64_t(recordBytes) <= next) return offset;
-    const int64_t end = std::max<int64_t>(theSystemData.GetFileLength(), CSystemDataFile::kHeaderSize);
-    return end > 0 && end <= int64_t(UINT32_MAX) ? static_cast<uint32_t>(end) : 0;
-}
-
 void PutTime(uint8_t* p, const SYSTEMTIME& t) {
     const uint16_t fields[8] = {t.wYear, t.wMonth,  t.wDayOfWeek, t.wDay,
                                 t.wHour, t.wMinute, t.wSecond,    t.wMilliseconds};
@@ -89,7 +72,7 @@ SYSTEMTIME GetTime(const uint8_t* p) {
 bool WriteSlotRecord(int slot, int thumbnailSource, const CGameFlags& flags, const CVarArray& variables,
                      const GameInfo& info) {
     const int64_t recordBytes = RecordBytes(flags.GetCount(), variables.GetCount());
-    const uint32_t offset = ChooseRecordOffset(slot, recordBytes);
+    const uint32_t offset = theSystemData.GetPlacementOffset(slot, uint64_t(recordBytes));
     if (offset == 0) return false;
     CFile file(theSystemData.GetHandle());
     if (file.Seek(offset, CFile::begin) != int64_t(offset)) return false;
