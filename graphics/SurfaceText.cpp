@@ -1,5 +1,6 @@
 // Text into surfaces: the plain, spaced, shadowed, supersampled and anti-aliased forms.
 // The game places every character itself, one at a time, by CharAdvance.
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -123,23 +124,41 @@ int32_t CSurface::DrawTextAA(int32_t x, int32_t y, COLORREF colour, COLORREF sha
     }
 
     static constexpr uint8_t kCoverageAlpha[5] = {0, 128, 170, 212, 255};
-    const uint32_t textPixel = colourBitmap.ColorToPixel(colour);
-    const uint32_t shadowPixel = colourBitmap.ColorToPixel(shadowColour);
+    static constexpr uint8_t kBitsSet[4] = {0, 1, 1, 2};
+    const uint32_t textPixel = colourBitmap.ColorToPixel(colour) & 0x00FFFFFF;
+    const uint32_t shadowPixel = colourBitmap.ColorToPixel(shadowColour) & 0x00FFFFFF;
     uint8_t* alpha = GetAlpha();
-    auto bit = [&work](int32_t wx, int32_t wy) { return (work.Row(wy)[wx >> 3] >> (7 - (wx & 7))) & 1; };
-    // Top to bottom, left to right: a later text pixel covers an earlier shadow pixel.
-    // The bottom row takes no text.
+    auto put = [this, alpha, width](int32_t px, int32_t py, uint32_t pixel, uint8_t a) {
+        std::memcpy(colourBitmap.Row(py) + size_t(px) * 4, &pixel, 4);
+        alpha[int64_t(py) * width + px] = a;
+    };
+    // Each canvas byte covers four surface pixels of one row (two bits each from the
+    // upper and the lower canvas row); the canvas is mostly empty, so empty stretches
+    // are passed eight bytes at a time. Top to bottom, left to right: a later text
+    // pixel covers an earlier shadow pixel. The bottom row takes no text.
+    const int32_t canvasBytes = (2 * width + 7) / 8;
     for (int32_t py = 0; py + 1 < height; ++py) {
-        for (int32_t px = 0; px < width; ++px) {
-            const int count = bit(2 * px, 2 * py) + bit(2 * px + 1, 2 * py) + bit(2 * px, 2 * py + 1) +
-                              bit(2 * px + 1, 2 * py + 1);
-            if (count == 0) continue;
-            colourBitmap.SetPixelValue(px, py, textPixel);
-            alpha[int64_t(py) * width + px] = kCoverageAlpha[count];
-            // Shadow pixels that would fall outside the surface are dropped.
-            if (shadow && px + 2 < width && py + 2 < height) {
-                colourBitmap.SetPixelValue(px + 2, py + 2, shadowPixel);
-                alpha[int64_t(py + 2) * width + px + 2] = 128;
+        const uint8_t* upper = work.Row(2 * py);
+        const uint8_t* lower = work.Row(2 * py + 1);
+        for (int32_t k = 0; k < canvasBytes; ++k) {
+            if (k + 8 <= canvasBytes) {
+                uint64_t a, b;
+                std::memcpy(&a, upper + k, 8);
+                std::memcpy(&b, lower + k, 8);
+                if ((a | b) == 0) {
+                    k += 7;
+                    continue;
+                }
+            }
+            if ((upper[k] | lower[k]) == 0) continue;
+            for (int32_t q = 0; q < 4 && 4 * k + q < width; ++q) {
+                const int shift = 6 - 2 * q;
+                const int count = kBitsSet[(upper[k] >> shift) & 3] + kBitsSet[(lower[k] >> shift) & 3];
+                if (count == 0) continue;
+                const int32_t px = 4 * k + q;
+                put(px, py, textPixel, kCoverageAlpha[count]);
+                // Shadow pixels that would fall outside the surface are dropped.
+                if (shadow && px + 2 < width && py + 2 < height) put(px + 2, py + 2, shadowPixel, 128);
             }
         }
     }

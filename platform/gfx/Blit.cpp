@@ -58,106 +58,291 @@ private:
     uint32_t lastOut_ = 0;
 };
 
-uint32_t Combine(uint32_t rop, uint32_t d, uint32_t s, uint32_t pattern, uint32_t valueMask) {
+// Four 32-bit pixels at once; the compiler maps it onto the machine's vector unit.
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+
+inline Pixels4 Load4(const uint8_t* p) {
+    Pixels4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store4(uint8_t* p, Pixels4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Calls body with the operation as a function object of (d, s), d already cut to the
+// destination's value bits, so each row loop is compiled once per operation with no
+// switch inside it. The objects take single values and Pixels4 alike.
+template <typename Body>
+void WithOperation(uint32_t rop, uint32_t pattern, uint32_t valueMask, Body&& body) {
     switch (rop) {
         case SRCCOPY:
-            return s;
+            return body([](auto, auto s) { return s; });
         case SRCAND:
-            return d & s;
+            return body([](auto d, auto s) { return d & s; });
         case SRCPAINT:
-            return (d | s) & valueMask;
+            return body([valueMask](auto d, auto s) { return (d | s) & valueMask; });
         case PATINVERT:
-            return (d ^ pattern) & valueMask;
+            return body([pattern, valueMask](auto d, auto) { return (d ^ pattern) & valueMask; });
         case BLACKNESS:
-            return 0;
+            return body([](auto d, auto) { return decltype(d){}; });
         default:
-            return d;
+            return body([](auto d, auto) { return d; });
     }
 }
 
-uint32_t ValueMask(PixelFormat f) {
-    return f == PixelFormat::Bgrx32 ? 0x00FFFFFFu : f == PixelFormat::Indexed8 ? 0xFFu : 1u;
+// For each mask byte, eight selectors (leftmost pixel first): all ones where the bit
+// is set. A mask byte expands to eight pixels as v0 ^ ((v0 ^ v1) & selector).
+struct MaskExpandTable {
+    uint32_t select[256][8];
+};
+constexpr MaskExpandTable MakeMaskExpandTable() {
+    MaskExpandTable t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) t.select[b][k] = ((b >> (7 - k)) & 1) ? 0xFFFFFFFFu : 0u;
+    return t;
+}
+constexpr MaskExpandTable kMaskExpand = MakeMaskExpandTable();
+
+inline uint32_t MaskBit(const uint8_t* bits, int32_t x) {
+    return (bits[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-// Masks whose pixels share their bit positions in both rows: whole bytes at a time,
-// with the partial bytes at either end merged under a bit mask.
-bool MonoRowFast(Bitmap& dst, int32_t y, int32_t left, int32_t w, const Bitmap& src, int32_t sx, int32_t sy,
-                 uint32_t rop, std::vector<uint8_t>& scratch) {
-    if ((left & 7) != (sx & 7)) return false;
-    const int32_t firstByte = left >> 3, lastByte = (left + w - 1) >> 3;
-    const size_t count = size_t(lastByte - firstByte + 1);
-    const uint8_t* from = src.Row(sy) + (sx >> 3);
-    scratch.assign(from, from + count);  // read before writing: the rows may be one row
-    uint8_t* out = dst.Row(y) + firstByte;
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t keep = 0;  // bits outside the block
-        if (i == 0) keep |= uint8_t(0xFF00 >> (left & 7));
-        if (i + 1 == count) keep |= uint8_t(0xFF >> (((left + w - 1) & 7) + 1));
-        const uint8_t s = scratch[i], d = out[i];
-        const uint8_t v = rop == SRCCOPY ? s : rop == SRCAND ? uint8_t(d & s) : uint8_t(d | s);
-        out[i] = uint8_t((d & keep) | (v & ~keep));
+// Mask bits [sx, sx + w) as v0 for 0 and v1 for 1: the pixels before the first whole
+// byte one at a time, then eight per byte, then the rest.
+void ExpandMaskRow(const uint8_t* bits, int32_t sx, int32_t w, uint32_t v0, uint32_t v1, uint32_t* out) {
+    const uint32_t diff = v0 ^ v1;
+    int32_t x = 0;
+    for (; x < w && ((sx + x) & 7) != 0; ++x) out[x] = MaskBit(bits, sx + x) ? v1 : v0;
+    for (; x + 8 <= w; x += 8) {
+        const uint8_t* select = reinterpret_cast<const uint8_t*>(kMaskExpand.select[bits[(sx + x) >> 3]]);
+        uint8_t* to = reinterpret_cast<uint8_t*>(out + x);
+        Store4(to, v0 ^ (diff & Load4(select)));
+        Store4(to + 16, v0 ^ (diff & Load4(select + 16)));
     }
-    return true;
+    for (; x < w; ++x) out[x] = MaskBit(bits, sx + x) ? v1 : v0;
 }
 
-// Applies the operation to one rectangle that lies inside dst (and, offset, inside src).
+// Source pixels [sx, sx + w) of row sy as values of the destination's format.
+void ReadSourceRow(const Bitmap& src, int32_t sx, int32_t sy, int32_t w, ValueConverter& convert,
+                   uint32_t* out) {
+    const uint8_t* bits = src.Row(sy);
+    switch (src.Format()) {
+        case PixelFormat::Mono1:
+            ExpandMaskRow(bits, sx, w, convert(0), convert(1), out);
+            return;
+        case PixelFormat::Indexed8:
+            for (int32_t x = 0; x < w; ++x) out[x] = convert(bits[sx + x]);
+            return;
+        case PixelFormat::Bgrx32:
+            for (int32_t x = 0; x < w; ++x) {
+                uint32_t v;
+                std::memcpy(&v, bits + size_t(sx + x) * 4, 4);
+                out[x] = convert(v & 0x00FFFFFF);
+            }
+            return;
+        default:
+            std::fill(out, out + w, 0u);
+            return;
+    }
+}
+
+// The source mask bits lined up with the destination's bytes: byte j of out holds the
+// bits that land on destination bits 8 (first + j) ... 8 (first + j) + 7, destination
+// bit x reading source bit x + shift. Bits from outside the source row read 0. The
+// block was clipped to the source, so only the first and last byte can reach outside.
+void AlignMaskBytes(const uint8_t* srcRow, int32_t srcBytes, int64_t shift, int32_t first, int32_t count,
+                    uint8_t* out) {
+    const int o = int(shift & 7);
+    const int64_t base = int64_t(first) + (shift >> 3);  // source byte under destination byte first
+    auto checked = [&](int64_t i) -> uint32_t { return i >= 0 && i < srcBytes ? srcRow[i] : 0u; };
+    auto edge = [&](int32_t j) {
+        const int64_t i = base + j;
+        out[j] = o == 0 ? uint8_t(checked(i)) : uint8_t((checked(i) << o) | (checked(i + 1) >> (8 - o)));
+    };
+    edge(0);
+    if (count == 1) return;
+    if (o == 0) {
+        if (count > 2) std::memcpy(out + 1, srcRow + base + 1, size_t(count - 2));
+    } else {
+        for (int32_t j = 1; j + 1 < count; ++j)
+            out[j] = uint8_t((srcRow[base + j] << o) | (srcRow[base + j + 1] >> (8 - o)));
+    }
+    edge(count - 1);
+}
+
+// Values of a mask (0 or 1 in the low bit) packed into bytes lined up with the
+// destination's: value x lands on bit lead + x.
+void PackMaskBytes(const uint32_t* values, int32_t w, int32_t lead, int32_t count, uint8_t* out) {
+    std::memset(out, 0, size_t(count));
+    for (int32_t x = 0; x < w; ++x) {
+        const int32_t b = lead + x;
+        if (values[x] & 1) out[b >> 3] |= uint8_t(0x80 >> (b & 7));
+    }
+}
+
+// One row of a mask destination, bits [left, left + w), a byte at a time; the bytes at
+// either end keep their bits outside the block. s holds the source bytes lined up
+// with the destination's, null for an operation without a source.
+void MaskRowOp(uint8_t* row, int32_t left, int32_t w, const uint8_t* s, uint32_t rop, bool patternSet) {
+    const int32_t first = left >> 3, count = ((left + w - 1) >> 3) - first + 1;
+    uint8_t* out = row + first;
+    const uint8_t head = uint8_t(0xFF >> (left & 7));                    // the block's bits in out[0]
+    const uint8_t tail = uint8_t(0xFF00 >> (((left + w - 1) & 7) + 1));  // and in out[count - 1]
+    auto op = [rop, patternSet](uint8_t d, uint8_t v) -> uint8_t {
+        switch (rop) {
+            case SRCCOPY:
+                return v;
+            case SRCAND:
+                return uint8_t(d & v);
+            case SRCPAINT:
+                return uint8_t(d | v);
+            case PATINVERT:
+                return patternSet ? uint8_t(~d) : d;
+            case BLACKNESS:
+                return 0;
+            default:
+                return d;
+        }
+    };
+    auto edge = [&](int32_t j, uint8_t inside) {
+        const uint8_t d = out[j];
+        out[j] = uint8_t((d & ~inside) | (op(d, s ? s[j] : uint8_t(0)) & inside));
+    };
+    if (count == 1) return edge(0, uint8_t(head & tail));
+    edge(0, head);
+    edge(count - 1, tail);
+    uint8_t* mid = out + 1;
+    const uint8_t* from = s ? s + 1 : nullptr;
+    const size_t n = size_t(count - 2);
+    if (n == 0) return;
+    switch (rop) {
+        case SRCCOPY:
+            std::memcpy(mid, from, n);
+            break;
+        case SRCAND:
+            for (size_t i = 0; i < n; ++i) mid[i] &= from[i];
+            break;
+        case SRCPAINT:
+            for (size_t i = 0; i < n; ++i) mid[i] |= from[i];
+            break;
+        case PATINVERT:
+            if (patternSet)
+                for (size_t i = 0; i < n; ++i) mid[i] = uint8_t(~mid[i]);
+            break;
+        case BLACKNESS:
+            std::memset(mid, 0, n);
+            break;
+        default:
+            break;
+    }
+}
+
+// One row of a 32-bit destination: w pixels at out, the source values at s (4 bytes
+// each, null for an operation without a source).
+void ColourRowOp(uint8_t* out, int32_t w, const uint8_t* s, uint32_t rop, uint32_t pattern) {
+    if (rop == BLACKNESS) {
+        std::memset(out, 0, size_t(w) * 4);
+        return;
+    }
+    // Four pixels at a time, then the rest; with and without a source in separate loops.
+    WithOperation(rop, pattern, 0x00FFFFFFu, [&](auto op) {
+        int32_t x = 0;
+        if (s) {
+            for (; x + 4 <= w; x += 4)
+                Store4(out + size_t(x) * 4,
+                       op(Load4(out + size_t(x) * 4) & 0x00FFFFFFu, Load4(s + size_t(x) * 4)));
+            for (; x < w; ++x) {
+                uint32_t d, v;
+                std::memcpy(&d, out + size_t(x) * 4, 4);
+                std::memcpy(&v, s + size_t(x) * 4, 4);
+                const uint32_t result = op(d & 0x00FFFFFFu, v);
+                std::memcpy(out + size_t(x) * 4, &result, 4);
+            }
+        } else {
+            const Pixels4 none{};
+            for (; x + 4 <= w; x += 4)
+                Store4(out + size_t(x) * 4, op(Load4(out + size_t(x) * 4) & 0x00FFFFFFu, none));
+            for (; x < w; ++x) {
+                uint32_t d;
+                std::memcpy(&d, out + size_t(x) * 4, 4);
+                const uint32_t result = op(d & 0x00FFFFFFu, 0u);
+                std::memcpy(out + size_t(x) * 4, &result, 4);
+            }
+        }
+    });
+}
+
+// One row of an 8-bit destination.
+void IndexRowOp(uint8_t* out, int32_t w, const uint32_t* s, uint32_t rop, uint32_t pattern) {
+    WithOperation(rop, pattern, 0xFFu, [&](auto op) {
+        if (s)
+            for (int32_t x = 0; x < w; ++x) out[x] = uint8_t(op(out[x], s[x]));
+        else
+            for (int32_t x = 0; x < w; ++x) out[x] = uint8_t(op(out[x], 0u));
+    });
+}
+
+// Applies the operation to one rectangle that lies inside dst (and, offset, inside
+// src). Each row is handled by the loop of its pair of formats; the bounds were
+// clipped once, so no pixel is checked or fetched through a call.
 void BlitRect(Bitmap& dst, const RECT& r, const Bitmap* src, int32_t offX, int32_t offY, uint32_t rop,
               uint32_t pattern) {
     const int32_t w = r.Width();
-    const uint32_t valueMask = ValueMask(dst.Format());
+    const PixelFormat format = dst.Format();
     // Rows run away from an overlapping source so each source row is read before it is written.
     const bool bottomUp = src == &dst && offY < 0;
-    std::vector<uint32_t> row(size_t(w), 0);
-    std::vector<uint8_t> scratch;
-    const bool monoPair = src && src->Format() == PixelFormat::Mono1 && dst.Format() == PixelFormat::Mono1;
+    const bool maskPair = src && src->Format() == PixelFormat::Mono1 && format == PixelFormat::Mono1;
+    const bool colourPair = src && src->Format() == PixelFormat::Bgrx32 && format == PixelFormat::Bgrx32;
     std::optional<ValueConverter> convert;
-    if (src) convert.emplace(*src, dst);
+    if (src && !maskPair && !colourPair) convert.emplace(*src, dst);
+    // Source values of one row; a colour pair reads its source in place unless the
+    // source is the destination itself.
+    std::vector<uint32_t> values;
+    if (src && !maskPair && (!colourPair || src == &dst)) values.resize(size_t(w));
+    const int32_t maskCount = ((r.left + w - 1) >> 3) - (r.left >> 3) + 1;
+    std::vector<uint8_t> maskBytes;
+    if (src && format == PixelFormat::Mono1) maskBytes.resize(size_t(maskCount));
+    const int32_t sx = r.left + offX;
+
     for (int32_t i = 0; i < r.Height(); ++i) {
         const int32_t y = bottomUp ? r.bottom - 1 - i : r.top + i;
-        if (src) {
-            const int32_t sy = y + offY;
-            if (src->Format() == PixelFormat::Bgrx32 && dst.Format() == PixelFormat::Bgrx32 &&
-                rop == SRCCOPY) {
-                std::memmove(dst.Row(y) + size_t(r.left) * 4, src->Row(sy) + size_t(r.left + offX) * 4,
-                             size_t(w) * 4);
-                continue;
-            }
-            if (monoPair && MonoRowFast(dst, y, r.left, w, *src, r.left + offX, sy, rop, scratch)) continue;
-            const int32_t sx = r.left + offX;
-            if (src->Format() == PixelFormat::Bgrx32 && dst.Format() == PixelFormat::Bgrx32) {
-                std::memcpy(row.data(), src->Row(sy) + size_t(sx) * 4, size_t(w) * 4);
-            } else if (src->Format() == PixelFormat::Mono1 && dst.Format() == PixelFormat::Bgrx32) {
-                // The masked copies expand a mask into colour every frame.
-                const uint32_t values[2] = {(*convert)(0), (*convert)(1)};
-                const uint8_t* bits = src->Row(sy);
-                for (int32_t x = 0; x < w; ++x)
-                    row[size_t(x)] = values[(bits[(sx + x) >> 3] >> (7 - ((sx + x) & 7))) & 1];
-            } else {
-                for (int32_t x = 0; x < w; ++x) row[size_t(x)] = (*convert)(src->GetPixelValue(sx + x, sy));
-            }
-        }
-        if (dst.Format() == PixelFormat::Bgrx32) {
-            uint8_t* out = dst.Row(y) + size_t(r.left) * 4;
-            auto apply = [&](auto op) {
-                for (int32_t x = 0; x < w; ++x) {
-                    uint32_t d;
-                    std::memcpy(&d, out + size_t(x) * 4, 4);
-                    const uint32_t v = op(d & valueMask, row[size_t(x)]);
-                    std::memcpy(out + size_t(x) * 4, &v, 4);
+        const int32_t sy = y + offY;
+        uint8_t* row = dst.Row(y);
+        if (format == PixelFormat::Bgrx32) {
+            uint8_t* out = row + size_t(r.left) * 4;
+            const uint8_t* from = nullptr;
+            if (colourPair) {
+                from = src->Row(sy) + size_t(sx) * 4;
+                if (rop == SRCCOPY) {
+                    std::memmove(out, from, size_t(w) * 4);
+                    continue;
                 }
-            };
-            // The common operations get their own loops so the compiler can vectorise them.
-            if (rop == SRCAND)
-                apply([](uint32_t d, uint32_t s) { return d & s; });
-            else if (rop == SRCPAINT)
-                apply([](uint32_t d, uint32_t s) { return (d | s) & 0x00FFFFFFu; });
-            else
-                apply([&](uint32_t d, uint32_t s) { return Combine(rop, d, s, pattern, valueMask); });
-        } else {
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t d = dst.GetPixelValue(r.left + x, y);
-                dst.SetPixelValue(r.left + x, y, Combine(rop, d, row[size_t(x)], pattern, valueMask));
+                if (src == &dst) {
+                    std::memcpy(values.data(), from, size_t(w) * 4);
+                    from = reinterpret_cast<const uint8_t*>(values.data());
+                }
+            } else if (src) {
+                ReadSourceRow(*src, sx, sy, w, *convert, values.data());
+                from = reinterpret_cast<const uint8_t*>(values.data());
             }
+            ColourRowOp(out, w, from, rop, pattern);
+        } else if (format == PixelFormat::Indexed8) {
+            if (src) ReadSourceRow(*src, sx, sy, w, *convert, values.data());
+            IndexRowOp(row + r.left, w, src ? values.data() : nullptr, rop, pattern);
+        } else {
+            const uint8_t* s = nullptr;
+            if (maskPair) {
+                AlignMaskBytes(src->Row(sy), src->Stride(), int64_t(offX), r.left >> 3, maskCount,
+                               maskBytes.data());
+                s = maskBytes.data();
+            } else if (src) {
+                ReadSourceRow(*src, sx, sy, w, *convert, values.data());
+                PackMaskBytes(values.data(), w, r.left & 7, maskCount, maskBytes.data());
+                s = maskBytes.data();
+            }
+            MaskRowOp(row, r.left, w, s, rop, (pattern & 1) != 0);
         }
     }
 }
