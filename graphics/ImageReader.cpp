@@ -128,20 +128,37 @@ public:
     // Decodes until the output is full or the data ends; the rest of the output
     // is `zero`. Returns the number of elements the data produced.
     size_t Run() {
+        DecodeTo(size_);
+        return Finish();
+    }
+
+    // Decodes whole flag groups until at least `target` elements are out (or the
+    // output is full, or the data ends); the elements before Produced() are final.
+    void DecodeTo(size_t target) {
         // Eight items take at most 16 bytes after their flag byte and give at
         // most 144 elements (plus the 6 a pair may write past itself): with that
         // much room on both sides a group needs no checks of its own.
         constexpr size_t kGroupIn = 16, kGroupOut = 8 * 18 + 6;
-        while (o_ < size_ && ip_ < inSize_) {
+        target = std::min(target, size_);
+        while (o_ < target && ip_ < inSize_) {
             uint32_t flags = in_[ip_++];
             if (inSize_ - ip_ >= kGroupIn && size_ - o_ >= kGroupOut && o_ >= 4096) {
                 for (int k = 0; k < 8; ++k, flags >>= 1) UncheckedItem(flags & 1);
                 continue;
             }
             for (int k = 0; k < 8 && o_ < size_; ++k, flags >>= 1) {
-                if (!CheckedItem(flags & 1)) break;
+                if (!CheckedItem(flags & 1)) {
+                    ip_ = inSize_;  // the data ended inside the item
+                    break;
+                }
             }
         }
+    }
+
+    size_t Produced() const { return o_; }
+
+    // The output past what the data produced becomes `zero`; returns Produced().
+    size_t Finish() {
         std::fill(out_ + o_, out_ + size_, zero_);
         return o_;
     }
@@ -593,13 +610,28 @@ CSurface* CImageReader::Read256G(ImageStream& stream) {
         uint32_t colour[256];
         for (int i = 0; i < 256; ++i) colour[i] = PixelOf(pic.palette[size_t(i)]);
         auto* pixels = reinterpret_cast<uint32_t*>(s->GetBits());
-        RunLzss(
-            data.data(), data.size(), pixels, pic.PixelBytes(), [&colour](uint8_t b) { return colour[b]; },
-            colour[0]);
-        for (int32_t y = 0; y < pic.height; ++y) {
-            MaskFromPixels(pixels + int64_t(y) * pic.width,
-                           s->GetMaskBits() + int64_t(y) * s->GetMaskStride(), pic.width);
+        const auto literal = [&colour](uint8_t b) { return colour[b]; };
+        Lzss<uint32_t, decltype(literal)> lzss(data.data(), data.size(), pixels, pic.PixelBytes(), literal,
+                                               colour[0]);
+        const size_t width = size_t(pic.width);
+        const auto maskRows = [&](size_t from, size_t to) {
+            for (size_t y = from; y < to; ++y)
+                MaskFromPixels(pixels + y * width, s->GetMaskBits() + y * size_t(s->GetMaskStride()),
+                               pic.width);
+        };
+        // The mask follows a few rows behind the decoder, while their pixels are
+        // still in the cache.
+        constexpr size_t kBand = 8;
+        size_t masked = 0;
+        while (masked < size_t(pic.height)) {
+            lzss.DecodeTo((masked + kBand) * width);
+            const size_t done = std::min(lzss.Produced() / width, size_t(pic.height));
+            if (done == masked) break;  // the data has ended
+            maskRows(masked, done);
+            masked = done;
         }
+        lzss.Finish();
+        maskRows(masked, size_t(pic.height));
         return s.release();
     }
     const std::unique_ptr<uint8_t[]> indices = WorkBuffer(pic.PixelBytes());
