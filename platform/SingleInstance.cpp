@@ -64,7 +64,7 @@ std::string SingleInstance::FileNameOf(std::string_view titleCp932) {
         }
         i += len;
     }
-    if (out.empty()) out = "_";
+    if (out.empty()) out.push_back('_');
     return out;
 }
 
