@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 using plat::Bitmap;
@@ -98,10 +99,25 @@ void CSurface::FillMaskRect(const RECT& rect, bool transparent) {
                      plat::PATINVERT, plat::Rgb(255, 255, 255));
 }
 
+void CSurface::FillColourRect(const RECT& rect, COLORREF colour) {
+    // What a solid fill leaves (BLACKNESS, then PATINVERT of the colour): the colour's
+    // pixel value, the fourth byte 0, written in one pass.
+    const uint32_t pixel = colourBitmap.ColorToPixel(colour) & 0x00FFFFFF;
+    const int32_t w = rect.Width();
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        uint8_t* row = colourBitmap.Row(y) + size_t(rect.left) * 4;
+        if (pixel == 0) {
+            std::memset(row, 0, size_t(w) * 4);
+            continue;
+        }
+        for (int32_t x = 0; x < w; ++x) std::memcpy(row + size_t(x) * 4, &pixel, 4);
+    }
+}
+
 void CSurface::Fill(uint8_t r, uint8_t g, uint8_t b) {
     if (bitsPerPixel != 32) return;
     const RECT all = colourBitmap.Bounds();
-    plat::DC(&colourBitmap).FillSolidRect(all, plat::Rgb(r, g, b));
+    FillColourRect(all, plat::Rgb(r, g, b));
     FillMaskRect(all, IsBlack(r, g, b));
     if (noMask && HasAlphaPlane())
         std::memset(alphaPlane.get(), IsBlack(r, g, b) ? 0 : 255, size_t(alphaSize));
@@ -113,7 +129,7 @@ void CSurface::FillRect(const RECT& rect, COLORREF colour) {
     RECT area = rect;
     if (!ClipRects(&at, this, &area)) return;
     const RECT target{at.x, at.y, at.x + area.Width(), at.y + area.Height()};
-    plat::DC(&colourBitmap).FillSolidRect(target, colour & 0x00FFFFFF);
+    FillColourRect(target, colour & 0x00FFFFFF);
     FillMaskRect(target, IsBlack(plat::GetRValue(colour), plat::GetGValue(colour), plat::GetBValue(colour)));
 }
 
@@ -240,10 +256,22 @@ void CSurface::AlphaBlendFrom(int32_t dx, int32_t dy, int32_t width, int32_t hei
         const uint8_t* alpha = src->alphaPlane.get() + int64_t(area.top + row) * srcWidth + area.left;
         const uint8_t* s = src->colourBitmap.Row(area.top + row) + size_t(area.left) * 4;
         uint8_t* d = colourBitmap.Row(at.y + row) + size_t(at.x) * 4;
-        for (int32_t x = 0; x < area.Width(); ++x, s += 4, d += 4) {
+        const int32_t w = area.Width();
+        for (int32_t x = 0; x < w; ++x) {
+            // Text layers are mostly clear: eight clear alpha bytes are passed at once.
+            if (x + 8 <= w) {
+                uint64_t run;
+                std::memcpy(&run, alpha + x, 8);
+                if (run == 0) {
+                    x += 7;
+                    continue;
+                }
+            }
             const uint32_t a = alpha[x];
             if (a == 0) continue;
-            for (int c = 0; c < 3; ++c) d[c] = uint8_t((s[c] * a + d[c] * (256 - a)) >> 8);
+            const uint8_t* sp = s + size_t(x) * 4;
+            uint8_t* dp = d + size_t(x) * 4;
+            for (int c = 0; c < 3; ++c) dp[c] = uint8_t((sp[c] * a + dp[c] * (256 - a)) >> 8);
         }
     }
 }
@@ -267,16 +295,38 @@ bool CSurface::MakeMaskBitmap(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Bi
     if (width <= 0 || height <= 0 || width > plat::kMaxBitmapSide || height > plat::kMaxBitmapSide)
         return false;
     if (!out->CreateMask(int32_t(width), int32_t(height))) return false;
-    const RECT bounds = colourBitmap.Bounds();
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t sy = y0 + y;
-        uint8_t* row = out->Row(y);
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t sx = x0 + x;
-            // Pixels outside the surface count as black.
-            const bool black = !bounds.Contains(sx, sy) || colourBitmap.GetPixel(sx, sy) == 0;
-            if (black) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    // Pixels outside the surface count as black. The part inside is found once:
+    // columns [inFrom, inTo) of the new bitmap on rows that lie inside.
+    const int64_t inFrom = std::clamp<int64_t>(-int64_t(x0), 0, width);
+    const int64_t inTo = std::clamp<int64_t>(int64_t(colourBitmap.Width()) - x0, inFrom, width);
+    const bool indexed = colourBitmap.Format() == plat::PixelFormat::Indexed8;
+    bool blackEntry[256];
+    std::fill(std::begin(blackEntry), std::end(blackEntry), true);  // beyond the table reads black
+    for (int i = 0; indexed && i < colourBitmap.PaletteSize() && i < 256; ++i) {
+        const plat::RGBQUAD& q = colourBitmap.Palette()[i];
+        blackEntry[i] = IsBlack(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    auto mark = [](uint8_t* row, int64_t x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); };
+    for (int64_t y = 0; y < height; ++y) {
+        const int64_t sy = y0 + y;
+        uint8_t* row = out->Row(int32_t(y));
+        if (sy < 0 || sy >= colourBitmap.Height() || inFrom == inTo) {
+            for (int64_t x = 0; x < width; ++x) mark(row, x);
+            continue;
         }
+        for (int64_t x = 0; x < inFrom; ++x) mark(row, x);
+        const uint8_t* from = colourBitmap.Row(int32_t(sy)) + (x0 + inFrom) * (indexed ? 1 : 4);
+        for (int64_t x = inFrom; x < inTo; ++x, from += indexed ? 1 : 4) {
+            uint32_t v;
+            if (indexed) {
+                v = blackEntry[*from] ? 0 : 1;
+            } else {
+                std::memcpy(&v, from, 4);
+                v &= 0x00FFFFFF;
+            }
+            if (v == 0) mark(row, x);
+        }
+        for (int64_t x = inTo; x < width; ++x) mark(row, x);
     }
     return true;
 }

@@ -112,6 +112,8 @@ public:
 
 private:
     bool CreateMaskPlane(int32_t width, int32_t height);
+    // rect must lie inside the surface.
+    void FillColourRect(const plat::RECT& rect, plat::COLORREF colour);
     void FillMaskRect(const plat::RECT& rect, bool transparent);
     void RebuildMask(const plat::RECT& rect);
     int32_t DrawTextWalk(int32_t x, int32_t y, plat::COLORREF colour, plat::Font* font, int32_t size,

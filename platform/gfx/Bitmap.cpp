@@ -122,47 +122,6 @@ uint32_t Bitmap::ColorToPixel(COLORREF colour) const {
     return best;
 }
 
-uint32_t Bitmap::GetPixelValue(int32_t x, int32_t y) const {
-    const uint8_t* row = Row(y);
-    switch (format_) {
-        case PixelFormat::Bgrx32: {
-            uint32_t v;
-            std::memcpy(&v, row + size_t(x) * 4, 4);
-            return v & 0x00FFFFFF;
-        }
-        case PixelFormat::Indexed8:
-            return row[x];
-        case PixelFormat::Mono1:
-            return (row[x >> 3] >> (7 - (x & 7))) & 1;
-        default:
-            return 0;
-    }
-}
-
-void Bitmap::SetPixelValue(int32_t x, int32_t y, uint32_t value) {
-    uint8_t* row = Row(y);
-    switch (format_) {
-        case PixelFormat::Bgrx32: {
-            const uint32_t v = value & 0x00FFFFFF;
-            std::memcpy(row + size_t(x) * 4, &v, 4);
-            break;
-        }
-        case PixelFormat::Indexed8:
-            row[x] = uint8_t(value);
-            break;
-        case PixelFormat::Mono1: {
-            const uint8_t bit = uint8_t(0x80 >> (x & 7));
-            if (value & 1)
-                row[x >> 3] |= bit;
-            else
-                row[x >> 3] &= uint8_t(~bit);
-            break;
-        }
-        default:
-            break;
-    }
-}
-
 COLORREF Bitmap::GetPixel(int32_t x, int32_t y) const {
     const uint32_t v = GetPixelValue(x, y);
     if (format_ == PixelFormat::Bgrx32) return Rgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));

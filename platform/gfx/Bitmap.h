@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/Types.h"
@@ -78,6 +79,8 @@ public:
     uint32_t ColorToPixel(COLORREF colour) const;
     // Colour of a pixel as a COLORREF (red low); (x, y) must be inside.
     COLORREF GetPixel(int32_t x, int32_t y) const;
+    // Stored value of a pixel: BGRX (fourth byte written 0), a table index, a mask bit.
+    // Inline: text and tools set glyphs a pixel at a time.
     void SetPixelValue(int32_t x, int32_t y, uint32_t value);
     uint32_t GetPixelValue(int32_t x, int32_t y) const;
 
@@ -135,5 +138,46 @@ bool BitBlt(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bit
 bool StretchBlt(Bitmap& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Bitmap& src, int32_t sx,
                 int32_t sy, int32_t sw, int32_t sh, uint32_t rop, int stretchMode,
                 const ClipRegion* clip = nullptr);
+
+inline uint32_t Bitmap::GetPixelValue(int32_t x, int32_t y) const {
+    const uint8_t* row = Row(y);
+    switch (format_) {
+        case PixelFormat::Bgrx32: {
+            uint32_t v;
+            std::memcpy(&v, row + size_t(x) * 4, 4);
+            return v & 0x00FFFFFF;
+        }
+        case PixelFormat::Indexed8:
+            return row[x];
+        case PixelFormat::Mono1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        default:
+            return 0;
+    }
+}
+
+inline void Bitmap::SetPixelValue(int32_t x, int32_t y, uint32_t value) {
+    uint8_t* row = Row(y);
+    switch (format_) {
+        case PixelFormat::Bgrx32: {
+            const uint32_t v = value & 0x00FFFFFF;
+            std::memcpy(row + size_t(x) * 4, &v, 4);
+            break;
+        }
+        case PixelFormat::Indexed8:
+            row[x] = uint8_t(value);
+            break;
+        case PixelFormat::Mono1: {
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            if (value & 1)
+                row[x >> 3] |= bit;
+            else
+                row[x >> 3] &= uint8_t(~bit);
+            break;
+        }
+        default:
+            break;
+    }
+}
 
 }  // namespace plat
