@@ -13,6 +13,7 @@
 
 #include "core/FileUtil.h"
 #include "tools/asm/Assembler.h"
+#include "tools/wave/Wave.h"
 
 struct GameFolder {
     std::string root;
@@ -34,28 +35,7 @@ struct GameFolder {
     // The silent sound the game keeps playing: 100 ms of 16-bit mono at 22050 Hz.
     static void WriteSilentKeepAliveSound(const std::string& folder) {
         std::filesystem::create_directories(folder);
-        const uint32_t dataSize = 4410;
-        std::string w = "RIFF";
-        auto u32 = [&](uint32_t v) {
-            for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i)));
-        };
-        auto u16 = [&](uint16_t v) {
-            w.push_back(char(v));
-            w.push_back(char(v >> 8));
-        };
-        u32(36 + dataSize);
-        w += "WAVEfmt ";
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(22050);
-        u32(44100);
-        u16(2);
-        u16(16);
-        w += "data";
-        u32(dataSize);
-        w.append(dataSize, '\0');
-        std::ofstream(folder + "/MUON.WAV", std::ios::binary) << w;
+        tlwave::WriteSilentWave(folder + "/MUON.WAV", 100);
     }
     ~GameFolder() {
         SetGameDirectory("");

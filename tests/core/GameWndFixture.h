@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/headless/Headless.h"
 #include "tools/asm/Assembler.h"
+#include "tools/wave/Wave.h"
 
 class GameFolderTest : public ::testing::Test {
 protected:
@@ -58,25 +59,7 @@ protected:
     }
 
     // 100 ms of 16-bit mono silence at 22050 Hz.
-    static void WriteSilentWave(const std::string& path) {
-        const uint32_t dataSize = 4410;
-        std::string w = "RIFF";
-        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i))); };
-        auto u16 = [&](uint16_t v) { w.push_back(char(v)); w.push_back(char(v >> 8)); };
-        u32(36 + dataSize);
-        w += "WAVEfmt ";
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(22050);
-        u32(44100);
-        u16(2);
-        u16(16);
-        w += "data";
-        u32(dataSize);
-        w.append(dataSize, '\0');
-        std::ofstream(path, std::ios::binary) << w;
-    }
+    static void WriteSilentWave(const std::string& path) { tlwave::WriteSilentWave(path, 100); }
 
     void WriteScenario(const std::string& name, const char* source) {
         std::vector<uint8_t> bytes = tlasm::AssembleOrThrow(source);

@@ -21,6 +21,7 @@
 #include "sound/BgmStream.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
+#include "tools/wave/Wave.h"
 
 namespace soundgame {
 
@@ -38,23 +39,8 @@ inline std::string ToneWave(const std::vector<Tone>& tones, uint32_t rate = 2205
         for (uint32_t i = 0; i < n; ++i)
             samples.push_back(int16_t(t.hz == 0 ? 0 : std::lround(6000 * std::sin(2 * M_PI * t.hz * i / rate))));
     }
-    std::string w = "RIFF";
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { w.push_back(char(v)); w.push_back(char(v >> 8)); };
-    const uint32_t dataSize = uint32_t(samples.size() * 2);
-    u32(36 + dataSize);
-    w += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    w += "data";
-    u32(dataSize);
-    for (int16_t s : samples) u16(uint16_t(s));
-    return w;
+    const std::vector<uint8_t> wave = tlwave::PcmWave(samples, rate);
+    return std::string(wave.begin(), wave.end());
 }
 
 // The share of the window's energy at `hz` (about 1 for a pure tone, 1/k for k
