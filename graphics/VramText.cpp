@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/GameApp.h"
+#include "core/GameFont.h"
 #include "graphics/CompactCharTable.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
@@ -89,17 +89,7 @@ void CVramManager::SetTextLayout(int32_t charsPerLine, int32_t indentFrom, int32
 }
 
 std::unique_ptr<plat::Font> CVramManager::MakeTextFont(int32_t height, int32_t bold) const {
-    const FontEntry* entry = theApp.GetFontEntry0();
-    plat::FontSpec spec;
-    spec.height = height;
-    spec.width = 0;
-    spec.weight = bold ? plat::FW_HEAVY : plat::FW_NORMAL;
-    spec.italic = textItalic != 0;
-    spec.charSet = uint8_t(entry->charSet);
-    spec.pitchAndFamily = plat::FIXED_PITCH;
-    spec.faceName.assign(entry->face, strnlen(entry->face, sizeof entry->face));
-    // A font that cannot be made leaves the text undrawn; it still advances.
-    return plat::CreateFont(spec);
+    return CreateGameFont(height, bold != 0, textItalic != 0);
 }
 
 // ---- the script's inline text ---------------------------------------------------------

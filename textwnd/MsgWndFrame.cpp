@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/GameApp.h"
+#include "core/GameFont.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "textwnd/MsgWndHost.h"
@@ -178,16 +179,7 @@ int32_t CMsgWndFrame::DrawText(int32_t atX, int32_t atY, const char* text) {
 }
 
 std::unique_ptr<plat::Font> CMsgWndFrame::MakeFont() const {
-    const FontEntry* entry = theApp.GetFontEntry0();
-    plat::FontSpec spec;
-    spec.height = fontSize;
-    spec.width = 0;
-    spec.weight = bold ? plat::FW_HEAVY : plat::FW_NORMAL;
-    spec.italic = italic != 0;
-    spec.charSet = uint8_t(entry->charSet);
-    spec.pitchAndFamily = plat::FIXED_PITCH;
-    spec.faceName.assign(entry->face, strnlen(entry->face, sizeof entry->face));
-    return plat::CreateFont(spec);
+    return CreateGameFont(fontSize, bold != 0, italic != 0);
 }
 
 bool CMsgWndFrame::RebuildFont() {
