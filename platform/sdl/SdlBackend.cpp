@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/App.h"
 #include "platform/WindowSystem.h"
 
 namespace plat {
@@ -97,7 +98,11 @@ public:
     }
 
     ~SdlBackend() override {
-        CloseWindow();
+        // The game closes its window before the program ends. A window still open
+        // here means the program is being ended from inside a call — Xlib ends it
+        // when the display goes away — and every video call would now wait for a
+        // server that is gone: leave the rest to the system.
+        if (window_) return;
         if (controller_) SDL_GameControllerClose(controller_);
         if (joystick_) SDL_JoystickClose(joystick_);
         if (joystickOk_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
@@ -403,9 +408,11 @@ private:
                 HandleWindowEvent(ev.window);
                 break;
             case SDL_QUIT:
-                // A signal or the session ending: ask the game to close as the
-                // window's close button would.
-                if (window_) ws.ReportClose();
+                // A termination signal or the session ending (the close button comes
+                // as a window event): end the run without a question, so the settings
+                // and the save file are still written at exit; a question nobody may
+                // be there to answer would make the program impossible to stop.
+                PostQuitMessage(0);
                 break;
             case SDL_CONTROLLERDEVICEADDED:
                 OpenJoystick(ev.cdevice.which);
