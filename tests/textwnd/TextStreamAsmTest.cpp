@@ -194,6 +194,7 @@ TEST(MessageText, RefusesWhatTheEngineCannotReadBack) {
         {"MPM 0, 32, text \"あ\"", "MPM line 32 is not 1..31"},
         {"PM 0, text \"{voice " + std::string(28, 'V') + "}\"", "longer than 27 bytes"},
         {"PM 0, text \"{voice あいうえおかきくけこさしすせ}\"", "longer than 27 bytes"},
+        {"PM 0, text \"{voice A_01" + std::string(1, '\0') + "}\"", "{voice}: the name holds a NUL byte"},
         {"CNS 0, 1, \"" + longName + "\"", "CNS must stay within 127 bytes"},
         {"CSET 0, 1, 0, 0, 10, 10, \"" + std::string(108, 'x') + "\"", "CSET must stay within 127 bytes"},
         {"PM 0, text \"a\\tb\"", "control character U+0009"},

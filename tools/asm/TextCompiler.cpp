@@ -235,6 +235,8 @@ private:
                 throw TextError("{voice}: the name has no CP932 form");
             if (file.size() > textstream::kVoiceNameMax)
                 throw TextError("{voice}: '" + words[1] + "' is longer than 27 bytes");
+            // The stream ends the name at its first NUL; one inside would cut it short.
+            if (file.find('\0') != std::string::npos) throw TextError("{voice}: the name holds a NUL byte");
             StartCode(textstream::kVoice, what);
             out_.insert(out_.end(), file.begin(), file.end());
             Byte(0);
