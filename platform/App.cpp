@@ -1,10 +1,13 @@
 #include "platform/App.h"
 
+#include <atomic>
+
 #include "platform/WindowSystem.h"
 
 namespace plat {
 namespace {
-App* g_current = nullptr;
+// Read by the single-instance listener thread.
+std::atomic<App*> g_current{nullptr};
 }
 
 App::App() {
@@ -13,7 +16,8 @@ App::App() {
 }
 
 App::~App() {
-    if (g_current == this) g_current = nullptr;
+    App* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
     if (WindowSystem::Get().CurrentApp() == this) WindowSystem::Get().SetCurrentApp(nullptr);
 }
 

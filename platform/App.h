@@ -12,6 +12,7 @@
 // microseconds); in between only our own queue is looked at.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -39,7 +40,8 @@ public:
     int Run();
 
     // The main window: its destruction posts WM_QUIT; the raise request and the
-    // message boxes go to it.
+    // message boxes go to it. Atomic: the single-instance listener reads it
+    // from its own thread while start-up may still be setting it.
     void SetMainWindow(Window* window) { mainWindow_ = window; }
     Window* GetMainWindow() const { return mainWindow_; }
 
@@ -52,7 +54,7 @@ public:
     static App* Current();
 
 private:
-    Window* mainWindow_ = nullptr;
+    std::atomic<Window*> mainWindow_{nullptr};
     bool passIdle_ = false;
     int exitCode_ = 0;
     friend class WindowSystem;

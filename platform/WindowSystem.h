@@ -177,7 +177,9 @@ private:
     // bit 1 toggle.
     std::array<std::atomic<uint8_t>, 256> async_{};
     std::array<uint8_t, 256> sync_{};
-    POINT cursor_;
+    // Atomic: every posted message carries it, from whichever thread posts.
+    std::atomic<POINT> cursor_{};
+    static_assert(std::atomic<POINT>::is_always_lock_free);
     bool mouseInside_ = true;
     Window* capture_ = nullptr;
     bool appActive_ = true;

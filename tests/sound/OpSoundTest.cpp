@@ -225,10 +225,10 @@ TEST_F(OpSoundTest, RateChangeReloadsEffectsMusicAndKeepAlive) {
         "SER \"BEEP\", 5\nSEP 69, 0\nML \"MUSIC.ogg\", 0\n"
         "SETSMPRATE 0\nSETSMPRATE 1\nHS 0, 0\nloop: JP loop\n");
     Steps(4);
-    plat::AudioDevice* before = Device();
     EXPECT_EQ(Rate(), 22050u) << "the same rate changes nothing";
     Steps(1);
-    EXPECT_NE(Device(), before);
+    // The reopened device shows in its rate: the new device may well be made at
+    // the freed one's address.
     EXPECT_EQ(Rate(), 44100u);
     EXPECT_TRUE(Channels()->IsPlaying(5)) << "the looping effect plays again";
     EXPECT_TRUE(Channels()->IsPlaying(41)) << "the keep-alive loop plays again";
