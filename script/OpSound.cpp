@@ -34,7 +34,6 @@
 namespace {
 
 constexpr int kMusicChannel = 33;
-constexpr int kVoiceChannel = 32;
 constexpr int kMixerMusicLine = 1;
 constexpr int kMixerCdLine = 2;
 // Channel states kept by the interpreter.
