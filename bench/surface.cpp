@@ -28,7 +28,9 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy);
 
-void BM_SurfaceCopyMasked(benchmark::State& state) {
+// A full-frame copy from a patterned surface by one of the surface's copy operations.
+template <typename CopyOp>
+void RunFrameCopy(benchmark::State& state, CopyOp copy) {
     CSurface src, dst;
     src.Create32(kW, kH, false);
     dst.Create32(kW, kH, false);
@@ -36,23 +38,22 @@ void BM_SurfaceCopyMasked(benchmark::State& state) {
     const plat::RECT all{0, 0, kW, kH};
     plat::RECT out;
     for (auto _ : state) {
-        dst.Copy(&out, plat::POINT{0, 0}, &src, &all);
+        copy(dst, &out, &src, &all);
         benchmark::DoNotOptimize(dst.GetBits());
     }
+}
+
+void BM_SurfaceCopyMasked(benchmark::State& state) {
+    RunFrameCopy(state, [](CSurface& dst, plat::RECT* out, CSurface* src, const plat::RECT* all) {
+        dst.Copy(out, plat::POINT{0, 0}, src, all);
+    });
 }
 BENCHMARK(BM_SurfaceCopyMasked);
 
 void BM_SurfaceCopyTransparent(benchmark::State& state) {
-    CSurface src, dst;
-    src.Create32(kW, kH, false);
-    dst.Create32(kW, kH, false);
-    FillPattern(src);
-    const plat::RECT all{0, 0, kW, kH};
-    plat::RECT out;
-    for (auto _ : state) {
-        dst.CopyTransparent(&out, plat::POINT{0, 0}, &src, &all);
-        benchmark::DoNotOptimize(dst.GetBits());
-    }
+    RunFrameCopy(state, [](CSurface& dst, plat::RECT* out, CSurface* src, const plat::RECT* all) {
+        dst.CopyTransparent(out, plat::POINT{0, 0}, src, all);
+    });
 }
 BENCHMARK(BM_SurfaceCopyTransparent);
 

@@ -72,28 +72,7 @@ void SaveFileSeeds(Corpus& corpus) {
 }
 
 void ImageSeeds(Corpus& corpus) {
-    picenc::Image image(13, 7);
-    for (int y = 0; y < 7; ++y) {
-        for (int x = 0; x < 13; ++x)
-            image.Set(x, y, uint8_t(x * 19), uint8_t(y * 30), uint8_t((x ^ y) & 3), uint8_t(x * y));
-    }
-    picenc::Palette8 palette;
-    Bytes indices;
-    picenc::Quantize256(image, palette, indices);
-    picenc::Rle32Options withCells;
-    withCells.alpha = true;
-    withCells.cells = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
-    std::vector<picenc::GadDefinition> defs(2);
-    defs[0].frames = {{0, 0, 10, false}, {4, 0, 20, true}};
-    defs[1].capture = true;
-    defs[1].frames = {{1, 1, 30, false}};
-    const Bytes lzss = picenc::LzssCompress(indices.data(), indices.size());
-    for (const Bytes& b :
-         {picenc::Encode256G(13, 7, palette, indices), picenc::Encode256G(13, 7, palette, indices, true),
-          picenc::EncodeFull(image), picenc::Encode256GRaw(13, 7, palette, lzss),
-          picenc::EncodeRle32(image, {}), picenc::EncodeRle32(image, withCells),
-          picenc::EncodeGad(defs, picenc::EncodeFull(image))})
-        corpus.Add(b);
+    for (const Bytes& b : picenc::SamplePictures()) corpus.Add(b);
 }
 
 void SoundSeeds(Corpus& corpus) {

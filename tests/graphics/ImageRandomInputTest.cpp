@@ -19,29 +19,6 @@ uint32_t Rand32() {
     return uint32_t(plat::Random()) << 15 ^ uint32_t(plat::Random());
 }
 
-std::vector<Bytes> Seeds() {
-    picenc::Image image(13, 7);
-    for (int y = 0; y < 7; ++y) {
-        for (int x = 0; x < 13; ++x)
-            image.Set(x, y, uint8_t(x * 19), uint8_t(y * 30), uint8_t((x ^ y) & 3), uint8_t(x * y));
-    }
-    picenc::Palette8 palette;
-    Bytes indices;
-    picenc::Quantize256(image, palette, indices);
-    picenc::Rle32Options withCells;
-    withCells.alpha = true;
-    withCells.cells = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
-    std::vector<picenc::GadDefinition> defs(2);
-    defs[0].frames = {{0, 0, 10, false}, {4, 0, 20, true}};
-    return {
-        picenc::Encode256G(13, 7, palette, indices),
-        picenc::EncodeFull(image),
-        picenc::EncodeRle32(image, {}),
-        picenc::EncodeRle32(image, withCells),
-        picenc::EncodeGad(defs, picenc::EncodeFull(image)),
-    };
-}
-
 Bytes Mutate(const Bytes& seed) {
     Bytes b = seed;
     const int edits = 1 + plat::Random() % 4;
@@ -117,7 +94,7 @@ void DecodeEveryWay(const Bytes& input) {
 
 TEST(ImageRandomInput, MutatedEncoderOutputAndRandomBytes) {
     plat::SeedRandom(20240611);
-    const std::vector<Bytes> seeds = Seeds();
+    const std::vector<Bytes> seeds = picenc::SamplePictures();
     for (const Bytes& seed : seeds) DecodeEveryWay(seed);
     // Four decoders per input: a million decodes in all.
     for (int i = 0; i < 250000; ++i) {

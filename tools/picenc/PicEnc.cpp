@@ -460,4 +460,27 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+std::vector<Bytes> SamplePictures() {
+    Image image(13, 7);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 13; ++x)
+            image.Set(x, y, uint8_t(x * 19), uint8_t(y * 30), uint8_t((x ^ y) & 3), uint8_t(x * y));
+    }
+    Palette8 palette;
+    Bytes indices;
+    Quantize256(image, palette, indices);
+    Rle32Options withCells;
+    withCells.alpha = true;
+    withCells.cells = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+    std::vector<GadDefinition> defs(2);
+    defs[0].frames = {{0, 0, 10, false}, {4, 0, 20, true}};
+    defs[1].capture = true;
+    defs[1].frames = {{1, 1, 30, false}};
+    const Bytes lzss = LzssCompress(indices.data(), indices.size());
+    return {Encode256G(13, 7, palette, indices), Encode256G(13, 7, palette, indices, true),
+            EncodeFull(image),                   Encode256GRaw(13, 7, palette, lzss),
+            EncodeRle32(image, {}),              EncodeRle32(image, withCells),
+            EncodeGad(defs, EncodeFull(image))};
+}
+
 }  // namespace picenc

@@ -158,4 +158,10 @@ bool ReadPng(const std::string& path, Image& image, std::string& error);
 
 bool WriteFile(const std::string& path, const Bytes& bytes);
 
+// One small picture in every stored form the reader knows ("256G" plain and
+// upside down, "FULL", a raw palette picture, the untagged 32-bit form with and
+// without alpha and cells, a ".GAD" file): the starting inputs of the decoders'
+// random-input tests and fuzzers.
+std::vector<Bytes> SamplePictures();
+
 }  // namespace picenc
