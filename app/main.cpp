@@ -2,8 +2,8 @@
 // build made beside the executable).
 #include <cstdio>
 
-#include "core/FileUtil.h"
-#include "core/GameApp.h"
+#include "io/FileUtil.h"
+#include "game/GameApp.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/FileUtil.h"
+#include "io/FileUtil.h"
 #include "tools/asm/Assembler.h"
 #include "tools/wave/Wave.h"
 

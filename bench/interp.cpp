@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/BenchGame.h"
-#include "core/GameApp.h"
+#include "game/GameApp.h"
 #include "platform/Backend.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/headless/Headless.h"

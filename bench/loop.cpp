@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "bench/BenchGame.h"
-#include "core/GameApp.h"
+#include "game/GameApp.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/SystemDataFile.h"
+#include "io/SystemDataFile.h"
 #include "tools/asm/Assembler.h"
 #include "tools/asm/TextCompiler.h"
 #include "tools/demo/DemoSound.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/PackFile.h"
+#include "io/PackFile.h"
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
 

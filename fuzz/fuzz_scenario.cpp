@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/GameApp.h"
+#include "game/GameApp.h"
 #include "platform/Backend.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/File.h"
+#include "io/File.h"
 #include "platform/audio/AudioDevice.h"
 #include "sound/DSoundMgr.h"
 #include "sound/OggMemDecoder.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/PackFile.h"
+#include "io/PackFile.h"
 #include "graphics/ImageReader.h"
 
 class CSurface;

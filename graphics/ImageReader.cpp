@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/File.h"
+#include "io/File.h"
 #include "graphics/Surface.h"
 
 namespace {

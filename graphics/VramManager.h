@@ -28,8 +28,8 @@ class CVarArray;
 class CVramManager {
 public:
     static constexpr int kSlotCount = 128;
-    static constexpr int32_t kScreenWidth = 640;
-    static constexpr int32_t kScreenHeight = 480;
+    static constexpr int32_t kScreenWidth = plat::kScreenWidth;
+    static constexpr int32_t kScreenHeight = plat::kScreenHeight;
     // Thumbnails of saved games: 96x72 pixels of three bytes, stored after the
     // 16-byte save time and the 40-byte bitmap header of the slot's record.
     static constexpr int32_t kThumbWidth = 96;

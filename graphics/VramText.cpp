@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/GameFont.h"
+#include "game/GameFont.h"
 #include "graphics/CompactCharTable.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"

@@ -7,6 +7,11 @@
 
 namespace plat {
 
+// The logical screen: every coordinate of the game is in this 640x480 picture, in a
+// window and full screen alike.
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
 using BOOL = int;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;

@@ -20,9 +20,6 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 480;
-
 class Window;
 
 // One queued message. `time` is NowMs() when it was queued; `pt` the cursor

@@ -1,9 +1,9 @@
 #include "screens/SysScreenHost.h"
 
-#include "core/CursorSet.h"
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
-#include "core/SystemDataFile.h"
+#include "game/CursorSet.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "io/SystemDataFile.h"
 #include "platform/MessageBox.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/File.h"
-#include "core/GameApp.h"
-#include "core/PackFile.h"
+#include "io/File.h"
+#include "game/GameApp.h"
+#include "io/PackFile.h"
 #include "platform/Clock.h"
 #include "res/ScreenText.h"
 #include "res/Sjis.h"

@@ -2,10 +2,10 @@
 // click, the Return key, joystick button 1, the voice's end, the auto-advance
 // timer or a skip ends them. While the message windows are hidden nothing ends a
 // wait: the player is looking at the picture.
-#include "core/CursorSet.h"
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
-#include "core/SystemDataFile.h"
+#include "game/CursorSet.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "io/SystemDataFile.h"
 #include "graphics/VramManager.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"

@@ -1,6 +1,6 @@
 #include "script/GraphicsHost.h"
 
-#include "core/GameWnd.h"
+#include "game/GameWnd.h"
 
 namespace graphics_host {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/GameWnd.h"
+#include "game/GameWnd.h"
 #include "graphics/VramManager.h"
 #include "screens/SysScreenMgr.h"
 #include "script/SaveSlots.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
-#include "core/SystemDataFile.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "io/SystemDataFile.h"
 #include "graphics/VramManager.h"
 #include "platform/Clock.h"
 #include "platform/Types.h"

@@ -1,7 +1,7 @@
 // Input opcodes: cursors, the cursor clip and position, the clickable areas, the
 // navigation table and hit map of the main window, and the click wait.
-#include "core/CursorSet.h"
-#include "core/GameWnd.h"
+#include "game/CursorSet.h"
+#include "game/GameWnd.h"
 #include "platform/Input.h"
 #include "platform/Types.h"
 #include "res/InputText.h"

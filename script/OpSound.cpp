@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/CursorSet.h"
-#include "core/File.h"
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
-#include "core/PackFile.h"
+#include "game/CursorSet.h"
+#include "io/File.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "io/PackFile.h"
 #include "platform/Input.h"
 #include "platform/Types.h"
 #include "res/SoundOpText.h"

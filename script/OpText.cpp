@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/File.h"
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
-#include "core/SystemDataFile.h"
+#include "io/File.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "io/SystemDataFile.h"
 #include "graphics/VramManager.h"
 #include "platform/Types.h"
 #include "res/Sjis.h"

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <new>
 
-#include "core/File.h"
-#include "core/GameWnd.h"
-#include "core/SystemDataFile.h"
+#include "io/File.h"
+#include "game/GameWnd.h"
+#include "io/SystemDataFile.h"
 #include "graphics/VramManager.h"
 #include "platform/Types.h"
 #include "res/SaveStrings.h"

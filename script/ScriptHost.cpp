@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/CursorSet.h"
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
-#include "core/PackFile.h"
+#include "game/CursorSet.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "io/PackFile.h"
 #include "graphics/VramManager.h"
 #include "platform/MessageBox.h"
 #include "platform/Types.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/File.h"
+#include "io/File.h"
 
 namespace store_io {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/File.h"
+#include "io/File.h"
 #include "script/StoreIo.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "core/GameWnd.h"
-#include "core/PackFile.h"
+#include "game/GameWnd.h"
+#include "io/PackFile.h"
 #include "sound/BgmStream.h"
 #include "sound/DSoundMgr.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/File.h"
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
+#include "io/File.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
 #include "platform/Clock.h"
 #include "platform/audio/Codec.h"
 #include "script/ScriptVM.h"

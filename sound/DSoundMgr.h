@@ -16,6 +16,7 @@
 #include "platform/Types.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/WaveFormat.h"
+#include "sound/SoundChannels.h"
 
 class CFile;
 class CBgmStream;
@@ -23,10 +24,10 @@ struct BgmPartRequest;
 
 class CDSoundMgr {
 public:
-    static constexpr int kChannelCount = 42;
-    static constexpr int kMusicChannel = 33;
-    static constexpr int kVoiceChannel = 32;
-    static constexpr int kKeepAliveChannel = 41;
+    static constexpr int kChannelCount = sound_channel::kCount;
+    static constexpr int kMusicChannel = sound_channel::kMusic;
+    static constexpr int kVoiceChannel = sound_channel::kVoice;
+    static constexpr int kKeepAliveChannel = sound_channel::kKeepAlive;
     static constexpr int kBuffersPerChannel = 4;
 
     CDSoundMgr();

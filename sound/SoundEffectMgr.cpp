@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/File.h"
+#include "io/File.h"
 #include "platform/audio/Codec.h"
 #include "sound/DSoundMgr.h"
 #include "sound/OggMemDecoder.h"

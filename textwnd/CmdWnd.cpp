@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/GameApp.h"
+#include "game/GameApp.h"
 #include "graphics/Surface.h"
 
 // ---- CCmdWnd ----------------------------------------------------------------------

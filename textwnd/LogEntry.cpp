@@ -1,6 +1,6 @@
 #include "textwnd/LogEntry.h"
 
-#include "core/FileUtil.h"
+#include "io/FileUtil.h"
 
 void CLogEntry::Reset() {
     pageStart = pageStartRequested = 0;

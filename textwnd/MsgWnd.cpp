@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/FileUtil.h"
-#include "core/GameApp.h"
-#include "core/SystemDataFile.h"
+#include "io/FileUtil.h"
+#include "game/GameApp.h"
+#include "io/SystemDataFile.h"
 #include "graphics/GadAnimPlayer.h"
 #include "graphics/Surface.h"
 #include "platform/Clock.h"

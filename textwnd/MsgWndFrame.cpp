@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/GameApp.h"
-#include "core/GameFont.h"
+#include "game/GameApp.h"
+#include "game/GameFont.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "textwnd/MsgWndHost.h"

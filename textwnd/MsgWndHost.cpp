@@ -1,7 +1,7 @@
 #include "textwnd/MsgWndHost.h"
 
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
 #include "platform/Input.h"
 
 namespace {

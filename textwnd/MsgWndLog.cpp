@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/FileUtil.h"
+#include "io/FileUtil.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "platform/gfx/Font.h"

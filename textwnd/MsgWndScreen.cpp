@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/GameApp.h"
-#include "core/SystemDataFile.h"
+#include "game/GameApp.h"
+#include "io/SystemDataFile.h"
 #include "graphics/Surface.h"
 #include "platform/Clock.h"
 #include "script/ScriptVM.h"

@@ -1,7 +1,7 @@
 #include "textwnd/MsgWndTextHost.h"
 
-#include "core/CursorSet.h"
-#include "core/GameWnd.h"
+#include "game/CursorSet.h"
+#include "game/GameWnd.h"
 #include "graphics/VramManager.h"
 #include "platform/Input.h"
 #include "platform/Types.h"

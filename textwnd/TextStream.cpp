@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/FileUtil.h"
+#include "io/FileUtil.h"
 #include "graphics/CompactCharTable.h"
 
 namespace textstream {

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "core/FileUtil.h"
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
-#include "core/SystemDataFile.h"
+#include "io/FileUtil.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/WindowSystem.h"
 #include "platform/audio/AudioDevice.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "GameHarness.h"
-#include "core/GameWndFixture.h"
+#include "support/GameWndFixture.h"
 #include "graphics/VramManager.h"
 #include "res/Sjis.h"
 #include "script/ScriptVM.h"

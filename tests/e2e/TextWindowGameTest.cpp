@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "GameHarness.h"
-#include "core/GameWnd.h"
-#include "core/GameWndFixture.h"
+#include "game/GameWnd.h"
+#include "support/GameWndFixture.h"
 #include "script/ScriptVM.h"
 #include "graphics/VramManager.h"
 #include "textwnd/MsgWnd.h"

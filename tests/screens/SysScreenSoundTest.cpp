@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "core/GameApp.h"
-#include "core/PackFile.h"
+#include "game/GameApp.h"
+#include "io/PackFile.h"
 #include "platform/Backend.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/headless/Headless.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameApp.h"
+#include "game/GameApp.h"
 #include "platform/Backend.h"
 #include "script/ChildProcess.h"
 #include "VmHarness.h"

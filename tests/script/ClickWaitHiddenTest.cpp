@@ -1,8 +1,8 @@
 // The click wait of CLK beside an open message window: hidden windows hold every
 // kind of wait, and the auto wait takes its length from the characters of the page
 // the window really typed.
-#include "core/InputHiddenSupport.h"
-#include "core/SystemDataFile.h"
+#include "support/InputHiddenFixture.h"
+#include "io/SystemDataFile.h"
 #include "platform/Input.h"
 
 namespace {

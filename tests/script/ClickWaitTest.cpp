@@ -6,9 +6,9 @@
 // Here no message window is open, so the auto wait is tested for its formula and
 // for an empty page; hidden windows holding the wait and the auto wait of a typed
 // page are in ClickWaitHiddenTest.cpp.
-#include "core/CursorSet.h"
-#include "core/InputTestSupport.h"
-#include "core/SystemDataFile.h"
+#include "game/CursorSet.h"
+#include "support/InputFixture.h"
+#include "io/SystemDataFile.h"
 #include "platform/Input.h"
 
 class ClickWaitTest : public InputGameTest {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/GameApp.h"
-#include "core/GameWndFixture.h"
+#include "game/GameApp.h"
+#include "support/GameWndFixture.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"

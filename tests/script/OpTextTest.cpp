@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "core/File.h"
-#include "core/GameApp.h"
-#include "core/SystemDataFile.h"
+#include "io/File.h"
+#include "game/GameApp.h"
+#include "io/SystemDataFile.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"

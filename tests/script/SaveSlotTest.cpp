@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VmHarness.h"
-#include "core/SystemDataFile.h"
+#include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
 #include "res/SaveStrings.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/File.h"
+#include "io/File.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
 #include "script/StoreIo.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <vector>
 
-#include "core/File.h"
+#include "io/File.h"
 #include "platform/Random.h"
 #include "script/ScriptValue.h"
 #include "script/StoreIo.h"

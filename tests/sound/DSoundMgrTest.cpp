@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "SoundFixtures.h"
-#include "core/File.h"
-#include "core/GameApp.h"
+#include "io/File.h"
+#include "game/GameApp.h"
 #include "platform/Clock.h"
 #include "platform/audio/Codec.h"
 #include "sound/DSoundMgr.h"

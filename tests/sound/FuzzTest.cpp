@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "SoundFixtures.h"
-#include "core/File.h"
-#include "core/GameApp.h"
+#include "io/File.h"
+#include "game/GameApp.h"
 #include "platform/Random.h"
 #include "sound/DSoundMgr.h"
 #include "sound/OggMemDecoder.h"

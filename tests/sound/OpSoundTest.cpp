@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
 #include "platform/Input.h"
 #include "platform/headless/Headless.h"
 #include "res/Sjis.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/GameApp.h"
-#include "core/GameWnd.h"
-#include "core/GameWndFixture.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "support/GameWndFixture.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
 #include "sound/BgmStream.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/GameApp.h"
-#include "core/SystemDataFile.h"
+#include "game/GameApp.h"
+#include "io/SystemDataFile.h"
 #include "graphics/Surface.h"
 #include "platform/Clock.h"
 #include "script/ScriptVM.h"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/GameApp.h"
-#include "core/SystemDataFile.h"
+#include "game/GameApp.h"
+#include "io/SystemDataFile.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "platform/Backend.h"

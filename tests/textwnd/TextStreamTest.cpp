@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/FileUtil.h"
+#include "io/FileUtil.h"
 #include "platform/Random.h"
 #include "platform/TextCodec.h"
 #include "graphics/CompactCharTable.h"

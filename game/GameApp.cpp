@@ -1,0 +1,312 @@
+#include "game/GameApp.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "game/GameWnd.h"
+#include "io/RegKeyWriter.h"
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "platform/Ini.h"
+#include "platform/Input.h"
+#include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
+#include "res/AppText.h"
+#include "res/Sjis.h"
+#include "script/ScriptVM.h"
+#include "sound/MidiProbe.h"
+#include "sound/MixerControl.h"
+
+CGameApp theApp;
+uint8_t g_quitRequested = 0;
+
+namespace {
+
+constexpr uint32_t kTickMs = 17;
+// The product sub-key after "SOFTWARE\": empty, so the values lie directly in the
+// settings store's base folder.
+constexpr const char* kProductSubKey = "";
+
+void CopyFace(char (&dst)[30], const std::string& face) {
+    std::memset(dst, 0, sizeof dst);
+    std::memcpy(dst, face.data(), std::min(face.size(), sizeof dst - 1));
+}
+
+// Leading decimal digits; none gives 0.
+unsigned LeadingNumber(const char* text) {
+    unsigned value = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) value = value * 10 + unsigned(*p - '0');
+    return value;
+}
+
+}  // namespace
+
+CGameApp::CGameApp() { ResetToConstructed(); }
+
+CGameApp::~CGameApp() = default;
+
+void CGameApp::ResetToConstructed() {
+    exeDir = CStrBuf();
+    hArrowCursor = nullptr;
+    hIcon = 0;
+    hInstance = nullptr;
+    regKey = CStrBuf();
+    mmx = 0;
+    fullScreen = 1;
+    cdDrive = -1;
+    voiceLevel = bgmLevel = seLevel = 0;
+    voicePercent = bgmPercent = sePercent = 100;
+    messageModeVariant = 0;
+    bgmType = 1;
+    bgmOn = seOn = voiceOn = 0;
+    textModeAllowed = voiceOnlyModeAllowed = textVoiceModeAllowed = 0;
+    speedAdjustable = voiceTestAllowed = seTestAllowed = 0;
+    textShown = 0;
+    voiceCtlAvailable = seCtlAvailable = bgmCtlAvailable = 0;
+    panelSwitch = 0;
+    scriptHandlesLoadSave = 0;
+    rightClickHidesWindows = 1;
+    facePictureVariant = 0;
+    messageSpeed = 64;
+    startScenario.clear();
+    helpFile.clear();
+    for (std::string& f : folder) f.clear();
+    for (std::string& k : kindName) k.clear();
+    windowX = windowY = 0;
+    displayMode = DisplayModeRecord{};
+    displayCaps = 0;
+    movieEnabled = 1;
+    title.clear();
+    windowClassName.clear();
+    voiceAvailable = 1;
+    textToSaveTitle = 0;
+    backlogRecording = 1;
+    tickClock = inactiveTotal = lastActiveTime = 0;
+    // The engine's text is CP932 whatever the desktop's locale.
+    codePage = 932;
+    InitFonts();
+    voiceTestCount = 7;
+    wmscChecked = wmscExists = 0;
+    g_quitRequested = 0;
+}
+
+void CGameApp::InitFonts() {
+    struct Row {
+        std::string face;
+        int charSet;
+    } rows[4] = {
+        {res::Sjis(res::app::kFontGothic), SHIFTJIS_CHARSET},
+        {"MingLiU", CHINESEBIG5_CHARSET},
+        {"Times New Roman", ANSI_CHARSET},
+        {"GulimChe", HANGUL_CHARSET},
+    };
+    for (int i = 0; i < 4; ++i) {
+        CopyFace(fonts[i].face, rows[i].face);
+        CopyFace(fonts[i].altFace, rows[i].face);
+        fonts[i].charSet = rows[i].charSet;
+    }
+}
+
+FontEntry* CGameApp::GetFontEntry(int n) { return n >= 0 && n < 4 ? &fonts[n] : nullptr; }
+
+plat::BOOL CGameApp::HasVoiceFolder() { return EntryExists(folder[1], "VOICE") ? plat::TRUE : plat::FALSE; }
+
+plat::BOOL CGameApp::HasWaveMusicFolder() {
+    if (!wmscChecked) {
+        wmscExists = EntryExists(folder[1], "WMSC") ? plat::TRUE : plat::FALSE;
+        wmscChecked = plat::TRUE;
+    }
+    return wmscExists;
+}
+
+bool CGameApp::InitInstance() {
+    hInstance = nullptr;
+    // One plain pixel path everywhere: there is no MMX form to choose.
+    mmx = 0;
+    exeDir.Assign(GetExeDirectory().c_str(), -1);
+    // Every data folder "./" means the game folder from here on. A game folder that
+    // cannot be entered still starts: the packs then report what is missing.
+    if (chdir(exeDir.Get()) != 0) std::fprintf(stderr, "taleloom: cannot enter the game folder %s\n", exeDir.Get());
+    LoadDefaults();
+
+    instance = std::make_unique<plat::SingleInstance>();
+    if (instance->Acquire(title) == plat::SingleInstance::Result::kAlreadyRunning) return false;
+
+    windowClassName = "TaleLoom:" + title;
+    if (!CheckDisplay()) return false;
+    hArrowCursor = nullptr;  // the platform's arrow
+
+    g_pGameWnd = new CGameWnd();
+    int result = g_pGameWnd->Create();
+    if (result != 1) {
+        delete g_pGameWnd;
+        g_pGameWnd = nullptr;
+        return false;
+    }
+    SetMainWindow(g_pGameWnd);
+    return true;
+}
+
+int CGameApp::ExitInstance() {
+    SaveSettings();
+    if (g_pGameWnd != nullptr) {
+        if (g_pGameWnd->HasWindow()) g_pGameWnd->DestroyWindow();
+        SetMainWindow(nullptr);
+        delete g_pGameWnd;
+        g_pGameWnd = nullptr;
+    }
+    instance.reset();
+    return plat::App::ExitInstance();
+}
+
+void CGameApp::LoadDefaults() {
+    regKey.Assign("SOFTWARE\\", -1);
+    regKey.Append(kProductSubKey);
+    hIcon = 101;
+    helpFile.clear();
+    title = res::Sjis(res::app::kTitle);
+
+    char buffer[256];
+    ReadStartUpInfo("BGMTYPE", "0", buffer, sizeof buffer);
+    unsigned bits = LeadingNumber(buffer);
+    if (bits & 1)
+        bgmType = 1;
+    else if (bits & 2)
+        bgmType = 2;
+    else if (bits & 4)
+        bgmType = 4;
+
+    for (std::string& f : folder) f = "./";
+    static const char* const kKinds[kKindCount] = {"ISF", "GGD", "MIDI", "WMSC", "SE", "VOICE", "DATA"};
+    for (int i = 0; i < kKindCount; ++i) kindName[i] = kKinds[i];
+    startScenario = "START";
+
+    // The devices are asked once and let go again; the mixer puts its lines back.
+    CMidiSequencer midiProbe;
+    CMixerVolume mixerProbe;
+
+    // Signed halving, never above or left of the desktop's corner.
+    plat::DesktopMode desktop = plat::GetDesktopMode();
+    windowX = std::max(0, (desktop.width - 640) / 2 - 2);
+    windowY = std::max(0, (desktop.height - 480) / 2 - 10);
+
+    messageModeVariant = 0;
+    textModeAllowed = voiceOnlyModeAllowed = textVoiceModeAllowed = plat::TRUE;
+    speedAdjustable = voiceTestAllowed = seTestAllowed = plat::TRUE;
+    voiceCtlAvailable = seCtlAvailable = bgmCtlAvailable = plat::TRUE;
+    panelSwitch = plat::TRUE;
+    fullScreen = 0;
+    voiceOn = seOn = bgmOn = textShown = plat::TRUE;
+
+    voiceLevel = seLevel = bgmLevel = 128;
+    // Only a wave-out line that is there can lend its level; without one the level
+    // stays at its default rather than reading an absent control.
+    if (!midiProbe.deviceOpened && bgmType == 1 && mixerProbe.HasLine(0))
+        bgmLevel = mixerProbe.GetSavedLevel(0);
+    messageSpeed = 64;
+
+    if (!HasVoiceFolder()) {
+        folder[3] = folder[1];
+        voiceOn = 0;
+        voiceAvailable = 0;
+    }
+}
+
+plat::BOOL CGameApp::CheckDisplay() {
+    plat::DesktopMode desktop = plat::GetDesktopMode();
+    if (desktop.bitsPerPixel < 16) {
+        plat::MessageBox(res::Sjis(res::app::kTooFewColours), res::Sjis(res::app::kWarningCaption),
+                         plat::MB_ICONEXCLAMATION);
+        return plat::FALSE;
+    }
+    displayCaps = FindFullScreenMode(desktop.bitsPerPixel) ? 1 : 0;
+    if (desktop.width > 640 && desktop.height > 480) displayCaps |= 2;
+    if (displayCaps == 0 || displayCaps == 1)
+        fullScreen = 1;
+    else if (displayCaps == 2)
+        fullScreen = 0;
+    return plat::TRUE;
+}
+
+bool CGameApp::FindFullScreenMode(int bitsPerPixel) {
+    // Full screen is the desktop's own mode with the picture letterboxed, so the
+    // 640x480 mode the game asks for always exists.
+    displayMode = DisplayModeRecord{640, 480, bitsPerPixel, 0};
+    return true;
+}
+
+void CGameApp::SaveSettings() {
+    if (regKey.IsEmpty()) return;
+    CRegKeyWriter writer;
+    if (writer.Open(regKey.Get(), KEY_WRITE) != ERROR_SUCCESS) return;
+    uint8_t wndPos[8];
+    for (int i = 0; i < 4; ++i) {
+        wndPos[i] = uint8_t(uint32_t(windowX) >> (8 * i));
+        wndPos[4 + i] = uint8_t(uint32_t(windowY) >> (8 * i));
+    }
+    const uint8_t userSetup[10] = {
+        uint8_t(fullScreen ? 1 : 0), 0, uint8_t(voiceOn), uint8_t(seOn), uint8_t(bgmOn),
+        voiceLevel, seLevel, bgmLevel, messageSpeed, uint8_t(textShown),
+    };
+    // Failures are ignored: nothing reads these values back.
+    writer.SetValue(nullptr, "WndPos", REG_BINARY, wndPos, sizeof wndPos);
+    writer.SetValue(nullptr, "UserSetup", REG_BINARY, userSetup, sizeof userSetup);
+    writer.Close();
+}
+
+bool CGameApp::OnIdle(long) {
+    if (g_quitRequested) return false;
+    CGameWnd* wnd = g_pGameWnd;
+    if (wnd == nullptr) return false;
+
+    if (!wnd->appActive) {
+        uint32_t now = plat::NowMs();
+        int32_t sinceTick = plat::TimeDiff(now, tickClock);
+        tickClock = sinceTick < 0 ? now : now - uint32_t(sinceTick) % kTickMs;
+        inactiveTotal += now - lastActiveTime;
+        lastActiveTime = now;
+        MarkPassIdle();
+        return true;
+    }
+
+    lastActiveTime = plat::NowMs();
+    CScriptVM* vm = wnd->GetVm();
+    // The skip modes the keys started end as soon as the key is up, even when its
+    // key-up went to a dialog.
+    if (vm != nullptr) {
+        if (plat::GetKeyState(plat::VK_CONTROL) >= 0) vm->ClearKeySkipByte();
+        if (plat::GetKeyState(plat::VK_SHIFT) >= 0) vm->SetShiftSkip(0);
+    }
+
+    uint32_t now = plat::NowMs();
+    int32_t sinceTick = plat::TimeDiff(now, tickClock);
+    if (sinceTick > int32_t(kTickMs)) {
+        wnd->Tick(uint32_t(sinceTick) / kTickMs, now);
+        tickClock = now - uint32_t(sinceTick) % kTickMs;
+    } else if (sinceTick < 0) {
+        tickClock = now;
+    }
+
+    wnd->Update(now);
+
+    bool stepped = false;
+    if (vm != nullptr && wnd->IsVisibleAndNotMinimized() && vm->ContinueOp(now) != 0) {
+        stepped = true;
+        if (vm->Step() == 0) {
+            wnd->DestroyWindow();
+            g_quitRequested = 1;
+        }
+    }
+    if (!stepped) MarkPassIdle();
+    return true;
+}
+
+void ReadStartUpInfo(const char* key, const char* defaultValue, char* buffer, int size, const char* iniFile) {
+    if (buffer == nullptr || size <= 0) return;
+    std::string path = iniFile ? std::string(iniFile) : GetExeDirectory() + GetExeBaseName() + ".ini";
+    plat::GetPrivateProfileString("StartUpInfo", key ? key : "", defaultValue ? defaultValue : "", buffer,
+                                  uint32_t(size), path);
+}

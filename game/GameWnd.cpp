@@ -1,0 +1,703 @@
+#include "game/GameWnd.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "game/CursorSet.h"
+#include "game/GameApp.h"
+#include "io/PackFile.h"
+#include "game/PopupMenuHolder.h"
+#include "io/SystemDataFile.h"
+#include "graphics/GfxPackFile.h"
+#include "graphics/VramManager.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/MessageBox.h"
+#include "platform/gfx/Bitmap.h"
+#include "res/AppText.h"
+#include "res/Sjis.h"
+#include "screens/SysScreenMgr.h"
+#include "script/GameFlags.h"
+#include "script/ScriptVM.h"
+#include "script/VarArray.h"
+#include "sound/CDAudio.h"
+#include "sound/DSoundMgr.h"
+#include "sound/MixerControl.h"
+#include "sound/MoviePlayer.h"
+#include "sound/SoundEffectMgr.h"
+#include "textwnd/CmdWnd.h"
+
+CGameWnd* g_pGameWnd = nullptr;
+
+namespace {
+
+constexpr int kStreamChannel = 33;
+constexpr int kVoiceChannel = 32;
+constexpr int kKeepAliveChannel = 41;
+constexpr int kSeChannelCount = 32;
+constexpr int kMovieOpcode = 0xF3;
+constexpr plat::WPARAM kMciNotifySuccessful = 1;
+constexpr plat::RECT kClientRect{0, 0, 640, 480};
+
+bool KeyHeldNow(int vk) { return (plat::GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+}  // namespace
+
+CGameWnd::CGameWnd() = default;
+
+CGameWnd::~CGameWnd() {
+    delete vm;
+    vm = nullptr;
+    // The system block and the directory are written back now that nothing changes them.
+    theSystemData.Close();
+    // propertySheet: the sheet launcher deletes its own sheet.
+    delete vram;
+    vram = nullptr;
+    delete gfxPack;
+    gfxPack = nullptr;
+    delete soundMgr;
+    soundMgr = nullptr;
+    for (CPackFile** pack : {&midiPack, &wmscPack, &sePack, &voicePack, &dataPack}) {
+        delete *pack;
+        *pack = nullptr;
+    }
+    delete movie;
+    movie = nullptr;
+    delete cmdLogWnd;
+    cmdLogWnd = nullptr;
+    delete cmdWnd;
+    cmdWnd = nullptr;
+    for (CCmdTextWnd*& wnd : cmdTextWnd) {
+        delete wnd;
+        wnd = nullptr;
+    }
+    delete cursors;
+    cursors = nullptr;
+    delete cd;
+    cd = nullptr;
+    delete mixer;
+    mixer = nullptr;
+    delete popupMenu;
+    popupMenu = nullptr;
+    delete[] hitMap;
+    hitMap = nullptr;
+    delete screenMgr;
+    screenMgr = nullptr;
+    delete clipRect;
+    clipRect = nullptr;
+}
+
+CDSoundMgr* CGameWnd::DSound() const { return soundMgr ? soundMgr->GetDSoundMgr() : nullptr; }
+
+std::vector<plat::Accel> CGameWnd::AcceleratorTable() {
+    using plat::FALT;
+    using plat::FCONTROL;
+    using plat::FVIRTKEY;
+    return {
+        {FVIRTKEY, uint16_t(plat::VK_F1), 32776},
+        {uint8_t(FVIRTKEY | FALT), uint16_t(plat::VK_RETURN), 32804},
+        {FVIRTKEY, uint16_t(plat::VK_F9), 32783},
+        {FVIRTKEY, uint16_t(plat::VK_F10), 32784},
+        {FVIRTKEY, uint16_t(plat::VK_F11), 32786},
+        {uint8_t(FVIRTKEY | FCONTROL), '2', 32795},
+        {uint8_t(FVIRTKEY | FCONTROL), '3', 32796},
+        {uint8_t(FVIRTKEY | FCONTROL), '5', 32797},
+        {uint8_t(FVIRTKEY | FCONTROL), '6', 32798},
+        {uint8_t(FVIRTKEY | FCONTROL), '7', 32799},
+        // Never reached: the first Ctrl+5 wins.
+        {uint8_t(FVIRTKEY | FCONTROL), '5', 32785},
+    };
+}
+
+int CGameWnd::Create() {
+    SetAccelerators(AcceleratorTable());
+    hAccel = kAcceleratorTable;
+    if (!plat::Window::Create(theApp.title, theApp.windowX, theApp.windowY, theApp.fullScreen != 0, true)) return 0;
+    ShowWindow(plat::SW_SHOWNORMAL);
+    // The command windows keep what their opcodes set; they are never shown.
+    cmdWnd = new CCmdWnd(this, gfxPack);
+    for (CCmdTextWnd*& wnd : cmdTextWnd) wnd = new CCmdTextWnd(this, gfxPack);
+    cmdLogWnd = new CCmdLogWnd();
+    return 1;
+}
+
+bool CGameWnd::PreTranslateMessage(plat::MSG& msg) { return TranslateAccelerator(msg); }
+
+int CGameWnd::CheckSoundStatus(uint8_t result, uint32_t code) {
+    const char* message = nullptr;
+    if (result % 16 == 1) {
+        message = res::app::kNoAdpcm;
+    } else if (result % 16 == 2) {
+        theApp.voiceOn = 0;
+        theApp.seOn = 0;
+        theApp.bgmOn = 1;
+        message = res::app::kNoDirectSound;
+    } else {
+        return 0;
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "%s ( CODE = %d:%x )", res::Sjis(message).c_str(), result / 16,
+                  code & 0xFFFF);
+    int answer = MessageBoxEx(text, res::Sjis(res::app::kWarningCaption).c_str(), plat::MB_YESNO);
+    return answer == plat::IDNO ? -1 : 0;
+}
+
+bool CGameWnd::OpenDataKinds() {
+    const std::string* folder = theApp.folder;
+    const std::string* kind = theApp.kindName;
+    gfxPack = new CGfxPackFile(folder[1], kind[kKindGgd].c_str());
+    if (!gfxPack->IsUsable()) {
+        char text[256];
+        std::snprintf(text, sizeof text, res::Sjis(res::app::kPackUnusable).c_str(), kind[kKindGgd].c_str());
+        uint8_t savedMenu = rightClickMenuAllowed;
+        modalUi = 1;
+        rightClickMenuAllowed = 0;
+        plat::MessageBox(text, theApp.title, plat::MB_ICONHAND);
+        rightClickMenuAllowed = savedMenu;
+        modalUi = 0;
+        return false;
+    }
+    vram->SetGfxPack(gfxPack);
+    // Whether these exist is asked when an entry is wanted.
+    midiPack = new CPackFile(folder[2], kind[kKindMidi].c_str());
+    wmscPack = new CPackFile(folder[2], kind[kKindWmsc].c_str());
+    sePack = new CPackFile(folder[1], kind[kKindSe].c_str());
+    voicePack = new CPackFile(folder[3], kind[kKindVoice].c_str());
+    dataPack = new CPackFile(folder[1], kind[kKindData].c_str());
+    return true;
+}
+
+void CGameWnd::OpenSaveFile() {
+    // A save file that cannot be opened leaves "no file": the game still starts,
+    // saves then fail with their message and loads see no slots.
+    char path[512];
+    GetSaveFilePath(path, sizeof path);
+    theSystemData.Open(path);
+}
+
+size_t CGameWnd::GetSaveFilePath(char* buffer, size_t size) const {
+    return CSystemDataFile::GetSaveFilePath(theApp.folder[0], buffer, size);
+}
+
+int64_t CGameWnd::GetSaveSlotSize(bool all) const {
+    if (vm == nullptr) return CSystemDataFile::GetSaveSlotSize(0, 0, all);
+    return CSystemDataFile::GetSaveSlotSize(vm->Flags().GetCount(), vm->Variables().GetCount(), all);
+}
+
+uint32_t CGameWnd::GetSaveHeaderSize(bool fromFile) const { return CSystemDataFile::GetSaveHeaderSize(fromFile); }
+
+void CGameWnd::StartKeepAliveSound() {
+    CDSoundMgr* ds = DSound();
+    if (ds == nullptr) return;
+    ds->StopChannel(kKeepAliveChannel, 1);
+    ds->FreeChannel(kKeepAliveChannel);
+    CFile* file = dataPack ? dataPack->Open("MUON.WAV") : nullptr;
+    bool loaded = file != nullptr &&
+                  ds->LoadWave(file, uint32_t(dataPack->GetLength()), kKeepAliveChannel, "MUON.WAV") != 0;
+    if (dataPack) dataPack->Close();
+    if (!loaded) {
+        MessageBoxTitled(res::Sjis(res::app::kKeepAliveFailed).c_str(), 0);
+        if (vm) vm->SetChannelState(kKeepAliveChannel, 0);
+        return;
+    }
+    if (vm) vm->SetChannelState(kKeepAliveChannel, 2);
+    mixer->SetLevel(1, theApp.bgmLevel);
+    ds->SetVolume(kKeepAliveChannel, theApp.bgmLevel);
+    ds->Play(kKeepAliveChannel, 1, 0);
+}
+
+int CGameWnd::OnCreate() {
+    created = 1;
+    movie = new CMoviePlayer(this, 1);
+    cd = new CCDAudio(this, theApp.cdDrive, 2, 17);
+    mixer = new CMixerVolume();
+    soundMgr = new CSoundEffectMgr();
+    uint32_t code = 0;
+    uint8_t soundResult = soundMgr->Init(&code);
+    if (CheckSoundStatus(soundResult, code) < 0) return -1;
+    if (CDSoundMgr* ds = DSound()) ds->MuteEffects(theApp.seOn == 0 ? 1 : 0);
+    mixer->SetLevel(0, 255);
+
+    vram = new CVramManager();
+    if (!vram->Init()) return -1;
+    vram->SetRepaintHandler([this](const plat::RECT& rect) { InvalidateAndUpdate(&rect, 0); });
+    if (!OpenDataKinds()) return -1;
+    theApp.HasWaveMusicFolder();
+    if (theApp.fullScreen) ShowWindow(plat::SW_SHOW);
+    OpenSaveFile();
+
+    vm = new CScriptVM();
+    vm->SetStartScenario(theApp.startScenario);
+    if (!vm->IsLoaded() || vm->IsStopped()) return -1;
+    cursors = new CCursorSet();
+    cursors->Select(-2);
+    popupMenu = new CPopupMenuHolder();
+    screenMgr = new CSysScreenMgr();
+    screenMgr->Init();
+    StartKeepAliveSound();
+    return 0;
+}
+
+void CGameWnd::Tick(uint32_t ticks, uint32_t now) {
+    if (!IsVisibleAndNotMinimized()) return;
+    plat::POINT cursor;
+    plat::GetCursorPos(&cursor);
+    if (!kClientRect.Contains(cursor.x, cursor.y)) {
+        rightHeld = 0;
+        middleHeld = 0;
+    }
+    if (vram) vram->TickAnimations(int32_t(ticks), now);
+}
+
+void CGameWnd::UpdateWaitCursor() {
+    if (cursors == nullptr) return;
+    if (vram && vram->WndAnyWaitingClick())
+        cursors->SetOverride(0);
+    else
+        cursors->Restore();
+}
+
+void CGameWnd::Update(uint32_t now) {
+    if (!IsVisibleAndNotMinimized()) return;
+    if (vram) vram->TickEffects(now);
+    if (cd) cd->FadeTick(now);
+    CDSoundMgr* ds = DSound();
+    if (ds != nullptr && vm != nullptr) {
+        ds->UpdateFades(now);
+        if (!ds->IsPlaying(kStreamChannel)) vm->SetChannelState(kStreamChannel, 0);
+        bool soundEnded = false;
+        for (int channel = 0; channel < kSeChannelCount; ++channel) {
+            if (ds->IsPlaying(channel)) continue;
+            if (vm->GetChannelState(channel) == 4) {
+                vm->SetChannelState(channel, 0);
+                ds->StopChannel(channel, 0);
+                soundEnded = true;
+            }
+            if (channel == vm->GetAwaitedSeChannel()) {
+                vm->SetAwaitedSeChannel(-1);
+                vm->EndOp();
+            }
+        }
+        bool voiceEnded = false;
+        if (vm->GetVoiceState() != 0 && !ds->IsPlaying(kVoiceChannel)) {
+            vm->SetChannelState(kVoiceChannel, 1);
+            if (vm->GetVoiceState() == 2) vm->EndOp();
+            vm->SetVoiceState(0);
+            voiceEnded = true;
+        }
+        if (soundEnded || voiceEnded) UpdateWaitCursor();
+    }
+    if (fadeOutWait == 1 && fadeWorkerBusy.load() == 0 && vm != nullptr) {
+        bool waitOver = true;
+        switch (vm->GetBgmSourceType()) {
+            case 2:
+                if (ds != nullptr && ds->IsPlaying(kStreamChannel)) {
+                    ds->StopChannel(kStreamChannel, 0);
+                    waitOver = false;
+                }
+                break;
+            case 4:
+                if (cd != nullptr && cd->IsPlaying()) {
+                    cd->Close();
+                    waitOver = false;
+                }
+                break;
+            default:
+                break;
+        }
+        if (waitOver) {
+            vm->EndOp();
+            fadeOutWait = 0;
+            rightClickMenuAllowed = savedRightClickMenu;
+        }
+    }
+    if (appActive) {
+        if (screenMgr) screenMgr->Tick(theApp.GameClock());
+        if (vram) vram->WndUpdateAll();
+    }
+}
+
+void CGameWnd::ClickAdvance() {
+    if (CDSoundMgr* ds = DSound(); ds != nullptr && vm != nullptr) {
+        bool stopped = false;
+        // A voice other than the one the text kept (PCMCN) plays on.
+        if (vm->IsSameVoice() && ds->IsPlaying(kVoiceChannel)) {
+            vm->SetChannelState(kVoiceChannel, 1);
+            ds->StopChannel(kVoiceChannel, 0);
+            if (vm->GetVoiceState() == 2) vm->EndOp();
+            vm->SetVoiceState(0);
+            stopped = true;
+        }
+        int awaited = vm->GetAwaitedSeChannel();
+        if (awaited >= 0 && ds->IsPlaying(awaited)) {
+            ds->StopChannel(awaited, 0);
+            vm->SetAwaitedSeChannel(-1);
+            vm->EndOp();
+            stopped = true;
+        }
+        if (stopped) UpdateWaitCursor();
+    }
+    if (movie != nullptr && movie->IsRunning()) {
+        leaveFullScreenOnDeactivate = 0;
+        movie->Stop();
+        if (vm) vm->EndOp();
+        if (cursors) cursors->Restore();
+        SetFocus();
+        BringWindowToTop();
+    }
+}
+
+void CGameWnd::ReleaseCaptures() {
+    leftCaptured = rightCaptured = middleCaptured = 0;
+    plat::Window::ReleaseCapture();
+}
+
+int CGameWnd::CaptureForClick() {
+    if (leftCaptured) {
+        leftCaptured = 0;
+        if (!rightCaptured && !middleCaptured) plat::Window::ReleaseCapture();
+    }
+    bool capture = areaWaitActive || areaHoverMode;
+    if (!capture) {
+        CDSoundMgr* ds = DSound();
+        capture = (ds != nullptr && ds->IsWaitSoundPlaying()) || (movie != nullptr && movie->IsRunning());
+    }
+    if (capture) {
+        SetCapture();
+        leftCaptured = 1;
+    }
+    return 0;
+}
+
+void CGameWnd::ActivateMessageWindows(plat::POINT point) {
+    if (vram) vram->WndActivateAll(point);
+}
+
+void CGameWnd::EndScriptWait() {
+    if (vm) vm->EndOp();
+}
+
+void CGameWnd::SetSkip(int mode) {
+    if (vm == nullptr || closing || vm->IsEndReached()) return;
+    bool wasOff = !vm->IsSkipping(true);
+    bool windowsShown = vram == nullptr || vram->WndGetOpenStateAll() != 2;
+    if (!windowsShown) {
+        if (mode == -1) {
+            vm->SetKeySkip(0);
+            return;
+        }
+        if (wasOff) ShowMessageWindows(0);
+    }
+    CDSoundMgr* ds = DSound();
+    auto stopVoice = [&] {
+        if (ds != nullptr && ds->IsPlaying(kVoiceChannel)) ds->StopChannel(kVoiceChannel, 0);
+    };
+    if (mode == 0) {
+        vm->SetSkip(wasOff ? 1 : 0);
+        if (wasOff) stopVoice();
+    } else if (mode == 1) {
+        vm->SetKeySkip(1);
+        stopVoice();
+    } else if (mode == -1) {
+        vm->SetKeySkip(0);
+    }
+}
+
+void CGameWnd::SetDisplayMode(int toFullScreen, int force) {
+    rightClickMenuAllowed = 0;
+    if (toFullScreen) {
+        theApp.fullScreen = 1;
+        ChangeDisplayMode(1, force);
+    } else {
+        theApp.fullScreen = 0;
+        ChangeDisplayMode(0, force);
+    }
+    ApplyPlacement();
+    if (clipRect) plat::ClipCursor(clipRect);
+    InvalidateAndUpdate(nullptr, 1);
+    rightClickMenuAllowed = 1;
+}
+
+void CGameWnd::ApplyPlacement() {
+    if (theApp.fullScreen) {
+        SetFullScreen(true);
+    } else {
+        SetFullScreen(false);
+        MoveTo(theApp.windowX, theApp.windowY);
+    }
+}
+
+int CGameWnd::ChangeDisplayMode(int toFullScreen, int force) {
+    // The desktop's own mode is never changed: full screen letterboxes the picture,
+    // so there are no other windows to put back. Only the applied mode is recorded.
+    if ((toFullScreen == appliedDisplayMode && force != 1) || !created || !HasWindow()) return 0;
+    appliedDisplayMode = uint8_t(toFullScreen ? 1 : 0);
+    return 0;
+}
+
+int CGameWnd::MessageBoxTitled(const char* text, unsigned type) {
+    return MessageBoxEx(text, theApp.title.c_str(), type);
+}
+
+int CGameWnd::MessageBoxEx(const char* text, const char* caption, unsigned type) {
+    uint8_t savedMenu = rightClickMenuAllowed;
+    modalUi = 1;
+    rightClickMenuAllowed = 0;
+    int answer = plat::MessageBox(text ? text : "", caption ? caption : "", type);
+    rightClickMenuAllowed = savedMenu;
+    modalUi = 0;
+    return answer;
+}
+
+void CGameWnd::InvalidateAndUpdate(const plat::RECT* rect, int) {
+    if (HasWindow()) plat::Window::InvalidateAndUpdate(rect);
+}
+
+void CGameWnd::PaintVram(const plat::RECT& rect, plat::DC* dc, int32_t dx, int32_t dy) {
+    if (vram) vram->PaintRect(rect, dc, dx, dy);
+}
+
+void CGameWnd::ShowMessageWindows(int state) {
+    if (vram) vram->WndSlideShowHideAll(state == 2 ? 1 : 0);
+    BringWindowToTop();
+}
+
+int CGameWnd::GetMessageWindowState() { return vram ? vram->WndGetOpenStateAll() : 0; }
+
+bool CGameWnd::IsScreenActive() const { return screenMgr != nullptr && screenMgr->IsAnyScreenOpen(); }
+
+void CGameWnd::OnPaint(const plat::RECT& rect) {
+    plat::WindowImage image = Image();
+    if (image.pixels == nullptr) return;
+    plat::Bitmap target;
+    if (!target.Attach32(image.width, image.height, image.stride * 4, reinterpret_cast<uint8_t*>(image.pixels)))
+        return;
+    plat::DC dc(&target);
+    plat::RECT update = rect.IsEmpty() ? kClientRect : rect;
+    if (IsScreenActive())
+        screenMgr->PaintSnapshot(&dc, update);
+    else if (vram)
+        vram->OnPaint(&dc, &update);
+}
+
+void CGameWnd::OnMove(int x, int y) {
+    if (!theApp.fullScreen && appActive && !IsIconic()) {
+        plat::POINT corner = GetPosition();
+        theApp.windowX = corner.x;
+        theApp.windowY = corner.y;
+    }
+    UpdateWindow();
+}
+
+// The deactivation, reactivation, pause and resume steps.
+
+void CGameWnd::DeactivationStep() {
+    if (theApp.fullScreen && leaveFullScreenOnDeactivate) {
+        if (!modalUi) {
+            ChangeDisplayMode(0, 0);
+            if (IsWindowVisible() && !IsIconic()) ShowWindow(plat::SW_MINIMIZE);
+        }
+    }
+    leaveFullScreenOnDeactivate = 1;
+}
+
+void CGameWnd::ReactivationStep() {
+    if (theApp.fullScreen) ChangeDisplayMode(1, 0);
+}
+
+void CGameWnd::PauseStep() {
+    if (!IsWindowEnabled()) return;
+    mediaResumed = 0;
+    if (cd) cd->Pause(1);
+    if (movie) movie->Pause();
+    if (mixer) {
+        mixer->ApplySaved(0, 0);
+        if (mixer->HasLine(1)) mixer->ApplySaved(1, 0);
+        if (mixer->HasLine(2)) mixer->ApplySaved(2, 1);
+    }
+    plat::ClipCursor(nullptr);
+    ReleaseCaptures();
+}
+
+void CGameWnd::ResumeMedia() {
+    mediaResumed = 1;
+    if (mixer && appActive) {
+        mixer->SetLevel(0, 255);
+        for (int line = 1; line <= 2; ++line) {
+            if (!mixer->HasLine(line)) continue;
+            mixer->ReadSavedFromDevice(line);
+            mixer->SetLevel(line, theApp.bgmLevel);
+        }
+    }
+    if (cd) cd->Pause(0);
+    if (clipRect) plat::ClipCursor(clipRect);
+}
+
+void CGameWnd::ResumeStep() {
+    resumeVolumeDelay = 1;
+    if (!KeyHeldNow(plat::VK_CONTROL)) SetSkip(-1);
+    if (!KeyHeldNow(plat::VK_SHIFT) && vm) vm->SetShiftSkip(0);
+    if (!mediaResumed) {
+        ResumeMedia();
+        if (movie) movie->Resume();
+    }
+}
+
+void CGameWnd::OnActivateApp(bool active) {
+    // In the background only the music is heard; the other sounds run on silently.
+    if (CDSoundMgr* ds = DSound(); ds != nullptr && ds->GetDevice() != nullptr)
+        ds->GetDevice()->SetForeground(active);
+    if (active) {
+        appActive = 1;
+        reactivationPending = 1;
+        return;
+    }
+    // A minimise already made the game inactive; the steps run once per transition.
+    if (!appActive) return;
+    appActive = 0;
+    reactivationPending = 0;
+    DeactivationStep();
+    PauseStep();
+    leftHeld = rightHeld = middleHeld = 0;
+}
+
+void CGameWnd::OnActivate(uint32_t state, bool) {
+    if (state == plat::WA_INACTIVE) {
+        windowActive = 0;
+        return;
+    }
+    windowActive = 1;
+    if (reactivationPending && !IsIconic()) {
+        ReactivationStep();
+        ResumeStep();
+        reactivationPending = 0;
+        windowActive = 0;
+    }
+}
+
+void CGameWnd::OnSize(uint32_t type, int cx, int cy) {
+    // The "previous was a minimise" test reads the state before this event.
+    bool previousWasMinimize = wasMinimized != 0;
+    bool sizeSeenBefore = sizeSeen != 0;
+    wasMinimized = type == plat::SIZE_MINIMIZED ? 1 : 0;
+    sizeSeen = 1;
+    if (reactivationPending && windowActive) ReactivationStep();
+    if (type == plat::SIZE_MINIMIZED) {
+        // Minimised means inactive, whatever order the focus events come in.
+        OnActivateApp(false);
+        return;
+    }
+    if (!appActive || (appliedDisplayMode != 1 && sizeSeenBefore && previousWasMinimize)) {
+        if (theApp.fullScreen) ChangeDisplayMode(1, 0);
+        appActive = 1;
+        ResumeMedia();
+        if (movie) movie->Play(this, 0);
+    }
+    ApplyPlacement();
+}
+
+void CGameWnd::OnClose() {
+    if (!closing && movie != nullptr && !movie->IsRunning()) {
+        if (quitConfirmOpen) return;
+        if (screenMgr) screenMgr->SetScreenKind(3, 1);
+        // Until the confirmation screen is part of the game the question is the
+        // modal Yes/No box; either way the answer arrives through the callback.
+        quitConfirmOpen = 1;
+        int answer = MessageBoxTitled(res::Sjis(res::app::kQuitQuestion).c_str(),
+                                      plat::MB_YESNO | plat::MB_ICONQUESTION);
+        quitConfirmOpen = 0;
+        if (HasWindow()) QuitConfirmCallback(answer == plat::IDYES, this);
+        return;
+    }
+    closing = 1;
+    delete popupMenu;
+    popupMenu = nullptr;
+    DestroyWindow();
+}
+
+void QuitConfirmCallback(bool yes, CGameWnd* window) {
+    if (window == nullptr) return;
+    if (yes) {
+        window->closing = 1;
+        window->PostMessage(plat::WM_CLOSE);
+    }
+    // On no the interpreter waits for the button to be released, so the answering
+    // click is not taken by the game.
+    if (!yes && window->GetVm()) window->GetVm()->SetWaitForRelease();
+}
+
+void CGameWnd::OnDestroy() {
+    ChangeDisplayMode(0, 0);
+    if (vm) vm->SaveMessageFlags();
+    CDSoundMgr* ds = DSound();
+    if (ds) {
+        ds->StopChannel(kKeepAliveChannel, 1);
+        ds->FreeChannel(kKeepAliveChannel);
+    }
+    destroying = 1;
+    delete clipRect;
+    clipRect = nullptr;
+    plat::ClipCursor(nullptr);
+    if (ds) ds->StopChannel(kStreamChannel, 0);
+    if (movie && !movie->IsRunning()) {
+        leaveFullScreenOnDeactivate = 0;
+        movie->Stop();
+    }
+    if (mixer) {
+        mixer->ApplySaved(0, 0);
+        mixer->ApplySaved(1, 0);
+        mixer->ApplySaved(2, 1);
+    }
+    while (fadeWorkerBusy.load() != 0) plat::SleepMs(100);
+}
+
+void CGameWnd::SetThreadPriority(plat::WPARAM level) {
+    // Nice values for lowest .. highest; raising may be refused without privilege,
+    // which leaves the thread as it was.
+    static const int kNice[5] = {10, 5, 0, -5, -10};
+    int nice = level < 5 ? kNice[level] : 0;
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), nice);
+}
+
+plat::LRESULT CGameWnd::OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM) {
+    switch (msg) {
+        case WM_USER_THREAD_PRIORITY:
+            SetThreadPriority(w);
+            break;
+        case WM_USER_STOP_STREAM:
+            if (CDSoundMgr* ds = DSound()) ds->StopChannel(kStreamChannel, 0);
+            if (vm) vm->SetChannelState(kStreamChannel, 0);
+            break;
+        case WM_USER_CD_FADE_DONE:
+            if (cd) cd->Close();
+            break;
+        case WM_USER_MOVIE_EVENT: {
+            if (!IsVisibleAndNotMinimized() || movie == nullptr) break;
+            int8_t result = movie->ProcessEvents();
+            if (result == 1) {
+                plat::SleepMs(200);
+                result = movie->ProcessEvents();
+            }
+            if (result == 2) {
+                leaveFullScreenOnDeactivate = 0;
+                movie->Stop();
+                if (cursors) cursors->Restore();
+                if (vm && vm->GetCurrentOp() == kMovieOpcode) vm->EndOp();
+                SetFocus();
+                BringWindowToTop();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+plat::LRESULT CGameWnd::OnMessage(uint32_t msg, plat::WPARAM w, plat::LPARAM) {
+    if (msg == plat::MM_MCINOTIFY && w == kMciNotifySuccessful && cd && cd->IsPlaying()) cd->OnPlayComplete();
+    return 0;
+}

@@ -1,0 +1,282 @@
+// The one top-level game window and the owner of every subsystem object: the
+// interpreter, the virtual VRAM, the packed-file readers, sound, CD, mixer, movie,
+// cursors, popup menu and the screen manager. Reached everywhere through g_pGameWnd.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Types.h"
+#include "platform/Window.h"
+#include "platform/gfx/DC.h"
+
+class CScriptVM;
+class CSoundEffectMgr;
+class CDSoundMgr;
+class CVramManager;
+class CMoviePlayer;
+class CCDAudio;
+class CMixerVolume;
+class CPackFile;
+class CGfxPackFile;
+class CCursorSet;
+class CPopupMenuHolder;
+class CSysScreenMgr;
+class CCmdWnd;
+class CCmdTextWnd;
+class CCmdLogWnd;
+class CPropertySheetBase;
+
+// One clickable area laid out by the script.
+struct ClickArea {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    uint8_t conditionKind = 0;  // 0: enabled while flag `number` is set; else while variable `number` != 0
+    uint16_t number = 0;
+    uint8_t blue = 0, green = 0, red = 0;
+    uint8_t highlighted = 0;
+};
+
+// Where each arrow key leads from an area, and where to go on from a disabled one.
+struct AreaNavEntry {
+    uint8_t up = 0, down = 0, left = 0, right = 0;
+    uint8_t upNext = 0, downNext = 0, leftNext = 0, rightNext = 0;
+    uint8_t valid = 0;
+};
+
+inline constexpr int kClickAreaCount = 64;
+inline constexpr int kCmdTextWndCount = 5;
+// The custom messages of the main window.
+inline constexpr uint32_t WM_USER_THREAD_PRIORITY = plat::WM_USER + 5;
+inline constexpr uint32_t WM_USER_STOP_STREAM = plat::WM_USER + 65;
+inline constexpr uint32_t WM_USER_CD_FADE_DONE = plat::WM_USER + 272;
+inline constexpr uint32_t WM_USER_SCREENSHOT = plat::WM_USER + 402;
+inline constexpr uint32_t WM_USER_MOVIE_EVENT = plat::WM_USER + 787;
+inline constexpr int kAcceleratorTable = 166;
+
+class CGameWnd : public plat::Window {
+public:
+    CGameWnd();
+    ~CGameWnd() override;
+
+    // 1 on success, 0 on failure (start-up then ends).
+    int Create();
+
+    // The per-pass work of the game loop.
+    void Tick(uint32_t ticks, uint32_t now);
+    void Update(uint32_t now);
+    void ClickAdvance();
+    int CaptureForClick();
+    void ActivateMessageWindows(plat::POINT point);
+    void EndScriptWait();
+    // -1 ends the Ctrl skip, 0 toggles the message skip, 1 starts the Ctrl skip.
+    void SetSkip(int mode);
+
+    void SetDisplayMode(int fullScreen, int force);
+    int ChangeDisplayMode(int toFullScreen, int force);
+    // Our desktop has no task bar or tool bars for the game to hide: both do nothing.
+    void ShowDesktopToolbars(int show, int alsoBaseBars) {}
+    void SetBaseBarsVisible(int show) {}
+
+    // Modal message boxes inside the modal bracket (rightClickMenuAllowed saved and
+    // cleared, modalUi set). Texts are CP932.
+    int MessageBoxTitled(const char* text, unsigned type);
+    int MessageBoxEx(const char* text, const char* caption, unsigned type);
+
+    void InvalidateAndUpdate(const plat::RECT* rect, int erase = 0);
+    // "<data folder 0>DOZIREDI.SAV"; the length copied.
+    size_t GetSaveFilePath(char* buffer, size_t size) const;
+    // Bytes of one slot record for the interpreter's flag and variable counts (x 60 with all).
+    int64_t GetSaveSlotSize(bool all) const;
+    uint32_t GetSaveHeaderSize(bool fromFile) const;
+    void PaintVram(const plat::RECT& rect, plat::DC* dc, int32_t dx, int32_t dy);
+    uint8_t IsAppActive() const { return appActive; }
+    void ShowMessageWindows(int state);
+    int GetMessageWindowState();
+    CMixerVolume* GetMixer() const { return mixer; }
+    // (Re)loads the silent loop "MUON.WAV" into channel 41 and plays it; also after
+    // the output rate changed.
+    void StartKeepAliveSound();
+    // A system screen is open (the screen manager decides).
+    bool IsScreenActive() const;
+    bool IsVisibleAndNotMinimized() const { return IsWindowVisible() && !IsIconic(); }
+    // The quit confirmation is showing.
+    bool IsQuitConfirmOpen() const { return quitConfirmOpen; }
+
+    bool PreTranslateMessage(plat::MSG& msg) override;
+    // The accelerator table 166.
+    static std::vector<plat::Accel> AcceleratorTable();
+
+    // --- input and commands (begin) ---
+    // Mouse, wheel and keys: a system screen takes them while one is open; else the
+    // message windows, the clickable areas, the scroll view and the click of the
+    // game loop, in that order (game/GameWndInput.cpp).
+    void OnLButtonDown(uint32_t flags, plat::POINT pt) override;
+    void OnLButtonUp(uint32_t flags, plat::POINT pt) override;
+    void OnRButtonDown(uint32_t flags, plat::POINT pt) override;
+    void OnRButtonUp(uint32_t flags, plat::POINT pt) override;
+    void OnMButtonDown(uint32_t flags, plat::POINT pt) override;
+    void OnMButtonUp(uint32_t flags, plat::POINT pt) override;
+    void OnMouseMove(uint32_t flags, plat::POINT pt) override;
+    bool OnMouseWheel(uint32_t flags, int16_t delta, plat::POINT pt) override;
+    void OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t flags) override;
+    void OnKeyUp(uint32_t vk, uint32_t repeat, uint32_t flags) override;
+    bool OnCommand(plat::WPARAM w, plat::LPARAM l) override;
+    // Command 2002: hidden or absent message windows slide back, shown ones slide away.
+    void OnToggleWindows();
+    // The backlog screen, when the script allows it and there is a backlog.
+    void TryOpenBacklog();
+    // Input and commands are dropped while closing and once the script has ended.
+    bool InputClosed() const;
+    // The message windows are hidden (state 2).
+    bool MessageWindowsHidden();
+
+    // Clickable areas and hit map: the interface the input handlers and opcodes
+    // reach; the areas themselves are not built yet, so no area is ever hit and
+    // no area wait starts (game/GameWndAreas.cpp).
+    int HitTestArea(plat::POINT pt);
+    void ReportAreaResult(int32_t x, int32_t y, int button);
+    void MoveAreaHighlightByKey(uint32_t vk);
+    void UpdateAreaHover(plat::POINT pt);
+    void SetNavDefault(int32_t value);
+    void StartAreaClickWait();
+    void StopAreaClickWait();
+    void PollAreaInput(int32_t varArea, int32_t varState, int32_t count, bool cancelAllowed, bool useRecorded);
+    void StartAreaHover(int32_t varArea, int32_t varState, int32_t count, bool rightAnswers, bool useRecorded);
+    bool LoadHitMap(const char* name, int32_t x, int32_t y);
+    void ClearHitMap();
+    void PaintHitMap(const int32_t values[9]);
+
+    // Screen and dialog launchers and the quick save and load: the interface the
+    // input handlers reach; no screen or sheet exists yet, so none opens
+    // (game/GameWndLaunchers.cpp).
+    bool OpenMenuScreen();
+    bool OpenBacklogScreenNow();
+    bool OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd* window), CGameWnd* context);
+    bool IsScreenOpen(int id) const;
+    void SetConfirmKind(int id, int kind);
+    void PlaySystemSound(const char* name, int optional, int volume);
+    bool AnyQuickSlotUsed() const;
+    bool IsQuickConfirmOn() const;
+    void QuickSave();
+    void QuickLoad();
+    void ReturnToTitle();
+    void OpenSystemSheet(int page);
+    void OpenDataSheet(int modes, int kind, int page);
+    // --- input and commands (end) ---
+
+    // Owned objects.
+    CScriptVM* GetVm() const { return vm; }
+    CVramManager* GetVram() const { return vram; }
+    CSoundEffectMgr* GetSoundMgr() const { return soundMgr; }
+    CCursorSet* GetCursors() const { return cursors; }
+    CSysScreenMgr* GetScreenMgr() const { return screenMgr; }
+    CMoviePlayer* GetMovie() const { return movie; }
+    CCDAudio* GetCd() const { return cd; }
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnPaint(const plat::RECT& rect) override;
+    void OnMove(int x, int y) override;
+    void OnSize(uint32_t type, int cx, int cy) override;
+    void OnActivate(uint32_t state, bool minimized) override;
+    void OnActivateApp(bool active) override;
+    void OnClose() override;
+    plat::LRESULT OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM l) override;
+    plat::LRESULT OnMessage(uint32_t msg, plat::WPARAM w, plat::LPARAM l) override;
+
+private:
+    friend void QuitConfirmCallback(bool yes, CGameWnd* window);
+    CDSoundMgr* DSound() const;
+    int CheckSoundStatus(uint8_t result, uint32_t code);
+    bool OpenDataKinds();
+    void OpenSaveFile();
+
+    void UpdateWaitCursor();
+    void DeactivationStep();
+    void ReactivationStep();
+    void PauseStep();
+    void ResumeStep();
+    void ResumeMedia();
+    void ApplyPlacement();
+    void ReleaseCaptures();
+    void SetThreadPriority(plat::WPARAM level);
+
+    uint8_t quitConfirmOpen = 0;
+
+public:
+    // Fields in their declaration order.
+    uint8_t created = 0;
+    uint8_t destroying = 0;
+    uint8_t appliedDisplayMode = 255;  // 1 the 640x480 mode, 0 the desktop mode, 255 none yet
+    CCmdWnd* cmdWnd = nullptr;
+    CCmdTextWnd* cmdTextWnd[kCmdTextWndCount] = {};
+    CCmdLogWnd* cmdLogWnd = nullptr;
+    uint8_t leaveFullScreenOnDeactivate = 1;
+    uint32_t baseBarCount = 0;
+    void* baseBarList = nullptr;  // never filled: our desktop has no tool bars to hide
+    ClickArea clickAreas[kClickAreaCount];
+    uint8_t leftHeld = 0, rightHeld = 0, middleHeld = 0;
+    uint8_t closing = 0;
+    // Clickable-area input state.
+    AreaNavEntry areaNav[kClickAreaCount];
+    uint8_t areaCount = 0;
+    uint8_t areaWaitActive = 0;
+    uint8_t areaHoverMode = 0;
+    int32_t resultVarArea = 0, resultVarState = 0;
+    uint8_t clicked = 0, clickByKey = 0, cancelled = 0;
+    plat::POINT clickPoint;
+    int8_t currentArea = -1;
+    int8_t defaultArea = 0;
+    uint8_t keyNavActive = 0;
+    plat::POINT lastMousePoint;
+    uint8_t escReleased = 0;
+    uint8_t keyClick = 0;
+    plat::RECT* clipRect = nullptr;
+    CCursorSet* cursors = nullptr;
+    uint8_t modalUi = 0;
+    uint8_t rightClickMenuAllowed = 0;
+    uint8_t sheetOpen = 0;
+    uint8_t backlogAllowed = 0;
+    CPackFile* dataPack = nullptr;
+    CPackFile* voicePack = nullptr;
+    CPackFile* sePack = nullptr;
+    CPackFile* midiPack = nullptr;
+    CPackFile* wmscPack = nullptr;
+    CGfxPackFile* gfxPack = nullptr;
+    CScriptVM* vm = nullptr;
+    CSoundEffectMgr* soundMgr = nullptr;
+    CVramManager* vram = nullptr;
+    CMoviePlayer* movie = nullptr;
+    CCDAudio* cd = nullptr;
+    CMixerVolume* mixer = nullptr;
+    CPopupMenuHolder* popupMenu = nullptr;
+    uint8_t loadAllowed = 1;
+    uint8_t saveAllowed = 0;
+    int hAccel = 0;                 // accelerator table number, 0 until created
+    uint8_t* hitMap = nullptr;      // 640x480 area numbers, allocated when first painted
+    uint8_t resumeVolumeDelay = 0;
+    std::atomic<uint8_t> fadeWorkerBusy{0};  // written by the fade worker thread, read here
+    uint8_t savedRightClickMenu = 0;
+    uint8_t fadeOutWait = 0;
+    CSysScreenMgr* screenMgr = nullptr;
+    CPropertySheetBase* propertySheet = nullptr;
+    uint8_t leftCaptured = 0, rightCaptured = 0, middleCaptured = 0;
+    uint8_t appActive = 1;
+    uint8_t reactivationPending = 1;
+    uint8_t windowActive = 0;
+    uint8_t wasMinimized = 0;
+    uint8_t sizeSeen = 0;
+    uint8_t mediaResumed = 0;
+};
+
+extern CGameWnd* g_pGameWnd;
+
+// The answer to the quit question: yes closes the window, no keeps the answering
+// click from also reaching the game.
+void QuitConfirmCallback(bool yes, CGameWnd* window);
+// The answers of the quick save and quick load confirmations.
+void QuickSaveConfirmCallback(bool yes, CGameWnd* window);
+void QuickLoadConfirmCallback(bool yes, CGameWnd* window);

@@ -1,0 +1,283 @@
+// The main window's creation and its failures, activation in window and full
+// screen, and closing with the quit question.
+#include "support/GameWndFixture.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/Codec.h"
+#include "res/AppText.h"
+#include "res/Sjis.h"
+#include "script/ScriptVM.h"
+#include "sound/MoviePlayer.h"
+
+class GameWndTest : public GameFolderTest {
+protected:
+    void SetUp() override {
+        GameFolderTest::SetUp();
+        plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+        WriteScenario("START", kCountingScenario);
+    }
+    void TearDown() override {
+        plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+        plat::SetConversionPathUsable(true);
+        GameFolderTest::TearDown();
+    }
+    const std::vector<plat::headless::MessageBoxRecord>& Boxes() { return plat::headless::MessageBoxes(); }
+};
+
+TEST_F(GameWndTest, StartsWithItsObjectsAndAHeadlessWindow) {
+    plat::headless::SetDesktop(1024, 768, 32);
+    ASSERT_TRUE(Start());
+    ASSERT_NE(g_pGameWnd, nullptr);
+    EXPECT_TRUE(g_pGameWnd->HasWindow());
+    EXPECT_TRUE(plat::headless::WindowOpen());
+    EXPECT_FALSE(plat::headless::WindowFullScreen());
+    EXPECT_NE(g_pGameWnd->GetVm(), nullptr);
+    EXPECT_NE(g_pGameWnd->GetVram(), nullptr);
+    EXPECT_NE(g_pGameWnd->GetCursors(), nullptr);
+    EXPECT_NE(g_pGameWnd->GetScreenMgr(), nullptr);
+    EXPECT_EQ(g_pGameWnd->created, 1);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(g_pGameWnd->GetVm()->GetChannelState(41), 2);  // the keep-alive sound loops
+    EXPECT_EQ(plat::headless::WindowTitleUtf8(), "カヴェル体験版");
+}
+
+TEST_F(GameWndTest, NoSoundDeviceAsksAndNoEndsStartUp) {
+    for (int answer : {plat::IDYES, plat::IDNO}) {
+        plat::headless::Reset();
+        theApp.ResetToConstructed();
+        plat::SetAudioBackend(plat::AudioBackend::kNone);
+        plat::headless::QueueMessageBoxAnswer(answer);
+        bool ok = Start();
+        EXPECT_EQ(ok, answer == plat::IDYES);
+        ASSERT_FALSE(Boxes().empty());
+        const std::string& text = Boxes()[0].textCp932;
+        EXPECT_EQ(text.rfind(res::Sjis(res::app::kNoDirectSound), 0), 0u);
+        EXPECT_NE(text.find(" ( CODE = "), std::string::npos);
+        EXPECT_EQ(Boxes()[0].captionCp932, res::Sjis(res::app::kWarningCaption));
+        EXPECT_EQ(theApp.voiceOn, 0);
+        EXPECT_EQ(theApp.seOn, 0);
+        EXPECT_EQ(theApp.bgmOn, 1);
+        EXPECT_EQ(g_pGameWnd != nullptr, ok);
+        theApp.ExitInstance();
+        EXPECT_EQ(g_pGameWnd, nullptr);
+    }
+    started = false;
+}
+
+TEST_F(GameWndTest, UnusableCodecPathAsksAndNoEndsStartUp) {
+    for (int answer : {plat::IDYES, plat::IDNO}) {
+        plat::headless::Reset();
+        theApp.ResetToConstructed();
+        plat::SetConversionPathUsable(false);
+        plat::headless::QueueMessageBoxAnswer(answer);
+        bool ok = Start();
+        EXPECT_EQ(ok, answer == plat::IDYES);
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes()[0].textCp932.rfind(res::Sjis(res::app::kNoAdpcm) + " ( CODE = 0:", 0), 0u);
+        EXPECT_EQ(Boxes()[0].captionCp932, res::Sjis(res::app::kWarningCaption));
+        EXPECT_EQ(Boxes()[0].flags & plat::MB_TYPEMASK, plat::MB_YESNO);
+        // Unlike a missing device, the sound settings stay as they were.
+        EXPECT_EQ(theApp.seOn, 1);
+        EXPECT_EQ(g_pGameWnd != nullptr, ok);
+        if (ok) {
+            EXPECT_EQ(g_pGameWnd->GetVm()->GetChannelState(41), 2) << "PCM still plays";
+        }
+        theApp.ExitInstance();
+        EXPECT_EQ(g_pGameWnd, nullptr);
+    }
+    started = false;
+}
+
+TEST_F(GameWndTest, MissingKeepAliveSoundIsReportedAndTheGameRuns) {
+    std::filesystem::remove(game + "/DATA/MUON.WAV");
+    ASSERT_TRUE(Start());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().textCp932, res::Sjis(res::app::kKeepAliveFailed));
+    EXPECT_EQ(g_pGameWnd->GetVm()->GetChannelState(41), 0);
+}
+
+TEST_F(GameWndTest, MissingGraphicsKindShowsString30001AndFails) {
+    std::filesystem::remove(game + "/GGD");
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(g_pGameWnd, nullptr);
+    bool shown = false;
+    for (const auto& box : Boxes())
+        if (box.textCp932 == res::Sjis("連結ファイル GGD が使用できません。")) shown = true;
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(GameWndTest, MissingStartScenarioEndsTheRunCleanly) {
+    std::filesystem::remove(game + "/ISF/START");
+    bool ok = Start();
+    if (ok) {
+        // The window opened; the first pass finds no scenario and the game ends.
+        for (uint32_t t = 1; t < 50 && g_pGameWnd->HasWindow(); ++t) {
+            clock->Set(700000 + t);
+            theApp.OnIdle(0);
+        }
+        EXPECT_FALSE(g_pGameWnd->HasWindow());
+        clock->Set(700100);
+        EXPECT_FALSE(theApp.OnIdle(0));
+    } else {
+        EXPECT_EQ(g_pGameWnd, nullptr);
+    }
+}
+
+TEST_F(GameWndTest, DeactivationInFullScreenLeavesItAndReactivationReturns) {
+    plat::headless::SetDesktop(640, 480, 32);
+    ASSERT_TRUE(Start());
+    CGameWnd* w = g_pGameWnd;
+    ASSERT_EQ(theApp.fullScreen, 1);
+    w->SendMessage(plat::WM_ACTIVATEAPP, 1);
+    w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
+    EXPECT_EQ(w->appliedDisplayMode, 1);
+
+    w->SendMessage(plat::WM_ACTIVATEAPP, 0);
+    EXPECT_EQ(w->appActive, 0);
+    EXPECT_EQ(w->appliedDisplayMode, 0);
+    EXPECT_TRUE(w->IsIconic());  // full screen minimises when the game loses the foreground
+    EXPECT_EQ(w->mediaResumed, 0);
+
+    w->ShowWindow(plat::SW_RESTORE);
+    w->SendMessage(plat::WM_ACTIVATEAPP, 1);
+    w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
+    EXPECT_EQ(w->appActive, 1);
+    EXPECT_EQ(w->appliedDisplayMode, 1);
+    EXPECT_EQ(w->mediaResumed, 1);
+    EXPECT_EQ(w->resumeVolumeDelay, 1);
+    EXPECT_TRUE(plat::headless::WindowFullScreen());
+}
+
+TEST_F(GameWndTest, ModalUiKeepsFullScreenOnDeactivation) {
+    plat::headless::SetDesktop(640, 480, 32);
+    ASSERT_TRUE(Start());
+    CGameWnd* w = g_pGameWnd;
+    w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
+    w->modalUi = 1;
+    w->SendMessage(plat::WM_ACTIVATEAPP, 0);
+    EXPECT_FALSE(w->IsIconic());
+    EXPECT_EQ(w->appliedDisplayMode, 1);
+    EXPECT_EQ(w->leaveFullScreenOnDeactivate, 1);
+}
+
+TEST_F(GameWndTest, DeactivationInAWindowPausesWithoutMinimising) {
+    plat::headless::SetDesktop(1024, 768, 32);
+    ASSERT_TRUE(Start());
+    CGameWnd* w = g_pGameWnd;
+    w->leftHeld = w->rightHeld = 1;
+    w->leftCaptured = 1;
+    w->SendMessage(plat::WM_ACTIVATEAPP, 0);
+    EXPECT_EQ(w->appActive, 0);
+    EXPECT_FALSE(w->IsIconic());
+    EXPECT_EQ(w->leftHeld + w->rightHeld + w->leftCaptured, 0);
+    w->SendMessage(plat::WM_ACTIVATEAPP, 1);
+    w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
+    EXPECT_EQ(w->appActive, 1);
+    EXPECT_EQ(w->mediaResumed, 1);
+    EXPECT_EQ(w->reactivationPending, 0);
+}
+
+TEST_F(GameWndTest, WindowMoveIsRecordedOnlyInAnActiveWindow) {
+    plat::headless::SetDesktop(1024, 768, 32);
+    ASSERT_TRUE(Start());
+    g_pGameWnd->MoveTo(30, 40);
+    g_pGameWnd->SendMessage(plat::WM_MOVE, 0, plat::MakePointLParam(30, 40));
+    EXPECT_EQ(theApp.windowX, 30);
+    EXPECT_EQ(theApp.windowY, 40);
+    g_pGameWnd->SendMessage(plat::WM_ACTIVATEAPP, 0);
+    g_pGameWnd->MoveTo(50, 60);
+    g_pGameWnd->SendMessage(plat::WM_MOVE, 0, plat::MakePointLParam(50, 60));
+    EXPECT_EQ(theApp.windowX, 30);
+}
+
+TEST_F(GameWndTest, CloseAsksAndYesDestroysTheWindow) {
+    ASSERT_TRUE(Start());
+    plat::headless::QueueMessageBoxAnswer(plat::IDYES);
+    g_pGameWnd->SendMessage(plat::WM_CLOSE);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].textCp932, res::Sjis(res::app::kQuitQuestion));
+    EXPECT_EQ(g_pGameWnd->closing, 1);
+    EXPECT_EQ(g_pGameWnd->modalUi, 0);
+    // The confirmed close is posted; handling it destroys the window.
+    g_pGameWnd->SendMessage(plat::WM_CLOSE);
+    EXPECT_FALSE(g_pGameWnd->HasWindow());
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(GameWndTest, CloseThroughTheLoopAsksOnceAndYesEndsTheRun) {
+    WriteScenario("START", "wait: CLK 1, 0\n JP wait\n");
+    const uint32_t start = plat::NowMs();
+    plat::headless::ScheduleClose(start + 500);
+    // Should the first close not end the game, the second would ask again.
+    plat::headless::ScheduleClose(start + 2000);
+    plat::headless::QueueMessageBoxAnswer(plat::IDYES);
+    theApp.Run();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].textCp932, res::Sjis(res::app::kQuitQuestion));
+    EXPECT_FALSE(Boxes()[0].defaultAnswer);
+    EXPECT_FALSE(plat::headless::WindowOpen());
+    EXPECT_EQ(g_pGameWnd, nullptr);
+    EXPECT_LT(int32_t(plat::NowMs() - start), 2000);
+}
+
+TEST_F(GameWndTest, MovieEndEventEndsOnlyTheMovieInstruction) {
+    theApp.movieEnabled = 1;
+    WriteScenario("START", "AVIP 0, 0, 640, 480, \"OP\"\n HS 1, 1\nwait: CLK 1, 0\n JP wait\n");
+    ASSERT_TRUE(Start());
+    CGameWnd* w = g_pGameWnd;
+    CMoviePlayer* movie = w->GetMovie();
+    ASSERT_NE(movie, nullptr);
+    movie->standIn.enabled = true;
+    CScriptVM* vm = w->GetVm();
+    auto pass = [&, t = uint32_t(600000)]() mutable {
+        clock->Set(t += 20);
+        theApp.OnIdle(0);
+    };
+    for (int i = 0; i < 20 && vm->GetCurrentOp() != 0xF3; ++i) pass();
+    ASSERT_EQ(vm->GetCurrentOp(), 0xF3);
+    ASSERT_TRUE(movie->IsRunning());
+
+    // An event that is not the end leaves the movie playing.
+    w->SendMessage(WM_USER_MOVIE_EVENT);
+    pass();
+    EXPECT_EQ(vm->GetCurrentOp(), 0xF3);
+    EXPECT_EQ(vm->GetVariable(1), 0);
+    // The end stops the movie and ends the instruction; the script goes on.
+    movie->standIn.nextEvent = 2;
+    w->SendMessage(WM_USER_MOVIE_EVENT);
+    EXPECT_FALSE(movie->IsRunning());
+    EXPECT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitIdle);
+    for (int i = 0; i < 5 && vm->GetCurrentOp() != CScriptVM::kWaitClick; ++i) pass();
+    EXPECT_EQ(vm->GetVariable(1), 1);
+    ASSERT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitClick);
+
+    // A late end event from a movie that still runs leaves another instruction alone.
+    movie->standIn.running = true;
+    movie->standIn.nextEvent = 2;
+    w->SendMessage(WM_USER_MOVIE_EVENT);
+    EXPECT_FALSE(movie->IsRunning());
+    EXPECT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitClick);
+}
+
+TEST_F(GameWndTest, CloseAnsweredNoKeepsPlaying) {
+    ASSERT_TRUE(Start());
+    g_pGameWnd->rightClickMenuAllowed = 1;
+    plat::headless::QueueMessageBoxAnswer(plat::IDNO);
+    g_pGameWnd->SendMessage(plat::WM_CLOSE);
+    EXPECT_TRUE(g_pGameWnd->HasWindow());
+    EXPECT_EQ(g_pGameWnd->closing, 0);
+    EXPECT_EQ(g_pGameWnd->rightClickMenuAllowed, 1);  // the modal bracket put it back
+}
+
+TEST_F(GameWndTest, AcceleratorsOfTable166) {
+    std::vector<plat::Accel> table = CGameWnd::AcceleratorTable();
+    auto commandFor = [&](uint8_t flags, uint16_t key) -> int {
+        for (const plat::Accel& a : table)
+            if (a.flags == flags && a.key == key) return a.cmd;
+        return -1;
+    };
+    EXPECT_EQ(commandFor(plat::FVIRTKEY, plat::VK_F1), 32776);
+    EXPECT_EQ(commandFor(plat::FVIRTKEY | plat::FALT, plat::VK_RETURN), 32804);
+    EXPECT_EQ(commandFor(plat::FVIRTKEY, plat::VK_F11), 32786);
+    EXPECT_EQ(commandFor(plat::FVIRTKEY | plat::FCONTROL, '5'), 32797);  // the first Ctrl+5 wins
+    EXPECT_EQ(commandFor(plat::FVIRTKEY, plat::VK_RETURN), -1);
+}

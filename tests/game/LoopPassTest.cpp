@@ -1,0 +1,107 @@
+// One idle pass of the game loop: whole 17 ms ticks with the rest carried, the
+// game clock standing still while inactive, no script step while hidden or
+// minimised, the end of the script, and the skip keys released behind a dialog.
+#include "support/GameWndFixture.h"
+#include "platform/audio/AudioDevice.h"
+#include "script/ScriptVM.h"
+
+class LoopTest : public GameFolderTest {
+protected:
+    void SetUp() override {
+        GameFolderTest::SetUp();
+        plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+    }
+    void StartWith(const char* scenario) {
+        WriteScenario("START", scenario);
+        ASSERT_TRUE(Start());
+        ASSERT_NE(g_pGameWnd, nullptr);
+        vm = g_pGameWnd->GetVm();
+        ASSERT_NE(vm, nullptr);
+    }
+    bool PassAt(uint32_t now) {
+        clock->Set(now);
+        return theApp.OnIdle(0);
+    }
+    CScriptVM* vm = nullptr;
+};
+
+TEST_F(LoopTest, TicksAreWhole17MsStepsAndTheRestCarries) {
+    StartWith(kCountingScenario);
+    struct Case {
+        uint32_t start;
+        uint32_t elapsed;
+        uint32_t tickClockAfter;  // relative to start
+    } cases[] = {
+        {200000, 17, 0},       // exactly 17 ms is not yet a tick
+        {200000, 18, 17},      // one tick, 1 ms carried
+        {200000, 34, 34},      // two ticks
+        {200000, 52, 51},      // three ticks, 1 ms carried
+        {0xFFFFFFF8u, 18, 17}, // across the wrap of the clock
+        {0xFFFFFFF8u, 5, 0},
+    };
+    for (const Case& c : cases) {
+        theApp.tickClock = c.start;
+        ASSERT_TRUE(PassAt(c.start + c.elapsed));
+        EXPECT_EQ(theApp.tickClock, c.start + c.tickClockAfter) << c.start << "+" << c.elapsed;
+    }
+}
+
+TEST_F(LoopTest, GameClockStandsStillExactlyWhileInactive) {
+    StartWith(kCountingScenario);
+    PassAt(300000);
+    uint32_t before = theApp.GameClock();
+    g_pGameWnd->SendMessage(plat::WM_ACTIVATEAPP, 0);
+    EXPECT_EQ(g_pGameWnd->appActive, 0);
+    int steps = vm->GetVariable(0);
+    for (uint32_t t = 300010; t <= 300500; t += 10) ASSERT_TRUE(PassAt(t));
+    EXPECT_EQ(theApp.GameClock(), before);
+    EXPECT_EQ(vm->GetVariable(0), steps);  // nothing but the clocks moved
+    // The tick grid kept its phase while inactive.
+    EXPECT_EQ(plat::TimeDiff(300500, theApp.tickClock) % 17, plat::TimeDiff(300500, theApp.tickClock));
+
+    g_pGameWnd->SendMessage(plat::WM_ACTIVATEAPP, 1);
+    PassAt(300507);
+    EXPECT_EQ(theApp.GameClock(), before + 7);
+}
+
+TEST_F(LoopTest, NoStepWhileHiddenOrMinimised) {
+    StartWith(kCountingScenario);
+    for (uint32_t t = 1; t <= 10; ++t) PassAt(400000 + t);
+    int running = vm->GetVariable(0);
+    EXPECT_GT(running, 0);
+
+    g_pGameWnd->ShowWindow(plat::SW_HIDE);
+    for (uint32_t t = 11; t <= 20; ++t) ASSERT_TRUE(PassAt(400000 + t));
+    EXPECT_EQ(vm->GetVariable(0), running);
+
+    g_pGameWnd->ShowWindow(plat::SW_SHOW);
+    g_pGameWnd->ShowWindow(plat::SW_MINIMIZE);
+    for (uint32_t t = 21; t <= 30; ++t) ASSERT_TRUE(PassAt(400000 + t));
+    EXPECT_EQ(vm->GetVariable(0), running);
+
+    g_pGameWnd->ShowWindow(plat::SW_RESTORE);
+    g_pGameWnd->SendMessage(plat::WM_ACTIVATEAPP, 1);
+    for (uint32_t t = 31; t <= 40; ++t) PassAt(400000 + t);
+    EXPECT_GT(vm->GetVariable(0), running);
+}
+
+TEST_F(LoopTest, ScriptEndDestroysTheWindowAndTheNextPassEndsTheLoop) {
+    StartWith(" HINC 0\n ED\n");
+    uint32_t t = 500000;
+    while (g_pGameWnd->HasWindow() && t < 500100) ASSERT_TRUE(PassAt(++t));
+    EXPECT_FALSE(g_pGameWnd->HasWindow());
+    EXPECT_EQ(g_quitRequested, 1);
+    EXPECT_FALSE(PassAt(++t));
+}
+
+TEST_F(LoopTest, ReleasedCtrlAndShiftEndTheirSkipsWithoutAKeyUp) {
+    StartWith(kCountingScenario);
+    PassAt(600000);
+    vm->SetKeySkip(1);
+    vm->SetShiftSkip(1);
+    ASSERT_TRUE(vm->IsKeySkip());
+    // Neither key is down: their key-up went elsewhere (a dialog had the focus).
+    PassAt(600001);
+    EXPECT_FALSE(vm->IsKeySkip());
+    EXPECT_FALSE(vm->IsShiftSkip());
+}

@@ -1,0 +1,82 @@
+// A headless game folder and a fresh application object for each test: a "GGD"
+// folder, an "ISF" folder with the START scenario given, private lock and settings
+// folders, and a manual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "io/FileUtil.h"
+#include "game/GameApp.h"
+#include "game/GameWnd.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/headless/Headless.h"
+#include "tools/asm/Assembler.h"
+#include "tools/wave/Wave.h"
+
+class GameFolderTest : public ::testing::Test {
+protected:
+    // A scenario that counts its own steps in variable 0 for ever.
+    static constexpr const char* kCountingScenario = "loop:\n HINC 0\n JP loop\n";
+
+    void SetUp() override {
+        plat::UseHeadlessBackend();
+        plat::headless::Reset();
+        char pattern[] = "/tmp/tl-game-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        game = root + "/game";
+        std::filesystem::create_directories(game + "/GGD");
+        std::filesystem::create_directories(game + "/ISF");
+        std::filesystem::create_directories(root + "/run");
+        chmod((root + "/run").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        std::filesystem::create_directories(game + "/DATA");
+        WriteSilentWave(game + "/DATA/MUON.WAV");
+        SetGameDirectory(game);
+        // As InitInstance does: data folders "./" mean the game folder.
+        ASSERT_EQ(chdir(game.c_str()), 0);
+        clock = std::make_unique<plat::ManualClock>(100000);
+        theApp.ResetToConstructed();
+    }
+
+    void TearDown() override {
+        if (started) theApp.ExitInstance();
+        SetGameDirectory("");
+        if (chdir("/") != 0) ADD_FAILURE() << "chdir";
+        clock.reset();
+        plat::headless::Reset();
+        std::filesystem::remove_all(root);
+    }
+
+    // 100 ms of 16-bit mono silence at 22050 Hz.
+    static void WriteSilentWave(const std::string& path) { tlwave::WriteSilentWave(path, 100); }
+
+    void WriteScenario(const std::string& name, const char* source) {
+        std::vector<uint8_t> bytes = tlasm::AssembleOrThrow(source);
+        std::ofstream out(game + "/ISF/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    void WriteFile(const std::string& relative, const std::string& text) {
+        std::ofstream(game + "/" + relative) << text;
+    }
+
+    bool Start() {
+        started = true;
+        return theApp.InitInstance();
+    }
+
+    std::string root;
+    std::string game;
+    std::unique_ptr<plat::ManualClock> clock;
+    bool started = false;
+};
