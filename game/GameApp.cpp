@@ -30,11 +30,6 @@ constexpr uint32_t kTickMs = 17;
 // settings store's base folder.
 constexpr const char* kProductSubKey = "";
 
-void CopyFace(char (&dst)[30], const std::string& face) {
-    std::memset(dst, 0, sizeof dst);
-    std::memcpy(dst, face.data(), std::min(face.size(), sizeof dst - 1));
-}
-
 // Leading decimal digits; none gives 0.
 unsigned LeadingNumber(const char* text) {
     unsigned value = 0;
@@ -49,77 +44,9 @@ CGameApp::CGameApp() { ResetToConstructed(); }
 CGameApp::~CGameApp() = default;
 
 void CGameApp::ResetToConstructed() {
-    exeDir = CStrBuf();
-    hArrowCursor = nullptr;
-    hIcon = 0;
-    hInstance = nullptr;
-    regKey = CStrBuf();
-    mmx = 0;
-    fullScreen = 1;
-    cdDrive = -1;
-    voiceLevel = bgmLevel = seLevel = 0;
-    voicePercent = bgmPercent = sePercent = 100;
-    messageModeVariant = 0;
-    bgmType = 1;
-    bgmOn = seOn = voiceOn = 0;
-    textModeAllowed = voiceOnlyModeAllowed = textVoiceModeAllowed = 0;
-    speedAdjustable = voiceTestAllowed = seTestAllowed = 0;
-    textShown = 0;
-    voiceCtlAvailable = seCtlAvailable = bgmCtlAvailable = 0;
-    panelSwitch = 0;
-    scriptHandlesLoadSave = 0;
-    rightClickHidesWindows = 1;
-    facePictureVariant = 0;
-    messageSpeed = 64;
-    startScenario.clear();
-    helpFile.clear();
-    for (std::string& f : folder) f.clear();
-    for (std::string& k : kindName) k.clear();
-    windowX = windowY = 0;
-    displayMode = DisplayModeRecord{};
-    displayCaps = 0;
-    movieEnabled = 1;
-    title.clear();
-    windowClassName.clear();
-    voiceAvailable = 1;
-    textToSaveTitle = 0;
-    backlogRecording = 1;
-    tickClock = inactiveTotal = lastActiveTime = 0;
-    // The engine's text is CP932 whatever the desktop's locale.
-    codePage = 932;
+    static_cast<GameAppSettings&>(*this) = GameAppSettings{};
     InitFonts();
-    voiceTestCount = 7;
-    wmscChecked = wmscExists = 0;
     g_quitRequested = 0;
-}
-
-void CGameApp::InitFonts() {
-    struct Row {
-        std::string face;
-        int charSet;
-    } rows[4] = {
-        {res::Sjis(res::app::kFontGothic), SHIFTJIS_CHARSET},
-        {"MingLiU", CHINESEBIG5_CHARSET},
-        {"Times New Roman", ANSI_CHARSET},
-        {"GulimChe", HANGUL_CHARSET},
-    };
-    for (int i = 0; i < 4; ++i) {
-        CopyFace(fonts[i].face, rows[i].face);
-        CopyFace(fonts[i].altFace, rows[i].face);
-        fonts[i].charSet = rows[i].charSet;
-    }
-}
-
-FontEntry* CGameApp::GetFontEntry(int n) { return n >= 0 && n < 4 ? &fonts[n] : nullptr; }
-
-plat::BOOL CGameApp::HasVoiceFolder() { return EntryExists(folder[1], "VOICE") ? plat::TRUE : plat::FALSE; }
-
-plat::BOOL CGameApp::HasWaveMusicFolder() {
-    if (!wmscChecked) {
-        wmscExists = EntryExists(folder[1], "WMSC") ? plat::TRUE : plat::FALSE;
-        wmscChecked = plat::TRUE;
-    }
-    return wmscExists;
 }
 
 bool CGameApp::InitInstance() {
