@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/GameFont.h"
+#include "graphics/GameFont.h"
 #include "graphics/CompactCharTable.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "script/VarArray.h"
+#include "game/GameApp.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void CVramManager::SetTextLayout(int32_t charsPerLine, int32_t indentFrom, int32
 }
 
 std::unique_ptr<plat::Font> CVramManager::MakeTextFont(int32_t height, int32_t bold) const {
-    return CreateGameFont(height, bold != 0, textItalic != 0);
+    return CreateGameFont(*theApp.GetFontEntry0(), height, bold != 0, textItalic != 0);
 }
 
 // ---- the script's inline text ---------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/GameApp.h"
-#include "game/GameFont.h"
+#include "graphics/GameFont.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "textwnd/MsgWndHost.h"
@@ -179,7 +179,7 @@ int32_t CMsgWndFrame::DrawText(int32_t atX, int32_t atY, const char* text) {
 }
 
 std::unique_ptr<plat::Font> CMsgWndFrame::MakeFont() const {
-    return CreateGameFont(fontSize, bold != 0, italic != 0);
+    return CreateGameFont(*theApp.GetFontEntry0(), fontSize, bold != 0, italic != 0);
 }
 
 bool CMsgWndFrame::RebuildFont() {
