@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
 #include "io/PackFile.h"
 #include "game/PopupMenuHolder.h"
+#include "game/WindowHosts.h"
 #include "io/SystemDataFile.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/VramManager.h"
@@ -29,6 +32,7 @@
 #include "sound/MoviePlayer.h"
 #include "sound/SoundEffectMgr.h"
 #include "textwnd/CmdWnd.h"
+#include "textwnd/MsgWndSet.h"
 
 CGameWnd* g_pGameWnd = nullptr;
 
@@ -118,8 +122,8 @@ int CGameWnd::Create() {
     if (!plat::Window::Create(theApp.title, theApp.windowX, theApp.windowY, theApp.fullScreen != 0, true)) return 0;
     ShowWindow(plat::SW_SHOWNORMAL);
     // The command windows keep what their opcodes set; they are never shown.
-    cmdWnd = new CCmdWnd(this, gfxPack);
-    for (CCmdTextWnd*& wnd : cmdTextWnd) wnd = new CCmdTextWnd(this, gfxPack);
+    cmdWnd = new CCmdWnd(gfxPack);
+    for (CCmdTextWnd*& wnd : cmdTextWnd) wnd = new CCmdTextWnd(theApp, gfxPack);
     cmdLogWnd = new CCmdLogWnd();
     return 1;
 }
@@ -223,6 +227,14 @@ int CGameWnd::OnCreate() {
 
     vram = new CVramManager();
     if (!vram->Init()) return -1;
+    // The message windows reach the game through the main window's hosts. Without
+    // them the game still runs: the set is dropped.
+    if (auto set = std::unique_ptr<CMsgWndSet>(
+            new (std::nothrow) CMsgWndSet(&MainWindowMsgWndHost(), &MainWindowTextHost()));
+        set && set->CreateWindows()) {
+        delete vram->msgWndSet;
+        vram->msgWndSet = set.release();
+    }
     vram->SetRepaintHandler([this](const plat::RECT& rect) { InvalidateAndUpdate(&rect, 0); });
     if (!OpenDataKinds()) return -1;
     theApp.HasWaveMusicFolder();

@@ -78,13 +78,7 @@ bool CVramManager::Init() {
         delete *target;
         *target = s.release();
     }
-    // Without its message windows the game still runs: the set is dropped.
-    delete msgWndSet;
-    msgWndSet = new (std::nothrow) CMsgWndSet();
-    if (msgWndSet && !msgWndSet->CreateWindows()) {
-        delete msgWndSet;
-        msgWndSet = nullptr;
-    }
+    // The message-window set comes from the game, which gives it its hosts.
     return true;
 }
 

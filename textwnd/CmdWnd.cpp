@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
 #include "graphics/Surface.h"
 
 // ---- CCmdWnd ----------------------------------------------------------------------
 
-CCmdWnd::CCmdWnd(CGameWnd* owner, CGfxPackFile* pictures) : CNVEWnd(owner, pictures) {}
+CCmdWnd::CCmdWnd(CGfxPackFile* pictures) : CNVEWnd(pictures) {}
 
 CCmdWnd::~CCmdWnd() = default;
 
@@ -28,8 +28,8 @@ void CCmdWnd::SetItemIcon(int32_t item, int32_t row, int32_t x, int32_t y) {
 
 // ---- CCmdTextWnd ------------------------------------------------------------------
 
-CCmdTextWnd::CCmdTextWnd(CGameWnd* owner, CGfxPackFile* pictures)
-    : CCmdWnd(owner, pictures), typingDelay(theApp.messageSpeed / 4) {}
+CCmdTextWnd::CCmdTextWnd(const GameAppSettings& settings, CGfxPackFile* pictures)
+    : CCmdWnd(pictures), typingDelay(settings.messageSpeed / 4) {}
 
 CCmdTextWnd::~CCmdTextWnd() = default;
 

@@ -13,6 +13,8 @@
 #include "platform/Types.h"
 #include "textwnd/NVEWnd.h"
 
+struct GameAppSettings;
+
 class CCmdWnd : public CNVEWnd {
 public:
     static constexpr int kItemCount = 32;
@@ -33,7 +35,7 @@ public:
         plat::COLORREF colour1 = 0, colour2 = 0;
     };
 
-    CCmdWnd(CGameWnd* owner, CGfxPackFile* pictures);
+    explicit CCmdWnd(CGfxPackFile* pictures);
     ~CCmdWnd() override;
 
     // The old sheet goes first; on failure there is no sheet and the cell size is 0.
@@ -59,7 +61,8 @@ public:
     // Wait-icon frames are 16 pixels wide, side by side in one picture.
     static constexpr int32_t kWaitIconFrameWidth = 16;
 
-    CCmdTextWnd(CGameWnd* owner, CGfxPackFile* pictures);
+    // Types at the player's message speed of `settings`.
+    CCmdTextWnd(const GameAppSettings& settings, CGfxPackFile* pictures);
     ~CCmdTextWnd() override;
 
     // As the base, then the text cursor goes to the text rectangle's top-left.

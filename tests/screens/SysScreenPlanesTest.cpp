@@ -7,7 +7,7 @@
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
 #include "res/Sjis.h"
-#include "screens/ScreenProbe.h"
+#include "screens/ScreenFixture.h"
 #include "support/ScratchDir.h"
 #include "tools/picenc/PicEnc.h"
 

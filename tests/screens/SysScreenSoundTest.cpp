@@ -5,13 +5,12 @@
 
 #include <filesystem>
 
-#include "game/GameApp.h"
 #include "io/PackFile.h"
 #include "platform/Backend.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/headless/Headless.h"
 #include "res/Sjis.h"
-#include "screens/ScreenProbe.h"
+#include "screens/ScreenFixture.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
 #include "support/ScratchDir.h"
@@ -57,7 +56,7 @@ protected:
         se = std::make_unique<CPackFile>(dir.Path() + "/", "SE");
         host.soundMgr = &sound;
         host.sePack = se.get();
-        theApp.seLevel = 180;
+        host.settings.seLevel = 180;
     }
     void TearDown() override { plat::headless::Reset(); }
 

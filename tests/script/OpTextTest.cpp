@@ -61,8 +61,8 @@ protected:
         ASSERT_TRUE(vram.msgWndSet->CreateWindows());
         graphics_host::SetVram(&vram);
 
-        cmdWnd = std::make_unique<CCmdWnd>(nullptr, pack.get());
-        for (auto& wnd : textWnd) wnd = std::make_unique<CCmdTextWnd>(nullptr, pack.get());
+        cmdWnd = std::make_unique<CCmdWnd>(pack.get());
+        for (auto& wnd : textWnd) wnd = std::make_unique<CCmdTextWnd>(theApp, pack.get());
     }
     void TearDown() override {
         graphics_host::SetVram(nullptr);

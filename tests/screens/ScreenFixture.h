@@ -1,6 +1,6 @@
 // A screen and a host for the screen-base tests: the host stands in for the main
 // window (a 640x480 snapshot, recorded repaints and messages, settable held
-// buttons and effect speed), the probe screen draws each button look as a solid
+// buttons, effect speed and settings of its own), the probe screen draws each button look as a solid
 // colour into plane 0 and records the calls it gets.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
+#include "io/GameAppSettings.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenHost.h"
 
@@ -52,10 +53,12 @@ public:
     }
     void ShowWindowMessage(const char* text) override { messages.emplace_back(text); }
     void ShowAppMessage(const char* text) override { messages.emplace_back(text); }
+    GameAppSettings& Settings() override { return settings; }
 
     std::vector<plat::RECT> TakeRepaints() { return std::exchange(repaints, {}); }
 
     CSurface snapshot;
+    GameAppSettings settings{};
     bool hasSnapshot = true;
     CGfxPackFile* gfxPack = nullptr;
     CVramManager* vram = nullptr;
