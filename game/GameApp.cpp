@@ -117,8 +117,8 @@ void CGameApp::LoadDefaults() {
 
     // Signed halving, never above or left of the desktop's corner.
     plat::DesktopMode desktop = plat::GetDesktopMode();
-    windowX = std::max(0, (desktop.width - 640) / 2 - 2);
-    windowY = std::max(0, (desktop.height - 480) / 2 - 10);
+    windowX = std::max(0, (desktop.width - plat::kScreenWidth) / 2 - 2);
+    windowY = std::max(0, (desktop.height - plat::kScreenHeight) / 2 - 10);
 
     messageModeVariant = 0;
     textModeAllowed = voiceOnlyModeAllowed = textVoiceModeAllowed = plat::TRUE;
@@ -150,7 +150,7 @@ plat::BOOL CGameApp::CheckDisplay() {
         return plat::FALSE;
     }
     displayCaps = FindFullScreenMode(desktop.bitsPerPixel) ? 1 : 0;
-    if (desktop.width > 640 && desktop.height > 480) displayCaps |= 2;
+    if (desktop.width > plat::kScreenWidth && desktop.height > plat::kScreenHeight) displayCaps |= 2;
     if (displayCaps == 0 || displayCaps == 1)
         fullScreen = 1;
     else if (displayCaps == 2)
@@ -161,7 +161,7 @@ plat::BOOL CGameApp::CheckDisplay() {
 bool CGameApp::FindFullScreenMode(int bitsPerPixel) {
     // Full screen is the desktop's own mode with the picture letterboxed, so the
     // 640x480 mode the game asks for always exists.
-    displayMode = DisplayModeRecord{640, 480, bitsPerPixel, 0};
+    displayMode = DisplayModeRecord{plat::kScreenWidth, plat::kScreenHeight, bitsPerPixel, 0};
     return true;
 }
 
@@ -189,7 +189,7 @@ bool CGameApp::OnIdle(long) {
     CGameWnd* wnd = g_pGameWnd;
     if (wnd == nullptr) return false;
 
-    if (!wnd->appActive) {
+    if (!wnd->activation.appActive) {
         uint32_t now = plat::NowMs();
         int32_t sinceTick = plat::TimeDiff(now, tickClock);
         tickClock = sinceTick < 0 ? now : now - uint32_t(sinceTick) % kTickMs;

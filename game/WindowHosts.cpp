@@ -67,32 +67,32 @@ public:
     // until it does, planes of kinds 0 and 1 stay empty.
     CSurface* GetSnapshotSurface() override { return nullptr; }
     CSurface* GetThumbnailSurface() override { return nullptr; }
-    CVramManager* GetVram() override { return g_pGameWnd ? g_pGameWnd->vram : nullptr; }
-    CGfxPackFile* GetGfxPack() override { return g_pGameWnd ? g_pGameWnd->gfxPack : nullptr; }
-    CPackFile* GetSePack() override { return g_pGameWnd ? g_pGameWnd->sePack : nullptr; }
-    CPackFile* GetVoicePack() override { return g_pGameWnd ? g_pGameWnd->voicePack : nullptr; }
-    CSoundEffectMgr* GetSoundMgr() override { return g_pGameWnd ? g_pGameWnd->soundMgr : nullptr; }
-    CMixerVolume* GetMixer() override { return g_pGameWnd ? g_pGameWnd->mixer : nullptr; }
+    CVramManager* GetVram() override { return g_pGameWnd ? g_pGameWnd->GetVram() : nullptr; }
+    CGfxPackFile* GetGfxPack() override { return g_pGameWnd ? g_pGameWnd->packs.gfxPack.get() : nullptr; }
+    CPackFile* GetSePack() override { return g_pGameWnd ? g_pGameWnd->packs.sePack.get() : nullptr; }
+    CPackFile* GetVoicePack() override { return g_pGameWnd ? g_pGameWnd->packs.voicePack.get() : nullptr; }
+    CSoundEffectMgr* GetSoundMgr() override { return g_pGameWnd ? g_pGameWnd->GetSoundMgr() : nullptr; }
+    CMixerVolume* GetMixer() override { return g_pGameWnd ? g_pGameWnd->GetMixer() : nullptr; }
 
     void Repaint(const plat::RECT& rect) override {
         if (g_pGameWnd) g_pGameWnd->InvalidateAndUpdate(&rect, 0);
     }
     void ReadHeldButtons(uint8_t* left, uint8_t* right, uint8_t* middle) override {
-        *left = g_pGameWnd ? g_pGameWnd->leftHeld : 0;
-        *right = g_pGameWnd ? g_pGameWnd->rightHeld : 0;
-        *middle = g_pGameWnd ? g_pGameWnd->middleHeld : 0;
+        *left = g_pGameWnd ? g_pGameWnd->mouse.leftHeld : 0;
+        *right = g_pGameWnd ? g_pGameWnd->mouse.rightHeld : 0;
+        *middle = g_pGameWnd ? g_pGameWnd->mouse.middleHeld : 0;
     }
-    uint8_t GetMenuAllowed() override { return g_pGameWnd ? g_pGameWnd->rightClickMenuAllowed : 0; }
+    uint8_t GetMenuAllowed() override { return g_pGameWnd ? g_pGameWnd->ui.rightClickMenuAllowed : 0; }
     void SetMenuAllowed(uint8_t allowed) override {
-        if (g_pGameWnd) g_pGameWnd->rightClickMenuAllowed = allowed;
+        if (g_pGameWnd) g_pGameWnd->ui.rightClickMenuAllowed = allowed;
     }
     int GetMessageWindowState() override { return g_pGameWnd ? g_pGameWnd->GetMessageWindowState() : 0; }
     int GetCursorShape() override {
-        if (!g_pGameWnd || !g_pGameWnd->cursors) return kArrowCursor;
-        return g_pGameWnd->cursors->GetShownSlot() + CCursorSet::kFirstNumber;
+        CCursorSet* cursors = g_pGameWnd ? g_pGameWnd->GetCursors() : nullptr;
+        return cursors ? cursors->GetShownSlot() + CCursorSet::kFirstNumber : kArrowCursor;
     }
     void SetCursorShape(int number) override {
-        if (g_pGameWnd && g_pGameWnd->cursors) g_pGameWnd->cursors->Select(number);
+        if (CCursorSet* cursors = g_pGameWnd ? g_pGameWnd->GetCursors() : nullptr) cursors->Select(number);
     }
     int GetEffectSpeed() override { return theSystemData.block.effectSpeed; }
     // The main window sets the channel manager's effect mute from the player's
@@ -206,7 +206,7 @@ public:
         return ds != nullptr && ds->IsPlaying(sound_channel::kVoice);
     }
 
-    bool IsKeyboardClick() override { return g_pGameWnd != nullptr && g_pGameWnd->keyClick != 0; }
+    bool IsKeyboardClick() override { return g_pGameWnd != nullptr && g_pGameWnd->mouse.keyClick != 0; }
     void ClickAdvance() override {
         if (g_pGameWnd) g_pGameWnd->ClickAdvance();
     }

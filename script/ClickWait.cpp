@@ -21,7 +21,7 @@ constexpr uint32_t kAutoStepMs = 20;
 
 bool MessageWindowsHidden() { return g_pGameWnd != nullptr && g_pGameWnd->GetMessageWindowState() == 2; }
 
-bool LeftButtonHeld() { return g_pGameWnd != nullptr && g_pGameWnd->leftHeld != 0; }
+bool LeftButtonHeld() { return g_pGameWnd != nullptr && g_pGameWnd->mouse.leftHeld != 0; }
 
 bool HeldNow(int vk) { return (plat::GetAsyncKeyState(vk) & 0x8000) != 0; }
 
@@ -94,8 +94,8 @@ void CScriptVM::EndClickWait() {
     skipClickRequest_ = 0;
     // PPF and SVF grant these again once the story allows it.
     if (g_pGameWnd != nullptr) {
-        g_pGameWnd->rightClickMenuAllowed = 0;
-        g_pGameWnd->saveAllowed = 0;
+        g_pGameWnd->ui.rightClickMenuAllowed = 0;
+        g_pGameWnd->ui.saveAllowed = 0;
     }
     EndOp();
 }

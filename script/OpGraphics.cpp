@@ -36,7 +36,7 @@ plat::RECT SpanRect(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void RepaintWholeWindow() {
-    if (g_pGameWnd && !g_pGameWnd->closing) g_pGameWnd->InvalidateAndUpdate(&kWholeWindow, 0);
+    if (g_pGameWnd && !g_pGameWnd->lifecycle.closing) g_pGameWnd->InvalidateAndUpdate(&kWholeWindow, 0);
 }
 
 // Whether the music is still fading the way a transition with music started it
@@ -153,9 +153,9 @@ int CScriptVM::OpGO() {
             StartBgmFadeOut(duration);
             if (vram) vram->ColourFade(duration, -1, r, g, b);
             if (g_pGameWnd) {
-                g_pGameWnd->savedRightClickMenu = g_pGameWnd->rightClickMenuAllowed;
-                g_pGameWnd->rightClickMenuAllowed = 0;
-                g_pGameWnd->fadeOutWait = 1;
+                g_pGameWnd->ui.savedRightClickMenu = g_pGameWnd->ui.rightClickMenuAllowed;
+                g_pGameWnd->ui.rightClickMenuAllowed = 0;
+                g_pGameWnd->musicFade.fadeOutWait = 1;
                 return 1;
             }
             EndOp();  // no window to wait with
@@ -242,7 +242,7 @@ void CScriptVM::AwaitMusicFade(int direction, int durationMs) {
     // and a margin.
     constexpr int kMarginMs = 2000;
     const uint32_t deadline = plat::NowMs() + uint32_t(std::max(durationMs, 0)) + kMarginMs;
-    while (!g_pGameWnd->closing && MusicStillFading(bgmSource_, direction) &&
+    while (!g_pGameWnd->lifecycle.closing && MusicStillFading(bgmSource_, direction) &&
            plat::TimeDiff(plat::NowMs(), deadline) < 0) {
         g_pGameWnd->Update(plat::NowMs());
         script_host::PumpEvents();

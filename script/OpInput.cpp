@@ -1,5 +1,7 @@
 // Input opcodes: cursors, the cursor clip and position, the clickable areas, the
 // navigation table and hit map of the main window, and the click wait.
+#include <memory>
+
 #include "game/CursorSet.h"
 #include "game/GameWnd.h"
 #include "platform/Input.h"
@@ -43,13 +45,10 @@ int CScriptVM::OpIMS() {
     rect.top = ReadValue();
     rect.right = ReadValue();
     rect.bottom = ReadValue();
-    plat::RECT** stored = g_pGameWnd != nullptr ? &g_pGameWnd->clipRect : nullptr;
+    std::unique_ptr<plat::RECT>* stored = g_pGameWnd != nullptr ? &g_pGameWnd->mouse.clipRect : nullptr;
     if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0) {
         plat::ClipCursor(nullptr);
-        if (stored) {
-            delete *stored;
-            *stored = nullptr;
-        }
+        if (stored) stored->reset();
     } else {
         plat::POINT corner{rect.left, rect.top}, far{rect.right, rect.bottom};
         plat::ClientToScreen(&corner);
@@ -58,7 +57,7 @@ int CScriptVM::OpIMS() {
         plat::ClipCursor(&rect);
         // Kept so that a change of display mode can put the clip back.
         if (stored) {
-            if (*stored == nullptr) *stored = new plat::RECT;
+            if (*stored == nullptr) *stored = std::make_unique<plat::RECT>();
             **stored = rect;
         }
     }
@@ -89,7 +88,7 @@ int CScriptVM::OpIH() {
     area.green = ReadByte();
     area.blue = ReadByte();
     if (g_pGameWnd != nullptr) {
-        ClickArea& target = g_pGameWnd->clickAreas[index & kAreaMask];
+        ClickArea& target = g_pGameWnd->areas.clickAreas[index & kAreaMask];
         area.highlighted = target.highlighted;
         target = area;
     }
@@ -116,7 +115,7 @@ int CScriptVM::OpIG() {
     g_pGameWnd->StartAreaHover(areaVariable, stateVariable, count, bit0, recorded);
     // The main window ends the instruction when an area is chosen; a hover that
     // did not start would leave the script waiting for ever.
-    if (g_pGameWnd->areaHoverMode == 0) EndOp();
+    if (g_pGameWnd->areas.areaHoverMode == 0) EndOp();
     return 1;
 }
 
@@ -138,7 +137,7 @@ int CScriptVM::OpIHK() {
     // A truncating remainder, as the script expects: -1 becomes 255.
     for (uint8_t& value : values) value = static_cast<uint8_t>(ReadValue() % kClickAreaCount);
     if (g_pGameWnd != nullptr) {
-        AreaNavEntry& entry = g_pGameWnd->areaNav[index & kAreaMask];
+        AreaNavEntry& entry = g_pGameWnd->areas.areaNav[index & kAreaMask];
         entry.up = values[0];
         entry.down = values[1];
         entry.left = values[2];

@@ -134,13 +134,13 @@ int CScriptVM::ParseFirstNumber(const char* text) {
 // Music
 
 void CScriptVM::CloseMusicEntry() {
-    if (bgmEntryOpen_ && g_pGameWnd && g_pGameWnd->wmscPack) g_pGameWnd->wmscPack->Close();
+    if (bgmEntryOpen_ && g_pGameWnd && g_pGameWnd->packs.wmscPack) g_pGameWnd->packs.wmscPack->Close();
     bgmEntryOpen_ = 0;
 }
 
 bool CScriptVM::LoadMusicEntry() {
     CDSoundMgr* ds = Channels();
-    CPackFile* pack = g_pGameWnd ? g_pGameWnd->wmscPack : nullptr;
+    CPackFile* pack = g_pGameWnd ? g_pGameWnd->packs.wmscPack.get() : nullptr;
     CFile* file = pack ? pack->Open(bgmName_.c_str(), 0) : nullptr;
     const int64_t length = file ? pack->GetLength() : 0;
     // The stream opens its own descriptors by name; the open entry only says
@@ -323,7 +323,7 @@ void CScriptVM::LoadEffect(int channel) {
     if (!ds) return;
     ds->FreeChannel(channel);
     bool opened = false;
-    if (!LoadFromPack(g_pGameWnd->sePack, seNames_[channel], channel, &opened) && opened)
+    if (!LoadFromPack(g_pGameWnd->packs.sePack.get(), seNames_[channel], channel, &opened) && opened)
         ShowMessage(res::Sjis(res::sound::kEffectLoadFailed), plat::MB_OK);
 }
 
@@ -418,7 +418,7 @@ bool CScriptVM::LoadVoice(const char* name) {
     if (!ds || !theApp.voiceAvailable) return false;
     const std::string wanted = std::string(name ? name : "").substr(0, kVoiceNameMax);
     bool opened = false;
-    if (!LoadFromPack(g_pGameWnd->voicePack, wanted, kVoiceChannel, &opened)) return false;
+    if (!LoadFromPack(g_pGameWnd->packs.voicePack.get(), wanted, kVoiceChannel, &opened)) return false;
     voiceName_ = wanted;
     return true;
 }

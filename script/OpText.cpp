@@ -78,13 +78,13 @@ void CScriptVM::SetCommandWindows(CCmdWnd* command,
 CCmdTextWnd* CScriptVM::TextCommandWindow(uint8_t w) const {
     if (w >= kTextCommandWindows) return nullptr;
     if (commandWindowsInstalled_) return installedCmdTextWnd_[w];
-    return g_pGameWnd ? g_pGameWnd->cmdTextWnd[w] : nullptr;
+    return g_pGameWnd ? g_pGameWnd->commandWindows.cmdTextWnd[w].get() : nullptr;
 }
 
 CCmdWnd* CScriptVM::CommandWindow(uint8_t w) const {
     if (w < kTextCommandWindows) return TextCommandWindow(w);
     if (commandWindowsInstalled_) return installedCmdWnd_;
-    return g_pGameWnd ? g_pGameWnd->cmdWnd : nullptr;
+    return g_pGameWnd ? g_pGameWnd->commandWindows.cmdWnd.get() : nullptr;
 }
 
 int CScriptVM::OpCW() {

@@ -131,7 +131,7 @@ void BeginChildProgram(bool fullScreen) {
     // The mixer lines are our own output's, so the child cannot change them and
     // there is nothing to remember here.
     if (fullScreen) {
-        g_pGameWnd->modalUi = 1;
+        g_pGameWnd->ui.modalUi = 1;
     } else {
         g_pGameWnd->ShowWindow(plat::SW_HIDE);
     }
@@ -145,7 +145,7 @@ void EndChildProgram(bool fullScreen) {
     }
     if (!g_pGameWnd) return;
     if (fullScreen) {
-        g_pGameWnd->modalUi = 0;
+        g_pGameWnd->ui.modalUi = 0;
         g_pGameWnd->SetDisplayMode(1, 1);
     } else {
         g_pGameWnd->SetDisplayMode(0, 1);

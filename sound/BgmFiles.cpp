@@ -33,7 +33,7 @@ bool HasName(const BgmPartRequest* part) {
 }  // namespace
 
 plat::BOOL OpenBgmFiles(BgmPartRequest* intro, BgmPartRequest* loop) {
-    CPackFile* pack = g_pGameWnd ? g_pGameWnd->wmscPack : nullptr;
+    CPackFile* pack = g_pGameWnd ? g_pGameWnd->packs.wmscPack.get() : nullptr;
     if (!pack || !HasName(loop)) return plat::FALSE;
     if (HasName(intro) && !OpenPart(*pack, intro)) return plat::FALSE;
     return OpenPart(*pack, loop) ? plat::TRUE : plat::FALSE;

@@ -236,10 +236,10 @@ void CDSoundMgr::ResumeIfLooping(int channel) {
 void CDSoundMgr::ApplyResumeDelay(int channel) {
     // After the game comes back to the foreground the voice and the music wait
     // a moment before their new volume, as players were used to.
-    if (!g_pGameWnd || g_pGameWnd->resumeVolumeDelay != 1 || g_pGameWnd->sheetOpen != 0) return;
+    if (!g_pGameWnd || g_pGameWnd->activation.resumeVolumeDelay != 1 || g_pGameWnd->ui.sheetOpen != 0) return;
     if (channel != kVoiceChannel && channel != kMusicChannel) return;
     plat::SleepMs(400);
-    g_pGameWnd->resumeVolumeDelay = 0;
+    g_pGameWnd->activation.resumeVolumeDelay = 0;
 }
 
 void CDSoundMgr::SetVolume(int channel, uint8_t level) {
@@ -310,9 +310,9 @@ plat::BOOL CDSoundMgr::FadeIn(int channel, uint32_t ms) {
     ch.fadingOut = 0;
     ch.fadingIn = 1;
     SetVolume(channel, 0);
-    if (g_pGameWnd && g_pGameWnd->resumeVolumeDelay == 1) {
+    if (g_pGameWnd && g_pGameWnd->activation.resumeVolumeDelay == 1) {
         plat::SleepMs(400);
-        g_pGameWnd->resumeVolumeDelay = 0;
+        g_pGameWnd->activation.resumeVolumeDelay = 0;
     }
     return plat::TRUE;
 }

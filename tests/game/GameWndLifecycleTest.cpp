@@ -34,7 +34,7 @@ TEST_F(GameWndTest, StartsWithItsObjectsAndAHeadlessWindow) {
     EXPECT_NE(g_pGameWnd->GetVram(), nullptr);
     EXPECT_NE(g_pGameWnd->GetCursors(), nullptr);
     EXPECT_NE(g_pGameWnd->GetScreenMgr(), nullptr);
-    EXPECT_EQ(g_pGameWnd->created, 1);
+    EXPECT_EQ(g_pGameWnd->lifecycle.created, 1);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(g_pGameWnd->GetVm()->GetChannelState(41), 2);  // the keep-alive sound loops
     EXPECT_EQ(plat::headless::WindowTitleUtf8(), "カヴェル体験版");
@@ -129,21 +129,21 @@ TEST_F(GameWndTest, DeactivationInFullScreenLeavesItAndReactivationReturns) {
     ASSERT_EQ(theApp.fullScreen, 1);
     w->SendMessage(plat::WM_ACTIVATEAPP, 1);
     w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-    EXPECT_EQ(w->appliedDisplayMode, 1);
+    EXPECT_EQ(w->display.appliedDisplayMode, 1);
 
     w->SendMessage(plat::WM_ACTIVATEAPP, 0);
-    EXPECT_EQ(w->appActive, 0);
-    EXPECT_EQ(w->appliedDisplayMode, 0);
+    EXPECT_EQ(w->activation.appActive, 0);
+    EXPECT_EQ(w->display.appliedDisplayMode, 0);
     EXPECT_TRUE(w->IsIconic());  // full screen minimises when the game loses the foreground
-    EXPECT_EQ(w->mediaResumed, 0);
+    EXPECT_EQ(w->activation.mediaResumed, 0);
 
     w->ShowWindow(plat::SW_RESTORE);
     w->SendMessage(plat::WM_ACTIVATEAPP, 1);
     w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-    EXPECT_EQ(w->appActive, 1);
-    EXPECT_EQ(w->appliedDisplayMode, 1);
-    EXPECT_EQ(w->mediaResumed, 1);
-    EXPECT_EQ(w->resumeVolumeDelay, 1);
+    EXPECT_EQ(w->activation.appActive, 1);
+    EXPECT_EQ(w->display.appliedDisplayMode, 1);
+    EXPECT_EQ(w->activation.mediaResumed, 1);
+    EXPECT_EQ(w->activation.resumeVolumeDelay, 1);
     EXPECT_TRUE(plat::headless::WindowFullScreen());
 }
 
@@ -152,28 +152,28 @@ TEST_F(GameWndTest, ModalUiKeepsFullScreenOnDeactivation) {
     ASSERT_TRUE(Start());
     CGameWnd* w = g_pGameWnd;
     w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-    w->modalUi = 1;
+    w->ui.modalUi = 1;
     w->SendMessage(plat::WM_ACTIVATEAPP, 0);
     EXPECT_FALSE(w->IsIconic());
-    EXPECT_EQ(w->appliedDisplayMode, 1);
-    EXPECT_EQ(w->leaveFullScreenOnDeactivate, 1);
+    EXPECT_EQ(w->display.appliedDisplayMode, 1);
+    EXPECT_EQ(w->activation.leaveFullScreenOnDeactivate, 1);
 }
 
 TEST_F(GameWndTest, DeactivationInAWindowPausesWithoutMinimising) {
     plat::headless::SetDesktop(1024, 768, 32);
     ASSERT_TRUE(Start());
     CGameWnd* w = g_pGameWnd;
-    w->leftHeld = w->rightHeld = 1;
-    w->leftCaptured = 1;
+    w->mouse.leftHeld = w->mouse.rightHeld = 1;
+    w->mouse.leftCaptured = 1;
     w->SendMessage(plat::WM_ACTIVATEAPP, 0);
-    EXPECT_EQ(w->appActive, 0);
+    EXPECT_EQ(w->activation.appActive, 0);
     EXPECT_FALSE(w->IsIconic());
-    EXPECT_EQ(w->leftHeld + w->rightHeld + w->leftCaptured, 0);
+    EXPECT_EQ(w->mouse.leftHeld + w->mouse.rightHeld + w->mouse.leftCaptured, 0);
     w->SendMessage(plat::WM_ACTIVATEAPP, 1);
     w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-    EXPECT_EQ(w->appActive, 1);
-    EXPECT_EQ(w->mediaResumed, 1);
-    EXPECT_EQ(w->reactivationPending, 0);
+    EXPECT_EQ(w->activation.appActive, 1);
+    EXPECT_EQ(w->activation.mediaResumed, 1);
+    EXPECT_EQ(w->activation.reactivationPending, 0);
 }
 
 TEST_F(GameWndTest, WindowMoveIsRecordedOnlyInAnActiveWindow) {
@@ -195,8 +195,8 @@ TEST_F(GameWndTest, CloseAsksAndYesDestroysTheWindow) {
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].textCp932, res::Sjis(res::app::kQuitQuestion));
-    EXPECT_EQ(g_pGameWnd->closing, 1);
-    EXPECT_EQ(g_pGameWnd->modalUi, 0);
+    EXPECT_EQ(g_pGameWnd->lifecycle.closing, 1);
+    EXPECT_EQ(g_pGameWnd->ui.modalUi, 0);
     // The confirmed close is posted; handling it destroys the window.
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     EXPECT_FALSE(g_pGameWnd->HasWindow());
@@ -260,12 +260,12 @@ TEST_F(GameWndTest, MovieEndEventEndsOnlyTheMovieInstruction) {
 
 TEST_F(GameWndTest, CloseAnsweredNoKeepsPlaying) {
     ASSERT_TRUE(Start());
-    g_pGameWnd->rightClickMenuAllowed = 1;
+    g_pGameWnd->ui.rightClickMenuAllowed = 1;
     plat::headless::QueueMessageBoxAnswer(plat::IDNO);
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     EXPECT_TRUE(g_pGameWnd->HasWindow());
-    EXPECT_EQ(g_pGameWnd->closing, 0);
-    EXPECT_EQ(g_pGameWnd->rightClickMenuAllowed, 1);  // the modal bracket put it back
+    EXPECT_EQ(g_pGameWnd->lifecycle.closing, 0);
+    EXPECT_EQ(g_pGameWnd->ui.rightClickMenuAllowed, 1);  // the modal bracket put it back
 }
 
 TEST_F(GameWndTest, AcceleratorsOfTable166) {
