@@ -34,7 +34,7 @@ public:
     CVramManager* GetVram() override { return vram; }
     CGfxPackFile* GetGfxPack() override { return gfxPack; }
     CPackFile* GetSePack() override { return sePack; }
-    CPackFile* GetVoicePack() override { return nullptr; }
+    CPackFile* GetVoicePack() override { return voicePack; }
     CSoundEffectMgr* GetSoundMgr() override { return soundMgr; }
     CMixerVolume* GetMixer() override { return nullptr; }
     void Repaint(const plat::RECT& rect) override { repaints.push_back(rect); }
@@ -64,6 +64,7 @@ public:
     CGfxPackFile* gfxPack = nullptr;
     CVramManager* vram = nullptr;
     CPackFile* sePack = nullptr;
+    CPackFile* voicePack = nullptr;
     CSoundEffectMgr* soundMgr = nullptr;
     bool effectsMuted = false;
     std::vector<plat::RECT> repaints;

@@ -1,6 +1,7 @@
 // The screens' system sounds on their own channels: loading from the sound-effect
-// pack, replaying a cached name without the pack, the failure texts, and the
-// optional sounds skipped while effects are muted.
+// pack, replaying a cached name without the pack, the failure texts, the optional
+// sounds skipped while effects are muted, and the options screen's tests and
+// volumes through the screen's own host.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "res/Sjis.h"
 #include "screens/ScreenFixture.h"
 #include "sound/DSoundMgr.h"
+#include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
 #include "support/ScratchDir.h"
 
@@ -53,9 +55,13 @@ protected:
         dir.MakeFolder("SE");
         dir.Write("SE/TITLE01.WAV", ShortWave());
         dir.Write("SE/BROKEN.WAV", std::string("RIFF....WAVEjunk"));
+        dir.MakeFolder("VOICE");
+        dir.Write("VOICE/VT2.WAV", ShortWave());
         se = std::make_unique<CPackFile>(dir.Path() + "/", "SE");
+        voice = std::make_unique<CPackFile>(dir.Path() + "/", "VOICE");
         host.soundMgr = &sound;
         host.sePack = se.get();
+        host.voicePack = voice.get();
         host.settings.seLevel = 180;
     }
     void TearDown() override { plat::headless::Reset(); }
@@ -65,6 +71,7 @@ protected:
     ScratchDir dir;
     CSoundEffectMgr sound;
     std::unique_ptr<CPackFile> se;
+    std::unique_ptr<CPackFile> voice;
     FakeHost host;
     ProbeScreen screen{&host};
 };
@@ -106,6 +113,35 @@ TEST_F(ScreenSoundTest, OptionalSoundsAreSkippedWhileMuted) {
 
     host.soundMgr = nullptr;
     EXPECT_FALSE(screen.PlaySysSoundN(0, "TITLE01", true, 100)) << "without sound nothing is played";
+}
+
+TEST_F(ScreenSoundTest, OptionTestsAndVolumesUseTheTestChannelsAndTheScreensHost) {
+    namespace ch = sound_channel;
+    host.settings.voiceLevel = 150;
+    host.settings.voiceTestCount = 3;
+
+    ASSERT_TRUE(screen.PlaySeTest("TITLE01", false, -1));
+    EXPECT_TRUE(DSound().IsPlaying(ch::kScreenEffectTest));
+    EXPECT_EQ(DSound().GetLevel(ch::kScreenEffectTest), 180);
+
+    // Of VT1..VT3 only VT2 exists: the voice test finds it, on its own channel.
+    ASSERT_TRUE(screen.PlayVoiceTest("VT", false, -1));
+    EXPECT_TRUE(DSound().IsPlaying(ch::kScreenVoiceTest));
+    EXPECT_FALSE(DSound().IsPlaying(ch::kVoice)) << "the voice test never takes the script's voice channel";
+    EXPECT_EQ(DSound().GetLevel(ch::kScreenVoiceTest), 150);
+
+    // The voice volume reaches the voice and the voice test, the effect volume the
+    // effects and the effect test; neither touches the other's channels.
+    ASSERT_TRUE(screen.SetVoiceVolume(70));
+    ASSERT_TRUE(screen.SetSeVolume(60));
+    EXPECT_EQ(DSound().GetLevel(ch::kVoice), 70);
+    EXPECT_EQ(DSound().GetLevel(ch::kScreenVoiceTest), 70);
+    EXPECT_EQ(DSound().GetLevel(ch::kFirstEffect), 60);
+    EXPECT_EQ(DSound().GetLevel(ch::kFirstEffect + ch::kEffectCount - 1), 60);
+    EXPECT_EQ(DSound().GetLevel(ch::kScreenEffectTest), 60);
+
+    host.soundMgr = nullptr;
+    EXPECT_FALSE(screen.PlayVoiceTest("VT", false, -1)) << "without the host's sound nothing is played";
 }
 
 }  // namespace

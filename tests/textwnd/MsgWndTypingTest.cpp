@@ -231,6 +231,25 @@ TEST_F(MsgWndTypingTest, AlreadyReadTextTurnsTheReadSkipOn) {
     EXPECT_EQ(wnd->state, CMsgWnd::kTyping);
 }
 
+TEST_F(MsgWndTypingTest, WithoutAnInterpreterEveryCodeStillTypesToTheEnd) {
+    // Before the game makes its interpreter (and in a window of its own) the
+    // window's questions to it are answered "no": read checks, numbers and voices
+    // change nothing, and the message still ends.
+    Open(640, 200, 0);
+    host.vm.reset();
+    Put(StreamBuilder()
+            .Code({8, 9, 0, 0, 0})
+            .Run(Sjis("あ"))
+            .Code({10, 7, 0, 2, 1})
+            .Code({19, 'V', '1', 0})
+            .Run(Sjis("い"))
+            .out);
+    TypeToEnd();
+    EXPECT_EQ(wnd->state, CMsgWnd::kIdle);
+    EXPECT_EQ(wnd->pageCharCount, 8u) << "two characters and the two zero-padded digits of 0";
+    EXPECT_STREQ(wnd->GetVoiceName(), "V1");
+}
+
 TEST_F(MsgWndTypingTest, ExcerptKeepsTheFirst79BytesWithoutTheLeadingIndent) {
     Open(640, 480, 0);
     host.ctrl = true;
