@@ -210,14 +210,13 @@ int CGameWnd::OnCreate() {
 
     vram = std::make_unique<CVramManager>();
     if (!vram->Init()) return -1;
-    // The message windows reach the game through the main window's hosts. Without
-    // them the game still runs: the set is dropped.
+    // The message windows reach the game through the main window's hosts; the VRAM
+    // manager keeps the set from here on. Without them the game still runs: a set
+    // whose windows cannot be made is dropped.
     if (auto set = std::unique_ptr<CMsgWndSet>(
             new (std::nothrow) CMsgWndSet(&MainWindowMsgWndHost(), &MainWindowTextHost()));
-        set && set->CreateWindows()) {
-        delete vram->msgWndSet;
+        set && set->CreateWindows())
         vram->msgWndSet = set.release();
-    }
     vram->SetRepaintHandler([this](const plat::RECT& rect) { InvalidateAndUpdate(&rect, 0); });
     if (!OpenDataKinds()) return -1;
     theApp.HasWaveMusicFolder();

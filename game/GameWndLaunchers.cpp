@@ -16,7 +16,8 @@ bool CGameWnd::OpenMenuScreen() { return false; }
 bool CGameWnd::OpenBacklogScreenNow() { return false; }
 
 bool CGameWnd::OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd* window), CGameWnd* context) {
-    return screenMgr != nullptr && screenMgr->OpenConfirm(text, callback, context);
+    return screenMgr != nullptr &&
+           screenMgr->OpenConfirm(text, [callback, context](bool yes) { callback(yes, context); });
 }
 
 bool CGameWnd::IsScreenOpen(int id) const { return screenMgr != nullptr && screenMgr->IsScreenOpen(id); }
