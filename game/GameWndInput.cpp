@@ -54,7 +54,9 @@ bool InsidePicture(plat::POINT pt) {
 
 }  // namespace
 
-bool CGameWnd::InputClosed() const { return lifecycle.closing != 0 || (vm != nullptr && vm->IsEndReached()); }
+bool CGameWnd::InputClosed() const {
+    return lifecycle.closing != 0 || (vm != nullptr && vm->IsEndReached());
+}
 
 bool CGameWnd::MessageWindowsHidden() { return vram != nullptr && vram->WndGetOpenStateAll() == 2; }
 

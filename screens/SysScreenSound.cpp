@@ -93,7 +93,8 @@ public:
                                    res::screen::kTestLoadFailed);
             }
         }
-        return OpenAndPlay(SoundPack::kVoice, prefix, 0, kVoiceTestChannel, level, res::screen::kTestLoadFailed);
+        return OpenAndPlay(SoundPack::kVoice, prefix, 0, kVoiceTestChannel, level,
+                           res::screen::kTestLoadFailed);
     }
 
     void Stop(int channel) const {
@@ -108,13 +109,11 @@ uint8_t LevelOr(int level, uint8_t fallback) {
     return level < 0 ? fallback : uint8_t(std::min(level, 255));
 }
 
-
 }  // namespace
 
 bool CSysScreen::PlaySysSound(const char* name, bool optional, int level) {
-    return SysSoundPlayer(*host)
-        .Play(SoundPack::kSe, name, optional, kFirstSysChannel, LevelOr(level, host->Settings().seLevel),
-              res::screen::kSeLoadFailed);
+    return SysSoundPlayer(*host).Play(SoundPack::kSe, name, optional, kFirstSysChannel,
+                                      LevelOr(level, host->Settings().seLevel), res::screen::kSeLoadFailed);
 }
 
 bool CSysScreen::PlaySysSoundN(int n, const char* name, bool optional, int level) {
@@ -138,20 +137,18 @@ bool CSysScreen::PlaySysSoundN(int n, const char* name, bool optional, int level
 }
 
 bool CSysScreen::PlayVoiceSound(const char* name, bool optional, int level) {
-    return SysSoundPlayer(*host)
-        .Play(SoundPack::kVoice, name, optional, kVoiceTestChannel, LevelOr(level, host->Settings().voiceLevel),
-              res::screen::kTestLoadFailed);
+    return SysSoundPlayer(*host).Play(SoundPack::kVoice, name, optional, kVoiceTestChannel,
+                                      LevelOr(level, host->Settings().voiceLevel),
+                                      res::screen::kTestLoadFailed);
 }
 
 bool CSysScreen::PlaySeTest(const char* name, bool optional, int level) {
-    return SysSoundPlayer(*host)
-        .Play(SoundPack::kSe, name, optional, kSeTestChannel, LevelOr(level, host->Settings().seLevel),
-              res::screen::kTestLoadFailed);
+    return SysSoundPlayer(*host).Play(SoundPack::kSe, name, optional, kSeTestChannel,
+                                      LevelOr(level, host->Settings().seLevel), res::screen::kTestLoadFailed);
 }
 
 bool CSysScreen::PlayVoiceTest(const char* prefix, bool optional, int level) {
-    return SysSoundPlayer(*host)
-        .PlayVoiceTest(prefix, optional, LevelOr(level, host->Settings().voiceLevel));
+    return SysSoundPlayer(*host).PlayVoiceTest(prefix, optional, LevelOr(level, host->Settings().voiceLevel));
 }
 
 void CSysScreen::StopSysSound(int n) {

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "io/GameAppSettings.h"
 #include "graphics/Surface.h"
+#include "io/GameAppSettings.h"
 
 // ---- CCmdWnd ----------------------------------------------------------------------
 

@@ -259,8 +259,8 @@ bool CMsgWndFrame::DrawFacePicture(int32_t id, int32_t atX, int32_t atY, CSurfac
     if (!faceCache) {
         if (!pack) return false;
         char name[32];
-        std::snprintf(name, sizeof name, MsgHost().Settings().facePictureVariant == 1 ? "FW%03dB.gg2" : "FW%03d.gg2",
-                      int(id));
+        std::snprintf(name, sizeof name,
+                      MsgHost().Settings().facePictureVariant == 1 ? "FW%03dB.gg2" : "FW%03d.gg2", int(id));
         faceCache.reset(pack->LoadImage(name, kQuiet));
         if (!faceCache) return false;
     }

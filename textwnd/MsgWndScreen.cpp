@@ -37,8 +37,7 @@ int StripOf(int button) {
 
 }  // namespace
 
-CMsgWndScreen::CMsgWndScreen(CMsgWndHost* host)
-    : CSysScreen(host), msgHost(host) {
+CMsgWndScreen::CMsgWndScreen(CMsgWndHost* host) : CSysScreen(host), msgHost(host) {
     stateRowNormal = kRowNormal;
     stateRowHover = kRowHover;
     stateRowPressed = kRowPressed;

@@ -12,8 +12,8 @@
 
 #include "game/GameApp.h"
 #include "game/WindowHosts.h"
-#include "io/SystemDataFile.h"
 #include "graphics/Surface.h"
+#include "io/SystemDataFile.h"
 #include "platform/Clock.h"
 #include "script/ScriptVM.h"
 #include "support/FakeFont.h"

@@ -15,9 +15,9 @@
 
 #include "game/GameApp.h"
 #include "game/WindowHosts.h"
-#include "io/SystemDataFile.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
+#include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
 #include "script/ScriptVM.h"
