@@ -68,7 +68,7 @@ void FormatVarNumber(const CVarArray& variables, int32_t index, int32_t minDigit
 // ---- text settings ----------------------------------------------------------------
 
 void CVramManager::SetFontHeight(int32_t height) {
-    if (height >= 1) textHeight = height;
+    if (height >= 1) textHeight = ClampTextHeight(height);
 }
 
 void CVramManager::SetFontStyle(int32_t bold, int32_t italic) {
@@ -86,7 +86,7 @@ void CVramManager::SetTextLayout(int32_t charsPerLine, int32_t indentFrom, int32
 }
 
 std::unique_ptr<plat::Font> CVramManager::MakeTextFont(int32_t height, int32_t bold) const {
-    return CreateGameFont(*theApp.GetFontEntry0(), height, bold != 0, textItalic != 0);
+    return CreateGameFont(*theApp.GetFontEntry0(), ClampTextHeight(height), bold != 0, textItalic != 0);
 }
 
 // ---- the script's inline text ---------------------------------------------------------

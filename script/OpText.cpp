@@ -11,6 +11,7 @@
 #include "game/GameWnd.h"
 #include "io/SystemDataFile.h"
 #include "graphics/VramManager.h"
+#include "graphics/VramText.h"
 #include "platform/Types.h"
 #include "res/Sjis.h"
 #include "res/TextOpText.h"
@@ -314,7 +315,8 @@ int CScriptVM::OpPF() {
 
 int CScriptVM::OpPB() {
     const uint8_t w = ReadByte();
-    const int32_t size = ReadValue();
+    // Held to what a picture can show: the window draws its text at twice the size.
+    const int32_t size = ClampTextHeight(ReadValue());
     CVramManager* vram = graphics_host::Vram();
     if (HasMessageWindow(vram, w)) vram->WndSetFontSize(w, size);
     EndOp();

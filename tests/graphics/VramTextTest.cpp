@@ -208,6 +208,10 @@ TEST_F(VramTextTest, SettingsAreClampedOrIgnored) {
     EXPECT_EQ(vram.textHeight, 16);
     vram.SetFontHeight(24);
     EXPECT_EQ(vram.textHeight, 24);
+    // No taller than a 640x480 picture can show.
+    vram.SetFontHeight(16000);
+    EXPECT_EQ(vram.textHeight, kMaxTextHeight);
+    EXPECT_EQ(kMaxTextHeight, 480);
     struct Case {
         int32_t cpl, indent, expectCpl, expectIndent;
     } const cases[] = {{0, 0, 1, 0}, {1000, 300, 255, 254}, {30, -3, 30, 0}, {10, 10, 10, 9}};

@@ -225,6 +225,24 @@ TEST_F(OpTextTest, MessageWindowSettingsReachTheWindow) {
     EXPECT_FALSE(host.vm->IsTextSpeedOn());
 }
 
+TEST_F(OpTextTest, FontSizesAreHeldToWhatAPictureCanShow) {
+    // A window draws its text at twice the size: 16000 would cost seconds and
+    // hundreds of megabytes for one character.
+    Load(R"(
+        WP 0, 0, "FRAME.GG1"
+        WP 1, 0, "FRAME.GG1"
+        WP 2, 0, "FRAME.GG1"
+        PB 0, 16000
+        PB 1, -16000
+        PB 2, 480
+        ED
+    )");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Wnd(0).GetFontSize(), 480);
+    EXPECT_EQ(Wnd(1).GetFontSize(), -480);
+    EXPECT_EQ(Wnd(2).GetFontSize(), 480);
+}
+
 TEST_F(OpTextTest, WindowNumbersOutsideTheSetEndTheInstruction) {
     // Each would otherwise wait for a window that does not exist.
     for (const char* line :
