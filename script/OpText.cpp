@@ -109,8 +109,8 @@ int CScriptVM::OpCP() {
     const uint8_t w = ReadByte(), kind = ReadByte();
     const std::string image = ReadName();
     CCmdWnd* wnd = CommandWindow(w);
-    // The pack has shown its message; the game ends at the next step.
-    if (wnd && !wnd->LoadFrame(kind, image.c_str())) stopFlag_ = 1;
+    // The window says why on stderr; the game ends at the next step.
+    if (wnd && !wnd->LoadFrameOrReport(kind, image.c_str())) stopFlag_ = 1;
     EndOp();
     return 1;
 }

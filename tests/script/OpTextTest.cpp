@@ -186,6 +186,32 @@ TEST_F(OpTextTest, AMissingPictureStopsTheGameWithoutAMessageOfItsOwn) {
     EXPECT_EQ(textWnd[0]->GetFrameKind(), CNVEWnd::kFrameNone);
 }
 
+TEST_F(OpTextTest, AFramePictureThatCannotBeUsedStopsTheGameAndSaysWhyOnStderr) {
+    // A damaged picture gets no message from the pack: only stderr tells why the game ends.
+    picenc::Bytes damaged = Solid(320, 120);
+    damaged.resize(24);
+    dir.Write("GGD/BROKEN.GG1", damaged);
+    struct Case {
+        const char* line;
+        const char* reason;
+    } const cases[] = {
+        {"CP 5, 0, \"BROKEN.GG1\"", "\"BROKEN.GG1\" is damaged"},
+        {"CP 2, 1, \"NONE\"", "\"NONE\" is not in the graphics pack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CScriptVM& vm = Load(std::string(c.line) + "\nHS 0, 1\nED\n");
+        ::testing::internal::CaptureStderr();
+        Run();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(vm.IsStopped());
+        EXPECT_EQ(vm.GetVariable(0), 0);
+        EXPECT_NE(said.find("command-window picture " + std::string(c.reason)), std::string::npos) << said;
+    }
+    EXPECT_EQ(cmdWnd->GetFrameKind(), CNVEWnd::kFrameNone);
+    EXPECT_EQ(cmdWnd->GetBackground(), nullptr);
+}
+
 // ---- message windows ------------------------------------------------------------------
 
 TEST_F(OpTextTest, MessageWindowSettingsReachTheWindow) {
