@@ -280,11 +280,21 @@ TEST_F(OpTextTest, WindowNumbersOutsideTheSetEndTheInstruction) {
     }
 }
 
-TEST_F(OpTextTest, ChoiceInputWaitsOnlyInModeZero) {
-    CScriptVM& vm = Load("CC 0, 4, 1\nHS 0, 1\nCC 0, 4, 0\nHS 0, 2\nED\n");
-    EXPECT_FALSE(Run(50));
-    EXPECT_EQ(vm.GetVariable(0), 1);
-    EXPECT_EQ(vm.GetCurrentOp(), 0x18);
+TEST_F(OpTextTest, ChoiceInputWithALowModeBitEndsAtOnce) {
+    // Only a mode whose two low bits are clear waits for the choice to be made.
+    CScriptVM& vm = Load(R"(
+        CC 0, 4, 1
+        HS 0, 1
+        CC 0, 4, 2
+        HS 1, 1
+        CC 0, 4, 3
+        HS 2, 1
+        CC 0, 4, 0x45
+        HS 3, 1
+        ED
+    )");
+    EXPECT_TRUE(Run(50));
+    for (int32_t v = 0; v < 4; ++v) EXPECT_EQ(vm.GetVariable(v), 1) << v;
 }
 
 TEST_F(OpTextTest, WpPassesEmptyOrUnreadNamesAsNone) {
