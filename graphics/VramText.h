@@ -1,10 +1,25 @@
-// Number formatting of the script's inline text.
+// Number formatting of the script's inline text, and the bound of every font height
+// the script gives (`GPB` for text in pictures, `PB` for the message windows).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "platform/Types.h"
+
 class CVarArray;
+
+// The tallest text a 640x480 picture can show: a character cell as high as the
+// picture. Taller fonts only cost time and memory (a glyph's bitmap grows with the
+// square of its height, the message windows draw at twice the size), so heights from
+// the script are held to it.
+inline constexpr int32_t kMaxTextHeight = plat::kScreenHeight;
+// A height held to -kMaxTextHeight..kMaxTextHeight: a negative height keeps asking
+// for the character height instead of the cell, as the font maker reads it.
+inline int32_t ClampTextHeight(int32_t height) {
+    return std::clamp(height, -kMaxTextHeight, kMaxTextHeight);
+}
 
 // `value` as at least `minDigits` characters: half-width ("-", " ", "0".."9") or
 // full-width ("－", "　", "０".."９") CP932. Without zero padding the places left

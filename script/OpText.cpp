@@ -11,6 +11,7 @@
 #include "game/GameWnd.h"
 #include "io/SystemDataFile.h"
 #include "graphics/VramManager.h"
+#include "graphics/VramText.h"
 #include "platform/Types.h"
 #include "res/Sjis.h"
 #include "res/TextOpText.h"
@@ -108,8 +109,8 @@ int CScriptVM::OpCP() {
     const uint8_t w = ReadByte(), kind = ReadByte();
     const std::string image = ReadName();
     CCmdWnd* wnd = CommandWindow(w);
-    // The pack has shown its message; the game ends at the next step.
-    if (wnd && !wnd->LoadFrame(kind, image.c_str())) stopFlag_ = 1;
+    // The window says why on stderr; the game ends at the next step.
+    if (wnd && !wnd->LoadFrameOrReport(kind, image.c_str())) stopFlag_ = 1;
     EndOp();
     return 1;
 }
@@ -314,7 +315,8 @@ int CScriptVM::OpPF() {
 
 int CScriptVM::OpPB() {
     const uint8_t w = ReadByte();
-    const int32_t size = ReadValue();
+    // Held to what a picture can show: the window draws its text at twice the size.
+    const int32_t size = ClampTextHeight(ReadValue());
     CVramManager* vram = graphics_host::Vram();
     if (HasMessageWindow(vram, w)) vram->WndSetFontSize(w, size);
     EndOp();

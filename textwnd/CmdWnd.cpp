@@ -1,15 +1,33 @@
 #include "textwnd/CmdWnd.h"
 
+#include <cstdio>
 #include <new>
 
+#include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "io/GameAppSettings.h"
+#include "platform/TextCodec.h"
 
 // ---- CCmdWnd ----------------------------------------------------------------------
 
-CCmdWnd::CCmdWnd(CGfxPackFile* pictures) : CNVEWnd(pictures) {}
+CCmdWnd::CCmdWnd(CGfxPackFile* pictures) : CNVEWnd(pictures), framePack(pictures) {}
 
 CCmdWnd::~CCmdWnd() = default;
+
+bool CCmdWnd::LoadFrameOrReport(int32_t kind, const char* name) {
+    if (LoadFrame(kind, name)) return true;
+    const std::string shown = name ? plat::Cp932ToUtf8(name) : std::string();
+    const char* why = "is not in the graphics pack";
+    if (!framePack) {
+        why = "cannot be read: there is no graphics pack";
+    } else if (name && framePack->Open(name, 1)) {
+        framePack->Close();
+        why = "is damaged and cannot be decoded";
+    }
+    std::fprintf(stderr, "taleloom: the command-window picture \"%s\" %s; the game stops\n", shown.c_str(),
+                 why);
+    return false;
+}
 
 bool CCmdWnd::LoadIconSheet(const char* name, int32_t cellSize) {
     iconSheet = LoadPicture(name);

@@ -38,6 +38,11 @@ public:
     explicit CCmdWnd(CGfxPackFile* pictures);
     ~CCmdWnd() override;
 
+    // `LoadFrame`, saying on stderr why the picture could not be used: the game stops
+    // on that failure, and a damaged picture has no message of its own (a missing one
+    // has had the pack's).
+    bool LoadFrameOrReport(int32_t kind, const char* name);
+
     // The old sheet goes first; on failure there is no sheet and the cell size is 0.
     bool LoadIconSheet(const char* name, int32_t cellSize);
     // Items 32 and above are ignored.
@@ -49,6 +54,7 @@ public:
     const CmdLabel& Label(int i) const { return labels[size_t(i)]; }
 
 private:
+    CGfxPackFile* framePack;  // the base's pack, to tell a missing picture from a damaged one
     std::unique_ptr<CSurface> iconSheet;
     int32_t iconCellSize = 0;
     std::array<CmdItem, kItemCount> items;

@@ -313,7 +313,7 @@ CMsgWnd::Step CMsgWnd::TypeRun(bool instant) {
             flush();
             return Step::kEndTick;
         }
-        if (cursorX + fontSize > textRect.right) {
+        if (MustWrap()) {
             flush();
             const int full = NewLine();
             runX = cursorX;
@@ -340,7 +340,7 @@ CMsgWnd::Step CMsgWnd::TypeStringBuffer(bool instant) {
             return Step::kContinue;
         }
         if (!instant && typedOne) return Step::kEndTick;
-        if (cursorX + fontSize > textRect.right && NewLine()) return Step::kEndTick;
+        if (MustWrap() && NewLine()) return Step::kEndTick;
         // A character at a time: names may hold half-width characters too.
         const size_t len = std::min<size_t>(size_t(CharLengthSjis(stringBuffer.c_str() + stringPos)),
                                             stringBuffer.size() - stringPos);
@@ -373,6 +373,14 @@ void CMsgWnd::AdvanceAfterWait() {
 void CMsgWnd::EnterWaitClick() {
     state = kWaitClick;
     if (!textHost->IsWaitSoundPlaying()) textHost->SetCursorOverride(0);
+}
+
+bool CMsgWnd::MustWrap() const {
+    // Only a line that has moved past its start wraps: a character that does not fit
+    // even there (an empty or too narrow text rectangle, a font wider than the
+    // window) stands on a line of its own, so every page takes at least one. Wrapping
+    // it again would break page after page and never type it.
+    return cursorX + fontSize > textRect.right && cursorX > lineStart;
 }
 
 int CMsgWnd::NewLine() {

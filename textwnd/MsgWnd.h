@@ -155,6 +155,8 @@ private:
     // A piece of text drawn at (x, y): counted, logged, drawn, made dirty.
     void DrawTextRun(int32_t atX, int32_t atY, std::string_view text);
     void AppendExcerpt(std::string_view text);
+    // The wrap test before a character: it does not fit, and a new line would help.
+    bool MustWrap() const;
     // 1 when the page is full (a wait started or the page broke).
     int NewLine();
     void PageBreak();

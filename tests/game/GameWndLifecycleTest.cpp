@@ -107,19 +107,22 @@ TEST_F(GameWndTest, MissingGraphicsKindShowsString30001AndFails) {
 
 TEST_F(GameWndTest, MissingStartScenarioEndsTheRunCleanly) {
     std::filesystem::remove(game + "/ISF/START");
-    bool ok = Start();
-    if (ok) {
-        // The window opened; the first pass finds no scenario and the game ends.
-        for (uint32_t t = 1; t < 50 && g_pGameWnd->HasWindow(); ++t) {
-            clock->Set(700000 + t);
-            theApp.OnIdle(0);
-        }
-        EXPECT_FALSE(g_pGameWnd->HasWindow());
-        clock->Set(700100);
-        EXPECT_FALSE(theApp.OnIdle(0));
-    } else {
-        EXPECT_EQ(g_pGameWnd, nullptr);
+    // The window opens: the start scenario is first asked for by the first pass,
+    // which finds none, and the game ends.
+    ASSERT_TRUE(Start());
+    ASSERT_NE(g_pGameWnd, nullptr);
+    for (uint32_t t = 1; t < 50 && g_pGameWnd->HasWindow(); ++t) {
+        clock->Set(700000 + t);
+        theApp.OnIdle(0);
     }
+    EXPECT_FALSE(g_pGameWnd->HasWindow());
+    clock->Set(700100);
+    EXPECT_FALSE(theApp.OnIdle(0));
+    // The scenario pack has said which entry it could not open.
+    bool said = false;
+    for (const auto& box : Boxes())
+        if (box.textCp932 == res::Sjis("START がオープンできません。")) said = true;
+    EXPECT_TRUE(said);
 }
 
 TEST_F(GameWndTest, DeactivationInFullScreenLeavesItAndReactivationReturns) {

@@ -92,6 +92,36 @@ TEST_F(VramTextTest, RunBytesSingleTableEscapeAndTwoByte) {
     EXPECT_TRUE(repaints.empty());
 }
 
+TEST_F(VramTextTest, RunsEndAsTheMessageWindowsReadThem) {
+    // One reader for every run: a lead byte or 0x7F right before the run's 0x00 is
+    // dropped and the run ends there, so the colour item after it is a colour and the
+    // next run's 'B' (7F 42) is drawn in it; the 0x00 is never a second byte.
+    const std::vector<uint8_t> colourThenB = {0x01, 0x10, 0x20, 0x30, 0xFF, 0x7F, 0x42, 0x00};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> run;
+        std::string row;
+        int32_t bAt;  // x of the 'B'
+    } const cases[] = {
+        {"lead byte before the 0x00", {0xFF, 0x7F, 0x41, 0x82, 0x00}, Boxes({{7, 1}, {7, 1}}), 18},
+        {"0x7F before the 0x00", {0xFF, 0x7F, 0x41, 0x7F, 0x00}, Boxes({{7, 1}, {7, 1}}), 18},
+        // A trailing escape shows the table character of 0x5C itself.
+        {"0x5C before the 0x00", {0xFF, 0x5C, 0x00}, Boxes({{15, 1}, {7, 1}}), 26},
+        {"0x7F before a control byte", {0xFF, 0x7F, 0x09, 0x7F, 0x41, 0x00}, Boxes({{7, 1}, {7, 1}}), 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vram.ClearSlot(5, 0, 0, 0);
+        vram.textColour[0] = vram.textColour[1] = vram.textColour[2] = 255;
+        std::vector<uint8_t> text = c.run;
+        text.insert(text.end(), colourThenB.begin(), colourThenB.end());
+        Pr(text);
+        EXPECT_EQ(Row(Slot(), 8, 10, int32_t(c.row.size()) + 16), c.row + std::string(16, '.'));
+        EXPECT_EQ(PixelOf(Slot(), 10, 8), 0xFFFFFFu);
+        EXPECT_EQ(PixelOf(Slot(), c.bAt, 8), 0x102030u);
+    }
+}
+
 TEST_F(VramTextTest, ColourItemStaysForLaterTexts) {
     Pr({0x01, 0x10, 0x20, 0x30, 0xFF, 0x7F, 0x41, 0x00});
     EXPECT_EQ(PixelOf(Slot(), 10, 8), 0x102030u);  // red in the third byte
@@ -178,6 +208,10 @@ TEST_F(VramTextTest, SettingsAreClampedOrIgnored) {
     EXPECT_EQ(vram.textHeight, 16);
     vram.SetFontHeight(24);
     EXPECT_EQ(vram.textHeight, 24);
+    // No taller than a 640x480 picture can show.
+    vram.SetFontHeight(16000);
+    EXPECT_EQ(vram.textHeight, kMaxTextHeight);
+    EXPECT_EQ(kMaxTextHeight, 480);
     struct Case {
         int32_t cpl, indent, expectCpl, expectIndent;
     } const cases[] = {{0, 0, 1, 0}, {1000, 300, 255, 254}, {30, -3, 30, 0}, {10, 10, 10, 9}};

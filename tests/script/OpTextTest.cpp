@@ -186,6 +186,32 @@ TEST_F(OpTextTest, AMissingPictureStopsTheGameWithoutAMessageOfItsOwn) {
     EXPECT_EQ(textWnd[0]->GetFrameKind(), CNVEWnd::kFrameNone);
 }
 
+TEST_F(OpTextTest, AFramePictureThatCannotBeUsedStopsTheGameAndSaysWhyOnStderr) {
+    // A damaged picture gets no message from the pack: only stderr tells why the game ends.
+    picenc::Bytes damaged = Solid(320, 120);
+    damaged.resize(24);
+    dir.Write("GGD/BROKEN.GG1", damaged);
+    struct Case {
+        const char* line;
+        const char* reason;
+    } const cases[] = {
+        {"CP 5, 0, \"BROKEN.GG1\"", "\"BROKEN.GG1\" is damaged"},
+        {"CP 2, 1, \"NONE\"", "\"NONE\" is not in the graphics pack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CScriptVM& vm = Load(std::string(c.line) + "\nHS 0, 1\nED\n");
+        ::testing::internal::CaptureStderr();
+        Run();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(vm.IsStopped());
+        EXPECT_EQ(vm.GetVariable(0), 0);
+        EXPECT_NE(said.find("command-window picture " + std::string(c.reason)), std::string::npos) << said;
+    }
+    EXPECT_EQ(cmdWnd->GetFrameKind(), CNVEWnd::kFrameNone);
+    EXPECT_EQ(cmdWnd->GetBackground(), nullptr);
+}
+
 // ---- message windows ------------------------------------------------------------------
 
 TEST_F(OpTextTest, MessageWindowSettingsReachTheWindow) {
@@ -225,6 +251,24 @@ TEST_F(OpTextTest, MessageWindowSettingsReachTheWindow) {
     EXPECT_FALSE(host.vm->IsTextSpeedOn());
 }
 
+TEST_F(OpTextTest, FontSizesAreHeldToWhatAPictureCanShow) {
+    // A window draws its text at twice the size: 16000 would cost seconds and
+    // hundreds of megabytes for one character.
+    Load(R"(
+        WP 0, 0, "FRAME.GG1"
+        WP 1, 0, "FRAME.GG1"
+        WP 2, 0, "FRAME.GG1"
+        PB 0, 16000
+        PB 1, -16000
+        PB 2, 480
+        ED
+    )");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Wnd(0).GetFontSize(), 480);
+    EXPECT_EQ(Wnd(1).GetFontSize(), -480);
+    EXPECT_EQ(Wnd(2).GetFontSize(), 480);
+}
+
 TEST_F(OpTextTest, WindowNumbersOutsideTheSetEndTheInstruction) {
     // Each would otherwise wait for a window that does not exist.
     for (const char* line :
@@ -236,11 +280,21 @@ TEST_F(OpTextTest, WindowNumbersOutsideTheSetEndTheInstruction) {
     }
 }
 
-TEST_F(OpTextTest, ChoiceInputWaitsOnlyInModeZero) {
-    CScriptVM& vm = Load("CC 0, 4, 1\nHS 0, 1\nCC 0, 4, 0\nHS 0, 2\nED\n");
-    EXPECT_FALSE(Run(50));
-    EXPECT_EQ(vm.GetVariable(0), 1);
-    EXPECT_EQ(vm.GetCurrentOp(), 0x18);
+TEST_F(OpTextTest, ChoiceInputWithALowModeBitEndsAtOnce) {
+    // Only a mode whose two low bits are clear waits for the choice to be made.
+    CScriptVM& vm = Load(R"(
+        CC 0, 4, 1
+        HS 0, 1
+        CC 0, 4, 2
+        HS 1, 1
+        CC 0, 4, 3
+        HS 2, 1
+        CC 0, 4, 0x45
+        HS 3, 1
+        ED
+    )");
+    EXPECT_TRUE(Run(50));
+    for (int32_t v = 0; v < 4; ++v) EXPECT_EQ(vm.GetVariable(v), 1) << v;
 }
 
 TEST_F(OpTextTest, WpPassesEmptyOrUnreadNamesAsNone) {
