@@ -18,7 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/gfx/Bitmap.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
@@ -139,9 +139,9 @@ int CGameWnd::CheckSoundStatus(uint8_t result, uint32_t code) {
         return 0;
     }
     char text[512];
-    std::snprintf(text, sizeof text, "%s ( CODE = %d:%x )", res::Sjis(message).c_str(), result / 16,
+    std::snprintf(text, sizeof text, "%s ( CODE = %d:%x )", plat::Sjis(message).c_str(), result / 16,
                   code & 0xFFFF);
-    int answer = MessageBoxEx(text, res::Sjis(res::app::kWarningCaption).c_str(), plat::MB_YESNO);
+    int answer = MessageBoxEx(text, plat::Sjis(res::app::kWarningCaption).c_str(), plat::MB_YESNO);
     return answer == plat::IDNO ? -1 : 0;
 }
 
@@ -151,7 +151,7 @@ bool CGameWnd::OpenDataKinds() {
     gfxPack = new CGfxPackFile(folder[1], kind[kKindGgd].c_str());
     if (!gfxPack->IsUsable()) {
         char text[256];
-        std::snprintf(text, sizeof text, res::Sjis(res::app::kPackUnusable).c_str(), kind[kKindGgd].c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::app::kPackUnusable).c_str(), kind[kKindGgd].c_str());
         uint8_t savedMenu = rightClickMenuAllowed;
         modalUi = 1;
         rightClickMenuAllowed = 0;
@@ -199,7 +199,7 @@ void CGameWnd::StartKeepAliveSound() {
                   ds->LoadWave(file, uint32_t(dataPack->GetLength()), kKeepAliveChannel, "MUON.WAV") != 0;
     if (dataPack) dataPack->Close();
     if (!loaded) {
-        MessageBoxTitled(res::Sjis(res::app::kKeepAliveFailed).c_str(), 0);
+        MessageBoxTitled(plat::Sjis(res::app::kKeepAliveFailed).c_str(), 0);
         if (vm) vm->SetChannelState(kKeepAliveChannel, 0);
         return;
     }
@@ -606,7 +606,7 @@ void CGameWnd::OnClose() {
         // Until the confirmation screen is part of the game the question is the
         // modal Yes/No box; either way the answer arrives through the callback.
         quitConfirmOpen = 1;
-        int answer = MessageBoxTitled(res::Sjis(res::app::kQuitQuestion).c_str(),
+        int answer = MessageBoxTitled(plat::Sjis(res::app::kQuitQuestion).c_str(),
                                       plat::MB_YESNO | plat::MB_ICONQUESTION);
         quitConfirmOpen = 0;
         if (HasWindow()) QuitConfirmCallback(answer == plat::IDYES, this);

@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Types.h"
 #include "res/GraphicsText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GraphicsHost.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptVM.h"
@@ -67,7 +67,7 @@ bool MusicStillFading(int source, int direction) {
 int CScriptVM::OpVSET() {
     const int slot = ReadValue(), width = ReadValue(), height = ReadValue();
     CVramManager* vram = graphics_host::Vram();
-    if (vram && !vram->SetupSlot(slot, width, height)) Fatal(res::Sjis(res::kVramSetupFailed), plat::MB_OK);
+    if (vram && !vram->SetupSlot(slot, width, height)) Fatal(plat::Sjis(res::kVramSetupFailed), plat::MB_OK);
     EndOp();
     return 1;
 }
@@ -109,7 +109,7 @@ int CScriptVM::OpGL() {
     CVramManager* vram = graphics_host::Vram();
     if (vram && !vram->LoadImageToSlot(slot, name.c_str())) {
         char text[320];
-        std::snprintf(text, sizeof text, res::Sjis(res::kImageLoadFailed).c_str(), name.c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::kImageLoadFailed).c_str(), name.c_str());
         ShowMessage(text, plat::MB_OK);
     }
     EndOp();

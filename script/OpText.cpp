@@ -12,7 +12,7 @@
 #include "io/SystemDataFile.h"
 #include "graphics/VramManager.h"
 #include "platform/Types.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
@@ -512,7 +512,7 @@ int CScriptVM::OpKIDFN() {
     const int64_t count = int64_t(ReadDword()) + 1;
     const bool resized = readFlags_ && count <= CGameFlags::kMaxCount && readFlags_->Resize(int32_t(count));
     if (!resized) {
-        Fatal(res::Sjis(res::kMessageFlagsAllocFailed), plat::MB_OK);
+        Fatal(plat::Sjis(res::kMessageFlagsAllocFailed), plat::MB_OK);
         EndOp();
         return 1;
     }

@@ -15,7 +15,7 @@
 #include "platform/Backend.h"
 #include "platform/TextCodec.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
@@ -328,7 +328,7 @@ TEST_F(OpTextTest, KidfnThatCannotResizeShowsItsMessageAndStops) {
     CScriptVM& vm = Load("KIDFN 0xFFFFFFFF\nHS 0, 1\nED\n");
     Run();
     EXPECT_TRUE(vm.IsStopped());
-    EXPECT_EQ(vm.GetLastMessage(), res::Sjis(res::kMessageFlagsAllocFailed));
+    EXPECT_EQ(vm.GetLastMessage(), plat::Sjis(res::kMessageFlagsAllocFailed));
     EXPECT_FALSE(vm.AreMessageFlagsLoaded());
     EXPECT_FALSE(vm.SaveMessageFlags());
 }
