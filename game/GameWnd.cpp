@@ -8,6 +8,7 @@
 
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
+#include "game/MediaHosts.h"
 #include "io/PackFile.h"
 #include "game/PopupMenuHolder.h"
 #include "io/SystemDataFile.h"
@@ -164,6 +165,7 @@ bool CGameWnd::OpenDataKinds() {
     // Whether these exist is asked when an entry is wanted.
     midiPack = new CPackFile(folder[2], kind[kKindMidi].c_str());
     wmscPack = new CPackFile(folder[2], kind[kKindWmsc].c_str());
+    if (CDSoundMgr* ds = DSound()) ds->SetMusicPack(wmscPack);
     sePack = new CPackFile(folder[1], kind[kKindSe].c_str());
     voicePack = new CPackFile(folder[3], kind[kKindVoice].c_str());
     dataPack = new CPackFile(folder[1], kind[kKindData].c_str());
@@ -214,7 +216,7 @@ int CGameWnd::OnCreate() {
     movie = new CMoviePlayer(this, 1);
     cd = new CCDAudio(this, theApp.cdDrive, 2, 17);
     mixer = new CMixerVolume();
-    soundMgr = new CSoundEffectMgr();
+    soundMgr = new CSoundEffectMgr(theApp, &MainWindowSoundListener());
     uint32_t code = 0;
     uint8_t soundResult = soundMgr->Init(&code);
     if (CheckSoundStatus(soundResult, code) < 0) return -1;

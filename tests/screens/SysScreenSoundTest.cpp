@@ -64,7 +64,7 @@ protected:
     CDSoundMgr& DSound() { return *sound.GetDSoundMgr(); }
 
     ScratchDir dir;
-    CSoundEffectMgr sound;
+    CSoundEffectMgr sound{theApp};
     std::unique_ptr<CPackFile> se;
     FakeHost host;
     ProbeScreen screen{&host};
