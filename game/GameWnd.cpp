@@ -224,7 +224,8 @@ int CGameWnd::OnCreate() {
     mixer->SetLevel(0, 255);
 
     vram = new CVramManager();
-    if (!vram->Init()) return -1;
+    if (!vram->Init(MakeMainWindowMsgWnds())) return -1;
+    vram->SetFontEntry(theApp.GetFontEntry0());
     vram->SetRepaintHandler([this](const plat::RECT& rect) { InvalidateAndUpdate(&rect, 0); });
     if (!OpenDataKinds()) return -1;
     theApp.HasWaveMusicFolder();

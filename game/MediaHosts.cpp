@@ -1,8 +1,11 @@
 #include "game/MediaHosts.h"
 
+#include <new>
+
 #include "game/GameWnd.h"
 #include "script/ScriptVM.h"
 #include "sound/SoundChannelListener.h"
+#include "textwnd/MsgWndSet.h"
 
 namespace {
 
@@ -25,4 +28,10 @@ public:
 CSoundChannelListener& MainWindowSoundListener() {
     static CGameWndSoundListener listener;
     return listener;
+}
+
+std::unique_ptr<CMsgWndOverlay> MakeMainWindowMsgWnds() {
+    // Null hosts: the windows answer to the main window. Without memory for them
+    // the game runs on without message windows.
+    return std::unique_ptr<CMsgWndOverlay>(new (std::nothrow) CMsgWndSet());
 }

@@ -1,7 +1,11 @@
 // The game's side of the media folders' hosts: what the channel manager reports
-// upward. The main window wires it when it makes its managers (CGameWnd::OnCreate).
+// upward, and the message windows the VRAM manager draws over the picture. The
+// main window wires them when it makes its managers (CGameWnd::OnCreate).
 #pragma once
 
+#include <memory>
+
+class CMsgWndOverlay;
 class CSoundChannelListener;
 
 // Hears the channel manager for the main window g_pGameWnd as it is now: a freed
@@ -9,3 +13,6 @@ class CSoundChannelListener;
 // once after the game came back to the foreground. Without a main window (start-up,
 // shutdown) it does nothing and no wait is due.
 CSoundChannelListener& MainWindowSoundListener();
+
+// The eight message windows of the game, answering to the main window.
+std::unique_ptr<CMsgWndOverlay> MakeMainWindowMsgWnds();

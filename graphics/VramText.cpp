@@ -10,8 +10,7 @@
 #include "graphics/CompactCharTable.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
-#include "script/VarArray.h"
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
 
 namespace {
 
@@ -29,6 +28,17 @@ constexpr uint8_t kItemRun = 0xFF;
 constexpr uint8_t kRunSingleByte = 0x7F;
 constexpr uint8_t kRunEscape = 0x5C;
 constexpr uint8_t kRunLeadFirst = 0x81;
+
+// The first row of the font table as the application sets it up, for a manager
+// that was given no row.
+const FontEntry& DefaultFontEntry() {
+    static const FontEntry entry = [] {
+        GameAppSettings settings;
+        settings.InitFonts();
+        return *settings.GetFontEntry0();
+    }();
+    return entry;
+}
 
 }  // namespace
 
@@ -64,9 +74,9 @@ std::string FormatNumber(int32_t value, int32_t minDigits, bool zeroPad, bool ha
     return out;
 }
 
-void FormatVarNumber(const CVarArray& variables, int32_t index, int32_t minDigits, bool zeroPad,
-                     std::string& buffer, bool halfWidth) {
-    buffer = FormatNumber(variables.Get(index), minDigits, zeroPad, halfWidth);
+void FormatVarNumber(const std::function<int32_t(int32_t)>& variables, int32_t index, int32_t minDigits,
+                     bool zeroPad, std::string& buffer, bool halfWidth) {
+    buffer = FormatNumber(variables ? variables(index) : 0, minDigits, zeroPad, halfWidth);
 }
 
 // ---- text settings ----------------------------------------------------------------
@@ -90,13 +100,13 @@ void CVramManager::SetTextLayout(int32_t charsPerLine, int32_t indentFrom, int32
 }
 
 std::unique_ptr<plat::Font> CVramManager::MakeTextFont(int32_t height, int32_t bold) const {
-    return CreateGameFont(*theApp.GetFontEntry0(), height, bold != 0, textItalic != 0);
+    return CreateGameFont(fontEntry_ ? *fontEntry_ : DefaultFontEntry(), height, bold != 0, textItalic != 0);
 }
 
 // ---- the script's inline text ---------------------------------------------------------
 
 void CVramManager::DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint8_t* text, int32_t length,
-                                  const CVarArray& variables) {
+                                  const VariableReader& variables) {
     const int32_t index = SlotIndex(slot);
     if (index < 0 || !slots[index] || !text) return;
     CSurface& target = *slots[index];

@@ -15,6 +15,7 @@
 #include "script/GraphicsHost.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptVM.h"
+#include "script/VarArray.h"
 #include "sound/CDAudio.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
@@ -330,7 +331,8 @@ int CScriptVM::OpPR() {
     // two-byte length), never more than the code holds.
     const int32_t length = int32_t(instrEnd_ > pc_ ? instrEnd_ - pc_ : 0);
     if (CVramManager* vram = graphics_host::Vram())
-        vram->DrawTextToSlot(slot, x, y, code_.data() + pc_, length, *vars_);
+        vram->DrawTextToSlot(slot, x, y, code_.data() + pc_, length,
+                             [this](int32_t i) { return vars_->Get(i); });
     EndOp();
     return 1;
 }

@@ -33,7 +33,7 @@ constexpr int kVoicePrefixBytes = 13;
 
 // The message-window set's window n, when the game has one to answer.
 bool HasMessageWindow(CVramManager* vram, int32_t n) {
-    return vram && n >= 0 && n < kMessageWindows && vram->msgWndSet && vram->msgWndSet->Window(n);
+    return vram && n >= 0 && n < kMessageWindows && vram->WndExists(n);
 }
 
 // The slide of WO and WC, shortened by the effect speed (a stored speed past 100

@@ -77,9 +77,9 @@ protected:
         GameFolderTest::TearDown();
     }
     static bool WindowWaits() {
-        CMsgWnd* w = g_pGameWnd && g_pGameWnd->GetVram() && g_pGameWnd->GetVram()->msgWndSet
-                         ? g_pGameWnd->GetVram()->msgWndSet->Window(0)
-                         : nullptr;
+        CVramManager* vram = g_pGameWnd ? g_pGameWnd->GetVram() : nullptr;
+        auto* set = vram ? dynamic_cast<CMsgWndSet*>(vram->GetMsgWnds()) : nullptr;
+        CMsgWnd* w = set ? set->Window(0) : nullptr;
         return w != nullptr && w->GetState() == CMsgWnd::kWaitClick;
     }
     // Plays until `done`, clicking the story on whenever the window waits.
