@@ -128,11 +128,10 @@ BENCHMARK(BM_TypePageWithSkipHeld)->Unit(benchmark::kMicrosecond);
 static void BM_ComposeFrameWithWindow(benchmark::State& state) {
     SkipHeldHost host;
     CVramManager vram;
-    vram.Init();
-    delete vram.msgWndSet;
-    vram.msgWndSet = new CMsgWndSet(&host, &host);
-    vram.msgWndSet->CreateWindows();
-    OpenBottomWindow(*vram.msgWndSet);
+    auto windows = std::make_unique<CMsgWndSet>(&host, &host);
+    CMsgWndSet& set = *windows;
+    vram.Init(std::move(windows));
+    OpenBottomWindow(set);
     vram.ClearSlot(0, 10, 20, 30);
     vram.DisplaySlot(0, 0, 0);
     plat::Bitmap window;

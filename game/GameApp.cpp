@@ -15,7 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "sound/MidiProbe.h"
 #include "sound/MixerControl.h"
@@ -94,7 +94,7 @@ void CGameApp::LoadDefaults() {
     regKey.Append(kProductSubKey);
     hIcon = 101;
     helpFile.clear();
-    title = res::Sjis(res::app::kTitle);
+    title = plat::Sjis(res::app::kTitle);
 
     char buffer[256];
     ReadStartUpInfo("BGMTYPE", "0", buffer, sizeof buffer);
@@ -145,7 +145,7 @@ void CGameApp::LoadDefaults() {
 plat::BOOL CGameApp::CheckDisplay() {
     plat::DesktopMode desktop = plat::GetDesktopMode();
     if (desktop.bitsPerPixel < 16) {
-        plat::MessageBox(res::Sjis(res::app::kTooFewColours), res::Sjis(res::app::kWarningCaption),
+        plat::MessageBox(plat::Sjis(res::app::kTooFewColours), plat::Sjis(res::app::kWarningCaption),
                          plat::MB_ICONEXCLAMATION);
         return plat::FALSE;
     }

@@ -10,6 +10,7 @@
 
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
+#include "game/MediaHosts.h"
 #include "game/PopupMenuHolder.h"
 #include "game/WindowHosts.h"
 #include "graphics/GfxPackFile.h"
@@ -21,7 +22,7 @@
 #include "platform/MessageBox.h"
 #include "platform/gfx/Bitmap.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
@@ -126,9 +127,9 @@ int CGameWnd::CheckSoundStatus(uint8_t result, uint32_t code) {
         return 0;
     }
     char text[512];
-    std::snprintf(text, sizeof text, "%s ( CODE = %d:%x )", res::Sjis(message).c_str(), result / 16,
+    std::snprintf(text, sizeof text, "%s ( CODE = %d:%x )", plat::Sjis(message).c_str(), result / 16,
                   code & 0xFFFF);
-    int answer = MessageBoxEx(text, res::Sjis(res::app::kWarningCaption).c_str(), plat::MB_YESNO);
+    int answer = MessageBoxEx(text, plat::Sjis(res::app::kWarningCaption).c_str(), plat::MB_YESNO);
     return answer == plat::IDNO ? -1 : 0;
 }
 
@@ -138,7 +139,7 @@ bool CGameWnd::OpenDataKinds() {
     packs.gfxPack = std::make_unique<CGfxPackFile>(folder[1], kind[kKindGgd].c_str());
     if (!packs.gfxPack->IsUsable()) {
         char text[256];
-        std::snprintf(text, sizeof text, res::Sjis(res::app::kPackUnusable).c_str(), kind[kKindGgd].c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::app::kPackUnusable).c_str(), kind[kKindGgd].c_str());
         uint8_t savedMenu = ui.rightClickMenuAllowed;
         ui.modalUi = 1;
         ui.rightClickMenuAllowed = 0;
@@ -154,6 +155,7 @@ bool CGameWnd::OpenDataKinds() {
     packs.sePack = std::make_unique<CPackFile>(folder[1], kind[kKindSe].c_str());
     packs.voicePack = std::make_unique<CPackFile>(folder[3], kind[kKindVoice].c_str());
     packs.dataPack = std::make_unique<CPackFile>(folder[1], kind[kKindData].c_str());
+    if (CDSoundMgr* ds = DSound()) ds->SetMusicPack(packs.wmscPack.get());
     return true;
 }
 
@@ -186,7 +188,7 @@ void CGameWnd::StartKeepAliveSound() {
                                                   sound_channel::kKeepAlive, "MUON.WAV") != 0;
     if (packs.dataPack) packs.dataPack->Close();
     if (!loaded) {
-        MessageBoxTitled(res::Sjis(res::app::kKeepAliveFailed).c_str(), 0);
+        MessageBoxTitled(plat::Sjis(res::app::kKeepAliveFailed).c_str(), 0);
         if (vm) vm->SetChannelState(sound_channel::kKeepAlive, 0);
         return;
     }
@@ -201,7 +203,7 @@ int CGameWnd::OnCreate() {
     movie = std::make_unique<CMoviePlayer>(this, 1);
     cd = std::make_unique<CCDAudio>(this, theApp.cdDrive, 2, 17);
     mixer = std::make_unique<CMixerVolume>();
-    soundMgr = std::make_unique<CSoundEffectMgr>();
+    soundMgr = std::make_unique<CSoundEffectMgr>(theApp, &MainWindowSoundListener());
     uint32_t code = 0;
     uint8_t soundResult = soundMgr->Init(&code);
     if (CheckSoundStatus(soundResult, code) < 0) return -1;
@@ -209,14 +211,11 @@ int CGameWnd::OnCreate() {
     mixer->SetLevel(0, 255);
 
     vram = std::make_unique<CVramManager>();
-    if (!vram->Init()) return -1;
     // The message windows reach the game through the main window's hosts; the VRAM
     // manager keeps the set from here on. Without them the game still runs: a set
     // whose windows cannot be made is dropped.
-    if (auto set = std::unique_ptr<CMsgWndSet>(
-            new (std::nothrow) CMsgWndSet(&MainWindowMsgWndHost(), &MainWindowTextHost()));
-        set && set->CreateWindows())
-        vram->msgWndSet = set.release();
+    if (!vram->Init(MakeMainWindowMsgWnds())) return -1;
+    vram->SetFontEntry(theApp.GetFontEntry0());
     vram->SetRepaintHandler([this](const plat::RECT& rect) { InvalidateAndUpdate(&rect, 0); });
     if (!OpenDataKinds()) return -1;
     theApp.HasWaveMusicFolder();
@@ -601,7 +600,7 @@ void CGameWnd::OnClose() {
         // Until the confirmation screen is part of the game the question is the
         // modal Yes/No box; either way the answer arrives through the callback.
         quitConfirmOpen = 1;
-        int answer = MessageBoxTitled(res::Sjis(res::app::kQuitQuestion).c_str(),
+        int answer = MessageBoxTitled(plat::Sjis(res::app::kQuitQuestion).c_str(),
                                       plat::MB_YESNO | plat::MB_ICONQUESTION);
         quitConfirmOpen = 0;
         if (HasWindow()) QuitConfirmCallback(answer == plat::IDYES, this);

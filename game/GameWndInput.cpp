@@ -9,7 +9,7 @@
 #include "graphics/VramManager.h"
 #include "platform/Input.h"
 #include "res/InputText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreenMgr.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
@@ -296,7 +296,7 @@ void CGameWnd::OnKeyUp(uint32_t vk, uint32_t, uint32_t) {
                 QuickSave();
             } else {
                 SetConfirmKind(kConfirmScreen, kConfirmQuickSave);
-                OpenConfirm(res::Sjis(res::input::kQuickSaveConfirm).c_str(), QuickSaveConfirmCallback, this);
+                OpenConfirm(plat::Sjis(res::input::kQuickSaveConfirm).c_str(), QuickSaveConfirmCallback, this);
             }
         }
         return;
@@ -309,7 +309,7 @@ void CGameWnd::OnKeyUp(uint32_t vk, uint32_t, uint32_t) {
                 QuickLoad();
             } else {
                 SetConfirmKind(kConfirmScreen, kConfirmQuickLoad);
-                OpenConfirm(res::Sjis(res::input::kQuickLoadConfirm).c_str(), QuickLoadConfirmCallback, this);
+                OpenConfirm(plat::Sjis(res::input::kQuickLoadConfirm).c_str(), QuickLoadConfirmCallback, this);
             }
         }
         return;
@@ -412,12 +412,12 @@ bool CGameWnd::OnCommand(plat::WPARAM w, plat::LPARAM) {
             // the default empty help file name nothing was shown either.
             break;
         case kCmdReturnToTitle:
-            if (MessageBoxTitled(res::Sjis(res::input::kReturnToTitleQuestion).c_str(),
+            if (MessageBoxTitled(plat::Sjis(res::input::kReturnToTitleQuestion).c_str(),
                                  plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES)
                 ReturnToTitle();
             break;
         case kCmdQuit:
-            if (MessageBoxTitled(res::Sjis(res::input::kQuitGameQuestion).c_str(),
+            if (MessageBoxTitled(plat::Sjis(res::input::kQuitGameQuestion).c_str(),
                                  plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES &&
                 HasWindow()) {
                 lifecycle.closing = 1;

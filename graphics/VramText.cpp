@@ -10,8 +10,7 @@
 #include "graphics/Surface.h"
 #include "graphics/TextRun.h"
 #include "graphics/VramManager.h"
-#include "script/VarArray.h"
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
 
 namespace {
 
@@ -25,6 +24,17 @@ constexpr uint8_t kItemEnd = 0x00;
 constexpr uint8_t kItemColour = 0x01;
 constexpr uint8_t kItemNumber = 0x0A;
 constexpr uint8_t kItemRun = 0xFF;
+
+// The first row of the font table as the application sets it up, for a manager
+// that was given no row.
+const FontEntry& DefaultFontEntry() {
+    static const FontEntry entry = [] {
+        GameAppSettings settings;
+        settings.InitFonts();
+        return *settings.GetFontEntry0();
+    }();
+    return entry;
+}
 
 }  // namespace
 
@@ -60,9 +70,9 @@ std::string FormatNumber(int32_t value, int32_t minDigits, bool zeroPad, bool ha
     return out;
 }
 
-void FormatVarNumber(const CVarArray& variables, int32_t index, int32_t minDigits, bool zeroPad,
-                     std::string& buffer, bool halfWidth) {
-    buffer = FormatNumber(variables.Get(index), minDigits, zeroPad, halfWidth);
+void FormatVarNumber(const std::function<int32_t(int32_t)>& variables, int32_t index, int32_t minDigits,
+                     bool zeroPad, std::string& buffer, bool halfWidth) {
+    buffer = FormatNumber(variables ? variables(index) : 0, minDigits, zeroPad, halfWidth);
 }
 
 // ---- text settings ----------------------------------------------------------------
@@ -86,13 +96,14 @@ void CVramManager::SetTextLayout(int32_t charsPerLine, int32_t indentFrom, int32
 }
 
 std::unique_ptr<plat::Font> CVramManager::MakeTextFont(int32_t height, int32_t bold) const {
-    return CreateGameFont(*theApp.GetFontEntry0(), ClampTextHeight(height), bold != 0, textItalic != 0);
+    return CreateGameFont(fontEntry_ ? *fontEntry_ : DefaultFontEntry(), ClampTextHeight(height), bold != 0,
+                          textItalic != 0);
 }
 
 // ---- the script's inline text ---------------------------------------------------------
 
 void CVramManager::DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint8_t* text, int32_t length,
-                                  const CVarArray& variables) {
+                                  const VariableReader& variables) {
     const int32_t index = SlotIndex(slot);
     if (index < 0 || !slots[index] || !text) return;
     CSurface& target = *slots[index];

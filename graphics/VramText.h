@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/Types.h"
-
-class CVarArray;
 
 // The tallest text a 640x480 picture can show: a character cell as high as the
 // picture. Taller fonts only cost time and memory (a glyph's bitmap grows with the
@@ -26,6 +25,7 @@ inline int32_t ClampTextHeight(int32_t height) {
 // of the first digit are spaces; a minus sign stays in front of them. The
 // smallest 32-bit value is shown with all its digits.
 std::string FormatNumber(int32_t value, int32_t minDigits, bool zeroPad, bool halfWidth);
-// The same for script variable `index`, into `buffer` (replaced).
-void FormatVarNumber(const CVarArray& variables, int32_t index, int32_t minDigits, bool zeroPad,
-                     std::string& buffer, bool halfWidth);
+// The same for script variable `index`, read through `variables` (none: 0), into
+// `buffer` (replaced).
+void FormatVarNumber(const std::function<int32_t(int32_t index)>& variables, int32_t index, int32_t minDigits,
+                     bool zeroPad, std::string& buffer, bool halfWidth);

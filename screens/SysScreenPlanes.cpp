@@ -11,7 +11,7 @@
 #include "graphics/VramManager.h"
 #include "platform/Clock.h"
 #include "res/ScreenText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenHost.h"
 
@@ -71,7 +71,7 @@ bool CSysScreen::LoadPlane(int i, const char* name) {
     CSurface* surface = pack ? pack->LoadImage(name, 1) : nullptr;
     if (!surface) {
         char text[300];
-        std::snprintf(text, sizeof text, res::Sjis(res::screen::kLoadFailed).c_str(), name);
+        std::snprintf(text, sizeof text, plat::Sjis(res::screen::kLoadFailed).c_str(), name);
         host->ShowWindowMessage(text);
         return false;
     }

@@ -9,7 +9,7 @@
 #include "io/PackFile.h"
 #include "platform/Clock.h"
 #include "res/ScreenText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenHost.h"
 #include "sound/DSoundMgr.h"
@@ -56,7 +56,7 @@ public:
         if (loaded) {
             Replay(channel, level);
         } else {
-            host.ShowAppMessage(res::Sjis(failureText).c_str());
+            host.ShowAppMessage(plat::Sjis(failureText).c_str());
         }
         pack->Close();
         return loaded;

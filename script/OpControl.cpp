@@ -4,7 +4,7 @@
 
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ChildProcess.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptVM.h"
@@ -25,7 +25,7 @@ int CScriptVM::OpLSBS() {
 }
 
 int CScriptVM::OpSRET() {
-    const std::string& noReturn = res::Sjis(res::kScriptNoSubScenarioReturn);
+    const std::string& noReturn = plat::Sjis(res::kScriptNoSubScenarioReturn);
     if (subDepth_ == 0) {
         Fatal(noReturn, plat::MB_OK);
         EndOp();
@@ -53,7 +53,7 @@ int CScriptVM::OpJS() {
 }
 
 int CScriptVM::OpRT() {
-    const std::string& noReturn = res::Sjis(res::kScriptNoGosubReturn);
+    const std::string& noReturn = plat::Sjis(res::kScriptNoGosubReturn);
     EndOp();
     if (gosubDepth_ == 0) {
         Fatal(noReturn, plat::MB_OK);
@@ -100,7 +100,7 @@ void CScriptVM::RunChildProgram(const std::string& name) {
         // The path the program was expected at, as the player would look for it.
         const std::string shown = params.gameFolder + name + ".EXE";
         char text[512];
-        std::snprintf(text, sizeof text, res::Sjis(res::kChildCannotRun).c_str(), shown.c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::kChildCannotRun).c_str(), shown.c_str());
         lastMessage_ = text;
         script_host::ShowAppMessage(text, plat::MB_ICONHAND);
         return;

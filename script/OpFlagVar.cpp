@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
@@ -52,7 +52,7 @@ bool Compare(int32_t a, int comparison, int32_t b) {
 
 int CScriptVM::OpFLN() {
     const uint16_t last = ReadWord();
-    if (!flags_->Resize(int32_t(last) + 1)) Fatal(res::Sjis(res::kScriptFlagAllocFailed), plat::MB_OK);
+    if (!flags_->Resize(int32_t(last) + 1)) Fatal(plat::Sjis(res::kScriptFlagAllocFailed), plat::MB_OK);
     EndOp();
     return 1;
 }
@@ -123,7 +123,7 @@ int CScriptVM::OpHXP() { return TestPatternAndJump(true); }
 
 int CScriptVM::OpHLN() {
     const uint16_t last = ReadWord();
-    if (!vars_->Resize(int32_t(last) + 1)) Fatal(res::Sjis(res::kScriptVarAllocFailed), plat::MB_OK);
+    if (!vars_->Resize(int32_t(last) + 1)) Fatal(plat::Sjis(res::kScriptVarAllocFailed), plat::MB_OK);
     EndOp();
     return 1;
 }

@@ -11,10 +11,11 @@
 #include "platform/Clock.h"
 #include "platform/Types.h"
 #include "res/GraphicsText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GraphicsHost.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptVM.h"
+#include "script/VarArray.h"
 #include "sound/CDAudio.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
@@ -67,7 +68,7 @@ bool MusicStillFading(int source, int direction) {
 int CScriptVM::OpVSET() {
     const int slot = ReadValue(), width = ReadValue(), height = ReadValue();
     CVramManager* vram = graphics_host::Vram();
-    if (vram && !vram->SetupSlot(slot, width, height)) Fatal(res::Sjis(res::kVramSetupFailed), plat::MB_OK);
+    if (vram && !vram->SetupSlot(slot, width, height)) Fatal(plat::Sjis(res::kVramSetupFailed), plat::MB_OK);
     EndOp();
     return 1;
 }
@@ -109,7 +110,7 @@ int CScriptVM::OpGL() {
     CVramManager* vram = graphics_host::Vram();
     if (vram && !vram->LoadImageToSlot(slot, name.c_str())) {
         char text[320];
-        std::snprintf(text, sizeof text, res::Sjis(res::kImageLoadFailed).c_str(), name.c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::kImageLoadFailed).c_str(), name.c_str());
         ShowMessage(text, plat::MB_OK);
     }
     EndOp();
@@ -330,7 +331,8 @@ int CScriptVM::OpPR() {
     // two-byte length), never more than the code holds.
     const int32_t length = int32_t(instrEnd_ > pc_ ? instrEnd_ - pc_ : 0);
     if (CVramManager* vram = graphics_host::Vram())
-        vram->DrawTextToSlot(slot, x, y, code_.data() + pc_, length, *vars_);
+        vram->DrawTextToSlot(slot, x, y, code_.data() + pc_, length,
+                             [this](int32_t i) { return vars_->Get(i); });
     EndOp();
     return 1;
 }

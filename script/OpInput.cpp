@@ -7,7 +7,7 @@
 #include "platform/Input.h"
 #include "platform/Types.h"
 #include "res/InputText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
 
@@ -164,7 +164,7 @@ int CScriptVM::OpIHGL() {
     const int32_t x = ReadValue();
     const int32_t y = ReadValue();
     if (g_pGameWnd != nullptr && !g_pGameWnd->LoadHitMap(image.c_str(), x, y))
-        ShowMessage(res::Sjis(res::input::kHitMapLoadFailed), plat::MB_OK);
+        ShowMessage(plat::Sjis(res::input::kHitMapLoadFailed), plat::MB_OK);
     EndOp();
     return 1;
 }

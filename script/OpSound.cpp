@@ -21,7 +21,7 @@
 #include "platform/Input.h"
 #include "platform/Types.h"
 #include "res/SoundOpText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "sound/BgmStream.h"
@@ -147,7 +147,7 @@ bool CScriptVM::LoadMusicEntry() {
     // that a piece is loaded.
     if (!file || !ds || ds->LoadWave(file, static_cast<uint32_t>(std::max<int64_t>(length, 0)), kMusicChannel,
                                      bgmName_.c_str()) == 0) {
-        ShowMessage(res::Sjis(res::sound::kMusicLoadFailed), plat::MB_OK);
+        ShowMessage(plat::Sjis(res::sound::kMusicLoadFailed), plat::MB_OK);
         if (file) pack->Close();
         SetChannelState(kMusicChannel, kStateIdle);
         return false;
@@ -324,7 +324,7 @@ void CScriptVM::LoadEffect(int channel) {
     ds->FreeChannel(channel);
     bool opened = false;
     if (!LoadFromPack(g_pGameWnd->packs.sePack.get(), seNames_[channel], channel, &opened) && opened)
-        ShowMessage(res::Sjis(res::sound::kEffectLoadFailed), plat::MB_OK);
+        ShowMessage(plat::Sjis(res::sound::kEffectLoadFailed), plat::MB_OK);
 }
 
 int CScriptVM::OpSER() {
@@ -636,7 +636,7 @@ int CScriptVM::OpAVIP() {
     }
     auto playFailed = [&] {
         char text[512];
-        std::snprintf(text, sizeof text, res::Sjis(res::sound::kMoviePlayFailed).c_str(), path.c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::sound::kMoviePlayFailed).c_str(), path.c_str());
         ShowMessage(text, plat::MB_OK);
         EndOp();
         return 1;
@@ -644,7 +644,7 @@ int CScriptVM::OpAVIP() {
     if (!IsBareName(name)) return playFailed();
     movie->SetVideoPosition(x, y, width, height);
     if (!movie->Open(path.c_str())) {
-        ShowMessage(res::Sjis(res::sound::kMovieInitFailed), plat::MB_OK);
+        ShowMessage(plat::Sjis(res::sound::kMovieInitFailed), plat::MB_OK);
         EndOp();
         return 1;
     }

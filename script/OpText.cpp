@@ -13,7 +13,7 @@
 #include "graphics/VramManager.h"
 #include "graphics/VramText.h"
 #include "platform/Types.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
@@ -34,7 +34,7 @@ constexpr int kVoicePrefixBytes = 13;
 
 // The message-window set's window n, when the game has one to answer.
 bool HasMessageWindow(CVramManager* vram, int32_t n) {
-    return vram && n >= 0 && n < kMessageWindows && vram->msgWndSet && vram->msgWndSet->Window(n);
+    return vram && n >= 0 && n < kMessageWindows && vram->WndExists(n);
 }
 
 // The slide of WO and WC, shortened by the effect speed (a stored speed past 100
@@ -514,7 +514,7 @@ int CScriptVM::OpKIDFN() {
     const int64_t count = int64_t(ReadDword()) + 1;
     const bool resized = readFlags_ && count <= CGameFlags::kMaxCount && readFlags_->Resize(int32_t(count));
     if (!resized) {
-        Fatal(res::Sjis(res::kMessageFlagsAllocFailed), plat::MB_OK);
+        Fatal(plat::Sjis(res::kMessageFlagsAllocFailed), plat::MB_OK);
         EndOp();
         return 1;
     }

@@ -15,7 +15,7 @@
 #include "graphics/VramManager.h"
 #include "platform/Types.h"
 #include "res/SaveStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "script/StoreIo.h"
@@ -141,7 +141,7 @@ bool CaptureSaveThumbnail(std::vector<uint8_t>& block, CVramManager* vram, int32
 bool CScriptVM::SaveToSlot(int slot, int thumbnailSource) {
     if (!InSaveRange(slot)) return false;
     if (!WriteSlotRecord(slot, thumbnailSource, *flags_, *vars_, gameInfo_)) {
-        ShowMessage(res::Sjis(res::kSaveFailed), plat::MB_ICONHAND);
+        ShowMessage(plat::Sjis(res::kSaveFailed), plat::MB_ICONHAND);
         return false;
     }
     return true;
@@ -170,14 +170,14 @@ bool CScriptVM::ReadSlotData(int slot, SlotData& out) const {
 
 bool CScriptVM::LoadFromSlot(int slot) {
     if (!IsSaveSlotUsed(slot)) {
-        ShowMessage(res::Sjis(res::kSaveDataMissing), plat::MB_ICONHAND);
+        ShowMessage(plat::Sjis(res::kSaveDataMissing), plat::MB_ICONHAND);
         return false;
     }
     skipClickRequest_ = 0;
     SlotData data;
     // Everything is read and checked before anything of the running game changes.
     if (!ReadSlotData(slot, data)) {
-        ShowMessage(res::Sjis(res::kSaveLoadFailed), plat::MB_ICONHAND);
+        ShowMessage(plat::Sjis(res::kSaveLoadFailed), plat::MB_ICONHAND);
         return false;
     }
     gameInfo_ = data.info;

@@ -13,7 +13,7 @@
 #include "platform/WindowSystem.h"
 #include "platform/audio/AudioDevice.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ChildProcess.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
@@ -60,7 +60,7 @@ std::unique_ptr<ScenarioSource> OpenScenarioArchive() {
     auto pack = std::make_unique<CPackFile>(theApp.folder[0], kind.c_str(), "ISF");
     if (!pack->IsUsable()) {
         char text[256];
-        std::snprintf(text, sizeof text, res::Sjis(res::app::kPackUnusable).c_str(), kind.c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::app::kPackUnusable).c_str(), kind.c_str());
         ShowMessage(text, plat::MB_OK);
         return nullptr;
     }

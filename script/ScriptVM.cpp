@@ -8,7 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
 #include "script/ScenarioFormat.h"
@@ -75,7 +75,7 @@ int CScriptVM::LoadScenario(const char* name) {
 int CScriptVM::LoadScenarioBytes(const char* name, std::vector<uint8_t> file) {
     using namespace scenario;
     endReached_ = 0;
-    const std::string& cannotRun = res::Sjis(res::kScenarioCannotRun);
+    const std::string& cannotRun = plat::Sjis(res::kScenarioCannotRun);
     const size_t size = file.size();
     if (size < kMinimumFileSize || std::memcmp(file.data(), kMagic, kMagicSize) != 0) {
         Fatal(cannotRun, plat::MB_ICONHAND);
@@ -85,7 +85,7 @@ int CScriptVM::LoadScenarioBytes(const char* name, std::vector<uint8_t> file) {
     const uint16_t kind = static_cast<uint16_t>((file[13] << 8) | file[14]);
     const uint8_t scrambleType = file[15];
     if (kind == kKindDebug) {
-        Fatal(res::Sjis(res::kScenarioDebugKind), plat::MB_ICONHAND);
+        Fatal(plat::Sjis(res::kScenarioDebugKind), plat::MB_ICONHAND);
         return 0;
     }
     if (kind != kKindPlayable || scrambleType != kScrambleByte) {
@@ -183,7 +183,7 @@ int CScriptVM::Step() {
     }
     // A length shorter than its own header would never move the script on.
     if (length < headerLength) {
-        Fatal(res::Sjis(res::kScenarioCannotRun), plat::MB_ICONHAND);
+        Fatal(plat::Sjis(res::kScenarioCannotRun), plat::MB_ICONHAND);
         return 0;
     }
     instrLength_ = length;
@@ -212,7 +212,7 @@ bool CScriptVM::JumpToOffset(uint32_t offset) {
 
 void CScriptVM::JumpToLabel(uint32_t label) {
     if (label >= labels_.size()) {
-        Fatal(res::Sjis(res::kScenarioCannotRun), plat::MB_ICONHAND);
+        Fatal(plat::Sjis(res::kScenarioCannotRun), plat::MB_ICONHAND);
         return;
     }
     pc_ = labels_[label];
@@ -225,7 +225,7 @@ void CScriptVM::ResetCallStacks() {
 
 bool CScriptVM::PushGosub(uint32_t returnOffset) {
     if (gosubDepth_ >= kGosubDepthMax) {
-        Fatal(res::Sjis(res::kScriptStackOverflow), plat::MB_OK);
+        Fatal(plat::Sjis(res::kScriptStackOverflow), plat::MB_OK);
         return false;
     }
     gosub_[gosubDepth_++] = returnOffset;
@@ -234,7 +234,7 @@ bool CScriptVM::PushGosub(uint32_t returnOffset) {
 
 bool CScriptVM::PushSubScenario(uint32_t resume) {
     if (subDepth_ >= kSubScenarioDepthMax) {
-        Fatal(res::Sjis(res::kScriptStackOverflow), plat::MB_OK);
+        Fatal(plat::Sjis(res::kScriptStackOverflow), plat::MB_OK);
         return false;
     }
     subStack_[subDepth_].name = scenarioName_;

@@ -4,7 +4,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Codec.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "sound/MoviePlayer.h"
 
@@ -50,9 +50,9 @@ TEST_F(GameWndTest, NoSoundDeviceAsksAndNoEndsStartUp) {
         EXPECT_EQ(ok, answer == plat::IDYES);
         ASSERT_FALSE(Boxes().empty());
         const std::string& text = Boxes()[0].textCp932;
-        EXPECT_EQ(text.rfind(res::Sjis(res::app::kNoDirectSound), 0), 0u);
+        EXPECT_EQ(text.rfind(plat::Sjis(res::app::kNoDirectSound), 0), 0u);
         EXPECT_NE(text.find(" ( CODE = "), std::string::npos);
-        EXPECT_EQ(Boxes()[0].captionCp932, res::Sjis(res::app::kWarningCaption));
+        EXPECT_EQ(Boxes()[0].captionCp932, plat::Sjis(res::app::kWarningCaption));
         EXPECT_EQ(theApp.voiceOn, 0);
         EXPECT_EQ(theApp.seOn, 0);
         EXPECT_EQ(theApp.bgmOn, 1);
@@ -72,8 +72,8 @@ TEST_F(GameWndTest, UnusableCodecPathAsksAndNoEndsStartUp) {
         bool ok = Start();
         EXPECT_EQ(ok, answer == plat::IDYES);
         ASSERT_FALSE(Boxes().empty());
-        EXPECT_EQ(Boxes()[0].textCp932.rfind(res::Sjis(res::app::kNoAdpcm) + " ( CODE = 0:", 0), 0u);
-        EXPECT_EQ(Boxes()[0].captionCp932, res::Sjis(res::app::kWarningCaption));
+        EXPECT_EQ(Boxes()[0].textCp932.rfind(plat::Sjis(res::app::kNoAdpcm) + " ( CODE = 0:", 0), 0u);
+        EXPECT_EQ(Boxes()[0].captionCp932, plat::Sjis(res::app::kWarningCaption));
         EXPECT_EQ(Boxes()[0].flags & plat::MB_TYPEMASK, plat::MB_YESNO);
         // Unlike a missing device, the sound settings stay as they were.
         EXPECT_EQ(theApp.seOn, 1);
@@ -91,7 +91,7 @@ TEST_F(GameWndTest, MissingKeepAliveSoundIsReportedAndTheGameRuns) {
     std::filesystem::remove(game + "/DATA/MUON.WAV");
     ASSERT_TRUE(Start());
     ASSERT_FALSE(Boxes().empty());
-    EXPECT_EQ(Boxes().back().textCp932, res::Sjis(res::app::kKeepAliveFailed));
+    EXPECT_EQ(Boxes().back().textCp932, plat::Sjis(res::app::kKeepAliveFailed));
     EXPECT_EQ(g_pGameWnd->GetVm()->GetChannelState(41), 0);
 }
 
@@ -101,7 +101,7 @@ TEST_F(GameWndTest, MissingGraphicsKindShowsString30001AndFails) {
     EXPECT_EQ(g_pGameWnd, nullptr);
     bool shown = false;
     for (const auto& box : Boxes())
-        if (box.textCp932 == res::Sjis("連結ファイル GGD が使用できません。")) shown = true;
+        if (box.textCp932 == plat::Sjis("連結ファイル GGD が使用できません。")) shown = true;
     EXPECT_TRUE(shown);
 }
 
@@ -121,7 +121,7 @@ TEST_F(GameWndTest, MissingStartScenarioEndsTheRunCleanly) {
     // The scenario pack has said which entry it could not open.
     bool said = false;
     for (const auto& box : Boxes())
-        if (box.textCp932 == res::Sjis("START がオープンできません。")) said = true;
+        if (box.textCp932 == plat::Sjis("START がオープンできません。")) said = true;
     EXPECT_TRUE(said);
 }
 
@@ -197,7 +197,7 @@ TEST_F(GameWndTest, CloseAsksAndYesDestroysTheWindow) {
     plat::headless::QueueMessageBoxAnswer(plat::IDYES);
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].textCp932, res::Sjis(res::app::kQuitQuestion));
+    EXPECT_EQ(Boxes()[0].textCp932, plat::Sjis(res::app::kQuitQuestion));
     EXPECT_EQ(g_pGameWnd->lifecycle.closing, 1);
     EXPECT_EQ(g_pGameWnd->ui.modalUi, 0);
     // The confirmed close is posted; handling it destroys the window.
@@ -215,7 +215,7 @@ TEST_F(GameWndTest, CloseThroughTheLoopAsksOnceAndYesEndsTheRun) {
     plat::headless::QueueMessageBoxAnswer(plat::IDYES);
     theApp.Run();
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].textCp932, res::Sjis(res::app::kQuitQuestion));
+    EXPECT_EQ(Boxes()[0].textCp932, plat::Sjis(res::app::kQuitQuestion));
     EXPECT_FALSE(Boxes()[0].defaultAnswer);
     EXPECT_FALSE(plat::headless::WindowOpen());
     EXPECT_EQ(g_pGameWnd, nullptr);

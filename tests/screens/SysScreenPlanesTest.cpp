@@ -6,7 +6,7 @@
 #include "graphics/VramManager.h"
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/ScreenFixture.h"
 #include "support/ScratchDir.h"
 #include "tools/picenc/PicEnc.h"
@@ -90,7 +90,7 @@ TEST_F(ScreenPlanesTest, PlaneServicesRefuseBadPlanesAndReportLoadFailures) {
 
     EXPECT_FALSE(screen.LoadPlane(2, "MISSING.GG1"));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], res::Sjis("MISSING.GG1 のロードに失敗しました。"));
+    EXPECT_EQ(host.messages[0], plat::Sjis("MISSING.GG1 のロードに失敗しました。"));
 
     // A created plane is maskless with a transparent alpha plane, and owned.
     ASSERT_TRUE(screen.CreatePlane(2, 30, 20));

@@ -10,7 +10,7 @@
 #include "platform/Backend.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/ScreenFixture.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundChannels.h"
@@ -69,10 +69,10 @@ protected:
     CDSoundMgr& DSound() { return *sound.GetDSoundMgr(); }
 
     ScratchDir dir;
-    CSoundEffectMgr sound;
+    FakeHost host;
+    CSoundEffectMgr sound{host.settings};
     std::unique_ptr<CPackFile> se;
     std::unique_ptr<CPackFile> voice;
-    FakeHost host;
     ProbeScreen screen{&host};
 };
 
@@ -96,7 +96,7 @@ TEST_F(ScreenSoundTest, LoadsOncePlaysOnItsChannelAndReplaysTheCachedName) {
 }
 
 TEST_F(ScreenSoundTest, FailuresShowTheTextAndAreNotCached) {
-    const std::string text = res::Sjis("効果音用ファイルの読み込みに失敗しました。");
+    const std::string text = plat::Sjis("効果音用ファイルの読み込みに失敗しました。");
     EXPECT_FALSE(screen.PlaySysSoundN(0, "BROKEN", false, 100));
     EXPECT_FALSE(screen.PlaySysSoundN(0, "BROKEN", false, 100)) << "a failed sound is not replayed as cached";
     EXPECT_EQ(host.messages, (std::vector<std::string>{text, text}));

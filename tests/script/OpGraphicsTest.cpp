@@ -15,7 +15,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/headless/Headless.h"
 #include "res/GraphicsText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GraphicsHost.h"
 #include "support/FakeFont.h"
 #include "support/ScratchDir.h"
@@ -193,14 +193,14 @@ TEST_F(OpGraphicsTest, RefusedSetupIsFatalAMissingPictureIsNot) {
     EXPECT_EQ(h.vm->GetVariable(1), 1);
     EXPECT_TRUE(h.vm->IsStopped());
     EXPECT_EQ(h.vm->GetVariable(2), 0);
-    EXPECT_EQ(h.vm->GetLastMessage(), res::Sjis(res::kVramSetupFailed));
+    EXPECT_EQ(h.vm->GetLastMessage(), plat::Sjis(res::kVramSetupFailed));
 
     VmHarness missing;
     missing.AddScenario("START", "GL 2, \"NOPE\"\n HS 1, 1\n ED\n");
     missing.Run();
     EXPECT_FALSE(missing.vm->IsStopped());
     EXPECT_EQ(missing.vm->GetVariable(1), 1);
-    EXPECT_EQ(missing.vm->GetLastMessage(), res::Sjis("NOPE の読み込みに失敗しました。"));
+    EXPECT_EQ(missing.vm->GetLastMessage(), plat::Sjis("NOPE の読み込みに失敗しました。"));
 }
 
 TEST_F(OpGraphicsTest, ZoomScrollAndQuakeEndAtOnce) {

@@ -15,7 +15,7 @@
 #include "platform/Backend.h"
 #include "platform/TextCodec.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
@@ -53,12 +53,12 @@ protected:
         dir.Write("GGD/WAIT.GG1", Solid(48, 16));
         pack = std::make_unique<CGfxPackFile>(dir.Path() + "/", "GGD");
         host.gfxPack = pack.get();
-        ASSERT_TRUE(vram.Init());
-        vram.SetGfxPack(pack.get());
         // The windows answer to this test's interpreter, not a main window's.
-        delete vram.msgWndSet;
-        vram.msgWndSet = new CMsgWndSet(&host, &host);
-        ASSERT_TRUE(vram.msgWndSet->CreateWindows());
+        auto windows = std::make_unique<CMsgWndSet>(&host, &host);
+        msgWnds = windows.get();
+        ASSERT_TRUE(vram.Init(std::move(windows)));
+        ASSERT_NE(vram.GetMsgWnds(), nullptr);
+        vram.SetGfxPack(pack.get());
         graphics_host::SetVram(&vram);
 
         cmdWnd = std::make_unique<CCmdWnd>(pack.get());
@@ -92,7 +92,7 @@ protected:
         return false;
     }
 
-    CMsgWnd& Wnd(int n) { return *vram.msgWndSet->Window(n); }
+    CMsgWnd& Wnd(int n) { return *msgWnds->Window(n); }
 
     plat::ManualClock clock{1000};
     test::ScopedFakeFonts fonts;
@@ -100,6 +100,7 @@ protected:
     std::unique_ptr<CGfxPackFile> pack;
     msgwndtest::FakeWindowHost host;
     CVramManager vram;
+    CMsgWndSet* msgWnds = nullptr;  // owned by vram
     std::unique_ptr<CCmdWnd> cmdWnd;
     std::unique_ptr<CCmdTextWnd> textWnd[5];
 };
@@ -382,7 +383,7 @@ TEST_F(OpTextTest, KidfnThatCannotResizeShowsItsMessageAndStops) {
     CScriptVM& vm = Load("KIDFN 0xFFFFFFFF\nHS 0, 1\nED\n");
     Run();
     EXPECT_TRUE(vm.IsStopped());
-    EXPECT_EQ(vm.GetLastMessage(), res::Sjis(res::kMessageFlagsAllocFailed));
+    EXPECT_EQ(vm.GetLastMessage(), plat::Sjis(res::kMessageFlagsAllocFailed));
     EXPECT_FALSE(vm.AreMessageFlagsLoaded());
     EXPECT_FALSE(vm.SaveMessageFlags());
 }

@@ -12,7 +12,7 @@
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
 #include "res/SaveStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/SaveSlots.h"
 #include "script/ScriptVM.h"
@@ -161,7 +161,7 @@ TEST_F(SaveSlotTest, DamagedOrMissingRecordsAreRefusedWithTheGameUnchanged) {
     vm().SetVariable(10, 55);
     vm().SetGameInfoTitle("now");
     EXPECT_FALSE(vm().LoadFromSlot(3));
-    EXPECT_EQ(vm().GetLastMessage(), res::Sjis(res::kSaveLoadFailed));
+    EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveLoadFailed));
     EXPECT_EQ(vm().GetVariable(10), 55);
     GameInfo info;
     vm().GetGameInfo(&info);
@@ -169,7 +169,7 @@ TEST_F(SaveSlotTest, DamagedOrMissingRecordsAreRefusedWithTheGameUnchanged) {
     EXPECT_EQ(vm().GetScenarioName(), "");
 
     EXPECT_FALSE(vm().LoadFromSlot(4));
-    EXPECT_EQ(vm().GetLastMessage(), res::Sjis(res::kSaveDataMissing));
+    EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveDataMissing));
     EXPECT_FALSE(vm().ReadSlotGameInfo(4, &info));
     SYSTEMTIME t;
     EXPECT_FALSE(vm().ReadSlotTime(4, &t));
@@ -179,11 +179,11 @@ TEST_F(SaveSlotTest, DamagedOrMissingRecordsAreRefusedWithTheGameUnchanged) {
 TEST_F(SaveSlotTest, WithoutASaveFileSavesFailWithTheirMessage) {
     theSystemData.Close();
     EXPECT_FALSE(vm().SaveToSlot(1));
-    EXPECT_EQ(vm().GetLastMessage(), res::Sjis(res::kSaveFailed));
+    EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveFailed));
     EXPECT_FALSE(IsSaveSlotUsed(1));
     // Outside 0..59 nothing happens and nothing is said.
     h.vm->SaveToSlot(60);
-    EXPECT_EQ(vm().GetLastMessage(), res::Sjis(res::kSaveFailed));
+    EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveFailed));
 }
 
 TEST_F(SaveSlotTest, GameInfoReadFromDiskIsAlwaysTerminated) {
