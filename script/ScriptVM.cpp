@@ -12,6 +12,7 @@
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
 #include "script/OpcodeTable.h"
+#include "script/OpcodeText.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptHost.h"
 #include "script/VarArray.h"
@@ -178,6 +179,7 @@ int CScriptVM::Step() {
         length = ((length & 0x7F) << 8) | ByteAt(pc_ + 2);
         headerLength = 3;
     }
+    if (opcode::g_traceOps) opcode::TraceInstruction(scenarioName_, instrStart_, code_.data(), code_.size());
     if (op == 0x00) {  // ED
         endReached_ = 1;
         return 0;
