@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "script/OpcodeTable.h"
+#include "script/ScenarioFormat.h"
 #include "tools/asm/Assembler.h"
 #include "tools/dis/Disassembler.h"
 
@@ -67,13 +69,27 @@ std::string SampleOperands(std::string_view form) {
         if (repeat == 0) repeat = 2;  // a trailing "T*": two of them
         for (int k = 0; k < repeat; ++k) {
             switch (letter) {
-                case 'B': parts.push_back("7"); break;
-                case 'W': parts.push_back("300"); break;
-                case 'D': parts.push_back("70000"); break;
-                case 'V': parts.push_back(kValues[value++ % std::size(kValues)]); break;
-                case 'L': parts.push_back("L0"); break;
-                case 'X': parts.push_back("\"あかり\" [00 01]"); break;
-                default: parts.push_back("\"NAME\""); break;
+                case 'B':
+                    parts.push_back("7");
+                    break;
+                case 'W':
+                    parts.push_back("300");
+                    break;
+                case 'D':
+                    parts.push_back("70000");
+                    break;
+                case 'V':
+                    parts.push_back(kValues[value++ % std::size(kValues)]);
+                    break;
+                case 'L':
+                    parts.push_back("L0");
+                    break;
+                case 'X':
+                    parts.push_back("\"あかり\" [00 01]");
+                    break;
+                default:
+                    parts.push_back("\"NAME\"");
+                    break;
             }
         }
     }
@@ -161,23 +177,28 @@ TEST(Disassembler, OddInputsRoundTripAsRawBytesWhereTheyCannotBeDecoded) {
         {"operands past the form", ".bytes [42 05 01 00 09]\n", "        OP 0x42, x:[01 00 09]\n", 1},
         {"no NUL after a name", ".bytes [01 04 41 42]\n", "        OP 0x01, x:[41 42]\n", 1},
         {"an IF without its connector", ".bytes [47 0b 01 00 00 00 00 02 00 00 00]\n", "OP 0x47", 1},
-        {"truncated instruction", "HINC 1\n.bytes [41 08 01 00]\n", "        .bytes [41 08 01 00]\n", 0, 0, 1},
-        {"header cut after the opcode", "HINC 1\n.bytes [41]\n", "        .bytes [41]\n", 0, 0, 1},
-        {"two-byte length under 128", ".bytes [42 80 05 01 00]\nHINC 2\n", "        .bytes [42 80 05 01 00]\n        HINC 2\n",
-         0, 0, 1},
-        {"length shorter than its header", ".bytes [41 01]\nHINC 1\n", "        .bytes [41 01 42 04 01 00]\n", 0, 0, 1},
-        {"two-byte length", "OP 0x0B, x:" + filler200 + "\n", "        OP 0x0B, x:[00 00 00", 0, 0, 0},
-        {"long message", "PM 0, text \"" + std::string(90, 'a') + "あいうえお\"\n", "PM 0, text \"aaaa", 0, 0, 0},
-        {"text stream the markup cannot say", "PM 0, [ff 41 00]\n", "        PM 0, [ff 41 00]\n", 0, 1},
-        {"text stream without its pad", "PM 0, text \"x\"\n.bytes [2b 06 00 ff 7f 41]\n", "        PM 0, [ff 7f 41]\n", 0,
+        {"truncated instruction", "HINC 1\n.bytes [41 08 01 00]\n", "        .bytes [41 08 01 00]\n", 0, 0,
          1},
-        {"label inside an instruction", "HINC 1\n.label 2\n", "        .bytes [42 04]\nL0:\n        .bytes [01 00]\n",
+        {"header cut after the opcode", "HINC 1\n.bytes [41]\n", "        .bytes [41]\n", 0, 0, 1},
+        {"two-byte length under 128", ".bytes [42 80 05 01 00]\nHINC 2\n",
+         "        .bytes [42 80 05 01 00]\n        HINC 2\n", 0, 0, 1},
+        {"length shorter than its header", ".bytes [41 01]\nHINC 1\n", "        .bytes [41 01 42 04 01 00]\n",
          0, 0, 1},
-        {"labels out of order", "HINC 1\nHINC 2\n.label 4\n.label 0\n", ".label 0\n        HINC 1\nL0:\n        HINC 2\n"},
+        {"two-byte length", "OP 0x0B, x:" + filler200 + "\n", "        OP 0x0B, x:[00 00 00", 0, 0, 0},
+        {"long message", "PM 0, text \"" + std::string(90, 'a') + "あいうえお\"\n", "PM 0, text \"aaaa", 0, 0,
+         0},
+        {"text stream the markup cannot say", "PM 0, [ff 41 00]\n", "        PM 0, [ff 41 00]\n", 0, 1},
+        {"text stream without its pad", "PM 0, text \"x\"\n.bytes [2b 06 00 ff 7f 41]\n",
+         "        PM 0, [ff 7f 41]\n", 0, 1},
+        {"label inside an instruction", "HINC 1\n.label 2\n",
+         "        .bytes [42 04]\nL0:\n        .bytes [01 00]\n", 0, 0, 1},
+        {"labels out of order", "HINC 1\nHINC 2\n.label 4\n.label 0\n",
+         ".label 0\n        HINC 1\nL0:\n        HINC 2\n"},
         {"label past the end", "HINC 1\n.label 99\n", ".label 99\n"},
         {"label at the end", "HINC 1\nend:\n", "        HINC 1\nL0:\n"},
         {"jump to a label the table lacks", "JP @5\n", "        JP @5\n"},
-        {"odd bytes in a name", "LS \"a\\x01\\\"\\\\\\xff\\x82\"\n", "        LS \"a\\x01\\\"\\\\\\xff\\x82\"\n"},
+        {"odd bytes in a name", "LS \"a\\x01\\\"\\\\\\xff\\x82\"\n",
+         "        LS \"a\\x01\\\"\\\\\\xff\\x82\"\n"},
         {"debug kind and header fields", ".kind debug\n.scramble 7\n.reserved 3\nHINC 1\n",
          ".kind debug\n.scramble 7\n.reserved 3\n"},
         {"other kind", ".kind 0x1234\nED\n", ".kind 0x1234\n"},
@@ -195,6 +216,46 @@ TEST(Disassembler, OddInputsRoundTripAsRawBytesWhereTheyCannotBeDecoded) {
         EXPECT_EQ(r.undecoded, c.undecoded) << r.text;
         EXPECT_EQ(r.rawTexts, c.rawTexts) << r.text;
         EXPECT_EQ(r.rawStretches, c.rawStretches) << r.text;
+    }
+}
+
+// Files of random instructions, some of them broken, with random labels: whatever
+// the bytes, the text makes the same file again.
+TEST(Disassembler, RandomFilesRoundTrip) {
+    std::mt19937 rng(20261219);
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    for (int round = 0; round < 300; ++round) {
+        Bytes code;
+        for (uint32_t k = below(16); k > 0; --k) {
+            // Small operand bytes make counts, modes and lengths that mostly fit.
+            Bytes operands(below(6) == 0 ? 120 + below(20) : below(24));
+            for (uint8_t& b : operands) b = static_cast<uint8_t>(below(3) == 0 ? below(256) : below(4));
+            code.push_back(static_cast<uint8_t>(below(256)));
+            const uint32_t length = static_cast<uint32_t>(operands.size()) + 2;
+            if (length <= scenario::kShortLengthMax && below(8) != 0) {
+                code.push_back(static_cast<uint8_t>(length));
+            } else {
+                code.push_back(static_cast<uint8_t>(0x80 | (length + 1) >> 8));
+                code.push_back(static_cast<uint8_t>(length + 1));
+            }
+            code.insert(code.end(), operands.begin(), operands.end());
+        }
+        if (below(4) == 0 && !code.empty()) code.resize(below(static_cast<uint32_t>(code.size())));
+        std::vector<uint32_t> labels(below(4));
+        for (uint32_t& l : labels) l = below(static_cast<uint32_t>(code.size()) + 3);
+        if (below(2) == 0) std::sort(labels.begin(), labels.end());
+
+        Bytes file(scenario::kMagic, scenario::kMagic + scenario::kMagicSize);
+        const uint32_t headerSize = static_cast<uint32_t>(8 + 4 * labels.size());
+        for (int s = 0; s < 32; s += 8) file.push_back(static_cast<uint8_t>(headerSize >> s));
+        file.insert(file.end(), {0x89, 0xCE, scenario::kScrambleByte, 0});
+        for (uint32_t l : labels) {
+            for (int s = 0; s < 32; s += 8) file.push_back(static_cast<uint8_t>(l >> s));
+        }
+        file.insert(file.end(), code.begin(), code.end());
+        for (size_t i = scenario::kLabelTableOffset; i < file.size(); ++i) file[i] ^= scenario::kScrambleByte;
+        SCOPED_TRACE(round);
+        RoundTrip(file);
     }
 }
 
