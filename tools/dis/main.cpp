@@ -4,6 +4,7 @@
 // Without -o the text goes to standard output.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -66,8 +67,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
+        std::error_code error;
         std::ifstream in(inputs[0], std::ios::binary);
-        if (!in) {
+        if (!std::filesystem::is_regular_file(inputs[0], error) || !in) {
             std::fprintf(stderr, "tldis: cannot read %s\n", inputs[0].c_str());
             return 1;
         }
