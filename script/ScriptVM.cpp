@@ -11,6 +11,8 @@
 #include "platform/Sjis.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
+#include "script/OpcodeTable.h"
+#include "script/OpcodeText.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptHost.h"
 #include "script/VarArray.h"
@@ -177,6 +179,7 @@ int CScriptVM::Step() {
         length = ((length & 0x7F) << 8) | ByteAt(pc_ + 2);
         headerLength = 3;
     }
+    if (opcode::g_traceOps) opcode::TraceInstruction(scenarioName_, instrStart_, code_.data(), code_.size());
     if (op == 0x00) {  // ED
         endReached_ = 1;
         return 0;
@@ -410,8 +413,8 @@ void CScriptVM::SetVariable(int index, int value) { vars_->Set(index, value); }
 int CScriptVM::GetVariable(int index) const { return vars_->Get(index); }
 
 // ---------------------------------------------------------------------------
-// The opcode table. Opcodes without an entry are ended and skipped by their length;
-// the families of the other opcodes fill theirs in as they are built.
+// Dispatch. Opcodes whose row has no handler (or that have no row) are ended and
+// skipped by their length.
 
 int CScriptVM::OpEndAtOnce() {
     EndOp();
@@ -421,155 +424,7 @@ int CScriptVM::OpEndAtOnce() {
 const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
     static const std::array<Handler, 256> table = [] {
         std::array<Handler, 256> t{};
-        t[0x01] = &CScriptVM::OpLS;
-        t[0x02] = &CScriptVM::OpLSBS;
-        t[0x03] = &CScriptVM::OpSRET;
-        t[0x04] = &CScriptVM::OpJP;
-        t[0x05] = &CScriptVM::OpJS;
-        t[0x06] = &CScriptVM::OpRT;
-        t[0x07] = &CScriptVM::OpONJP;
-        t[0x08] = &CScriptVM::OpONJS;
-        t[0x09] = &CScriptVM::OpCHILD;
-        t[0x0A] = &CScriptVM::OpURL;
-        t[0x30] = &CScriptVM::OpFLN;
-        t[0x31] = &CScriptVM::OpSK;
-        t[0x32] = &CScriptVM::OpSKS;
-        t[0x33] = &CScriptVM::OpHF;
-        t[0x34] = &CScriptVM::OpFT;
-        t[0x35] = &CScriptVM::OpSP;
-        t[0x36] = &CScriptVM::OpHP;
-        t[0x3B] = &CScriptVM::OpHN;
-        t[0x3C] = &CScriptVM::OpHXP;
-        t[0x40] = &CScriptVM::OpHLN;
-        t[0x41] = &CScriptVM::OpHS;
-        t[0x42] = &CScriptVM::OpHINC;
-        t[0x43] = &CScriptVM::OpHDEC;
-        t[0x44] = &CScriptVM::OpCALC;
-        t[0x45] = &CScriptVM::OpHSG;
-        t[0x46] = &CScriptVM::OpHT;
-        t[0x47] = &CScriptVM::OpIF;
-        t[0xFF] = &CScriptVM::OpEndAtOnce;
-        // --- graphics opcodes (begin) ---
-        t[0x50] = &CScriptVM::OpVSET;
-        t[0x51] = &CScriptVM::OpGN;
-        t[0x52] = &CScriptVM::OpGF;
-        t[0x53] = &CScriptVM::OpGC;
-        t[0x54] = &CScriptVM::OpGI;
-        t[0x55] = &CScriptVM::OpGO;
-        t[0x56] = &CScriptVM::OpGL;
-        t[0x57] = &CScriptVM::OpGP;
-        t[0x58] = &CScriptVM::OpGB;
-        t[0x59] = &CScriptVM::OpGPB;
-        t[0x5A] = &CScriptVM::OpGPJ;
-        t[0x5B] = &CScriptVM::OpPR;
-        t[0x5C] = &CScriptVM::OpGASTART;
-        t[0x5D] = &CScriptVM::OpGASTOP;
-        t[0x5E] = &CScriptVM::OpGPI;
-        t[0x5F] = &CScriptVM::OpGPO;
-        t[0x60] = &CScriptVM::OpGGE;
-        t[0x61] = &CScriptVM::OpGPE;
-        t[0x62] = &CScriptVM::OpGSCRL;
-        t[0x63] = &CScriptVM::OpGV;
-        t[0x64] = &CScriptVM::OpGAL;
-        t[0x65] = &CScriptVM::OpGAOPEN;
-        t[0x66] = &CScriptVM::OpGASET;
-        t[0x67] = &CScriptVM::OpGAPOS;
-        t[0x68] = &CScriptVM::OpGACLOSE;
-        t[0x69] = &CScriptVM::OpGADELETE;
-        t[0x6F] = &CScriptVM::OpSGL;
-        // --- graphics opcodes (end) ---
-        // --- sound, music, CD and movie opcodes (begin) ---
-        t[0x70] = &CScriptVM::OpML;
-        t[0x71] = &CScriptVM::OpMP;
-        t[0x72] = &CScriptVM::OpMF;
-        t[0x73] = &CScriptVM::OpMS;
-        t[0x74] = &CScriptVM::OpSER;
-        t[0x75] = &CScriptVM::OpSEP;
-        t[0x76] = &CScriptVM::OpSED;
-        t[0x77] = &CScriptVM::OpPCMON;
-        t[0x78] = &CScriptVM::OpPCML;
-        t[0x79] = &CScriptVM::OpPCMS;
-        t[0x7A] = &CScriptVM::OpPCMEND;
-        t[0x7B] = &CScriptVM::OpSES;
-        t[0x7C] = &CScriptVM::OpBGMGETPOS;
-        t[0x7D] = &CScriptVM::OpSEGETPOS;
-        t[0x7E] = &CScriptVM::OpPCMGETPOS;
-        t[0x7F] = &CScriptVM::OpPCMCN;
-        t[0x90] = &CScriptVM::OpDAE;
-        t[0x91] = &CScriptVM::OpDAP;
-        t[0x92] = &CScriptVM::OpDAS;
-        t[0x9F] = &CScriptVM::OpSETINSIDEVOL;
-        t[0xB4] = &CScriptVM::OpSETSMPRATE;
-        t[0xF3] = &CScriptVM::OpAVIP;
-        // --- sound, music, CD and movie opcodes (end) ---
-        // --- message-window, command-window and already-read opcodes (begin) ---
-        t[0x10] = &CScriptVM::OpCW;
-        t[0x11] = &CScriptVM::OpCP;
-        t[0x12] = &CScriptVM::OpCIR;
-        t[0x13] = &CScriptVM::OpCPS;
-        t[0x14] = &CScriptVM::OpCIP;
-        t[0x15] = &CScriptVM::OpCSET;
-        t[0x16] = &CScriptVM::OpCWO;
-        t[0x17] = &CScriptVM::OpCWC;
-        t[0x18] = &CScriptVM::OpCC;
-        t[0x1A] = &CScriptVM::OpCRESET;
-        t[0x1B] = &CScriptVM::OpCRND;
-        t[0x1C] = &CScriptVM::OpCTEXT;
-        t[0x20] = &CScriptVM::OpWS;
-        t[0x21] = &CScriptVM::OpWP;
-        t[0x22] = &CScriptVM::OpWL;
-        t[0x23] = &CScriptVM::OpWW;
-        t[0x24] = &CScriptVM::OpCN;
-        t[0x25] = &CScriptVM::OpCNS;
-        t[0x26] = &CScriptVM::OpPF;
-        t[0x27] = &CScriptVM::OpPB;
-        t[0x28] = &CScriptVM::OpPJ;
-        t[0x29] = &CScriptVM::OpWO;
-        t[0x2A] = &CScriptVM::OpWC;
-        t[0x2B] = &CScriptVM::OpPM;
-        t[0x2C] = &CScriptVM::OpPMP;
-        t[0x2D] = &CScriptVM::OpWSH;
-        t[0x2E] = &CScriptVM::OpWSS;
-        t[0xA0] = &CScriptVM::OpKIDCLR;
-        t[0xA1] = &CScriptVM::OpKIDMOJI;
-        t[0xA2] = &CScriptVM::OpKIDPAGE;
-        t[0xA3] = &CScriptVM::OpKIDSET;
-        t[0xA4] = &CScriptVM::OpKIDEND;
-        t[0xA5] = &CScriptVM::OpKIDFN;
-        t[0xA6] = &CScriptVM::OpKIDHABA;
-        t[0xA7] = &CScriptVM::OpKIDSCAN;
-        t[0xAD] = &CScriptVM::OpSETFACEPOS;
-        t[0xAE] = &CScriptVM::OpSETKIDWNDPUTPOS;
-        t[0xAF] = &CScriptVM::OpSETMESWNDPUTPOS;
-        t[0xD6] = &CScriptVM::OpMPM;
-        t[0xD7] = &CScriptVM::OpVOC;
-        t[0xDA] = &CScriptVM::OpSetDefaultSpeaker;
-        t[0xF8] = &CScriptVM::OpSETFONTSTYLE;
-        t[0xF9] = &CScriptVM::OpSETFONTCOLOR;
-        // --- message-window, command-window and already-read opcodes (end) ---
-        // --- input opcodes and click wait (begin) ---
-        t[0x80] = &CScriptVM::OpIM;
-        t[0x81] = &CScriptVM::OpIC;
-        t[0x82] = &CScriptVM::OpIMS;
-        t[0x83] = &CScriptVM::OpIXY;
-        t[0x84] = &CScriptVM::OpIH;
-        t[0x85] = &CScriptVM::OpIG;
-        t[0x86] = &CScriptVM::OpIGINIT;
-        t[0x87] = &CScriptVM::OpIGRELEASE;
-        t[0x88] = &CScriptVM::OpIHK;
-        t[0x89] = &CScriptVM::OpIHKDEF;
-        t[0x8A] = &CScriptVM::OpIHGL;
-        t[0x8B] = &CScriptVM::OpIHGC;
-        t[0x8C] = &CScriptVM::OpIHGP;
-        t[0x8D] = &CScriptVM::OpCLK;
-        t[0x8E] = &CScriptVM::OpIGN;
-        t[0xBD] = &CScriptVM::OpCLKEXMCSET;
-        t[0xBE] = &CScriptVM::OpEndAtOnce;  // IRCLK
-        t[0xBF] = &CScriptVM::OpEndAtOnce;  // IROPN
-        // --- input opcodes and click wait (end) ---
-        // --- save slots and the EXT opcode (begin) ---
-        t[0xEF] = &CScriptVM::OpEXT;
-        // --- save slots and the EXT opcode (end) ---
+        for (const OpcodeRow& row : OpcodeTable::Rows()) t[row.op] = row.handler;
         return t;
     }();
     return table;

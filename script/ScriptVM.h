@@ -159,6 +159,10 @@ private:
         std::string name;
         uint32_t resume = 0;
     };
+    // The one opcode table (script/OpcodeTable.h) names the handlers; dispatch goes
+    // through a 256-entry array built once from its rows.
+    friend struct OpcodeRow;
+    friend class OpcodeTable;
     static const std::array<Handler, 256>& HandlerTable();
 
     // Operand readers: bounded by the instruction end, reading 0 past it.
