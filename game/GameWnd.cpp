@@ -10,6 +10,7 @@
 #include "game/GameApp.h"
 #include "io/PackFile.h"
 #include "game/PopupMenuHolder.h"
+#include "game/ScriptHostImpl.h"
 #include "io/SystemDataFile.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/VramManager.h"
@@ -229,7 +230,7 @@ int CGameWnd::OnCreate() {
     if (theApp.fullScreen) ShowWindow(plat::SW_SHOW);
     OpenSaveFile();
 
-    vm = new CScriptVM();
+    vm = new CScriptVM(std::make_unique<CGameScriptHost>(*this));
     vm->SetStartScenario(theApp.startScenario);
     if (!vm->IsLoaded() || vm->IsStopped()) return -1;
     cursors = new CCursorSet();
