@@ -74,8 +74,12 @@ OpResult CScriptVM::OnJump(bool gosub) {
     return OpResult::PcSet;
 }
 
-OpResult CScriptVM::OpONJP() { return OnJump(false); }
-OpResult CScriptVM::OpONJS() { return OnJump(true); }
+OpResult CScriptVM::OpONJP() {
+    return OnJump(false);
+}
+OpResult CScriptVM::OpONJS() {
+    return OnJump(true);
+}
 
 OpResult CScriptVM::OpCHILD() {
     const std::string name = ReadName();

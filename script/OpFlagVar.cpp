@@ -83,8 +83,12 @@ OpResult CScriptVM::TestFlagAndJump(int mode) {
     return OpResult::PcSet;
 }
 
-OpResult CScriptVM::OpHF() { return TestFlagAndJump(0); }
-OpResult CScriptVM::OpHN() { return TestFlagAndJump(1); }
+OpResult CScriptVM::OpHF() {
+    return TestFlagAndJump(0);
+}
+OpResult CScriptVM::OpHN() {
+    return TestFlagAndJump(1);
+}
 
 OpResult CScriptVM::OpFT() {
     const uint16_t source = ReadWord();
@@ -115,8 +119,12 @@ OpResult CScriptVM::TestPatternAndJump(bool readMode) {
     return OpResult::PcSet;
 }
 
-OpResult CScriptVM::OpHP() { return TestPatternAndJump(false); }
-OpResult CScriptVM::OpHXP() { return TestPatternAndJump(true); }
+OpResult CScriptVM::OpHP() {
+    return TestPatternAndJump(false);
+}
+OpResult CScriptVM::OpHXP() {
+    return TestPatternAndJump(true);
+}
 
 // ---------------------------------------------------------------------------
 // Variables

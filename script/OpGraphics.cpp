@@ -10,6 +10,7 @@
 #include "platform/Types.h"
 #include "res/GraphicsText.h"
 #include "res/Sjis.h"
+#include "script/SaveSlots.h"
 #include "script/ScriptVM.h"
 #include "sound/CDAudio.h"
 #include "sound/DSoundMgr.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr uint8_t kMusicFromCd = 4;
-constexpr int kSaveSlots = 60;
 
 // x + width of script values, kept in 32 bits without wrapping.
 int32_t End(int32_t start, int32_t extent) {
@@ -88,7 +88,8 @@ OpResult CScriptVM::OpGL() {
 OpResult CScriptVM::OpSGL() {
     const int saveSlot = ReadValue(), vramSlot = ReadValue(), x = ReadValue(), y = ReadValue();
     CVramManager* vram = Vram();
-    if (vram && saveSlot >= 0 && saveSlot < kSaveSlots && SaveFile().directory[saveSlot].offset != 0)
+    if (vram && saveSlot >= 0 && saveSlot < save_record::kSlotCount &&
+        SaveFile().directory[saveSlot].offset != 0)
         vram->LoadSaveThumbnailToSlot(saveSlot, vramSlot, x, y);
     EndOp();
     return OpResult::Next;
@@ -226,7 +227,8 @@ void CScriptVM::AwaitMusicFade(int direction, int durationMs) {
     // and a margin.
     constexpr int kMarginMs = 2000;
     const uint32_t deadline = plat::NowMs() + uint32_t(std::max(durationMs, 0)) + kMarginMs;
-    while (host_->IsWindowOpen() && MusicStillFading(direction) && plat::TimeDiff(plat::NowMs(), deadline) < 0) {
+    while (host_->IsWindowOpen() && MusicStillFading(direction) &&
+           plat::TimeDiff(plat::NowMs(), deadline) < 0) {
         host_->UpdateWindow(plat::NowMs());
         host_->PumpEvents();
         plat::SleepMs(5);
@@ -312,8 +314,7 @@ OpResult CScriptVM::OpPR() {
     // The rest of the instruction is the text (L - 14 bytes, or L - 15 with the
     // two-byte length), never more than the code holds.
     const int32_t length = int32_t(instrEnd_ > pc_ ? instrEnd_ - pc_ : 0);
-    if (CVramManager* vram = Vram())
-        vram->DrawTextToSlot(slot, x, y, code_.data() + pc_, length, *vars_);
+    if (CVramManager* vram = Vram()) vram->DrawTextToSlot(slot, x, y, code_.data() + pc_, length, *vars_);
     EndOp();
     return OpResult::Next;
 }
@@ -387,8 +388,7 @@ OpResult CScriptVM::OpGAOPEN() {
 
 OpResult CScriptVM::OpGASET() {
     const int slot = ReadValue(), definition = ReadValue(), startFrame = ReadValue(), variable = ReadValue();
-    if (CVramManager* vram = Vram())
-        vram->AnimPlayer().LoadSlot(slot, definition, startFrame, variable);
+    if (CVramManager* vram = Vram()) vram->AnimPlayer().LoadSlot(slot, definition, startFrame, variable);
     EndOp();
     return OpResult::Next;
 }

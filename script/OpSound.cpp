@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr int kMusicChannel = sound_channel::kMusic;
-constexpr int kVoiceChannel = sound_channel::kVoice;
-constexpr int kEffectChannelCount = sound_channel::kEffectCount;
 constexpr int kMixerMusicLine = 1;
 constexpr int kMixerCdLine = 2;
 // Channel states kept by the interpreter.
@@ -127,11 +124,12 @@ bool CScriptVM::LoadMusicEntry() {
     const int64_t length = file ? pack->GetLength() : 0;
     // The stream opens its own descriptors by name; the open entry only says
     // that a piece is loaded.
-    if (!file || !ds || ds->LoadWave(file, static_cast<uint32_t>(std::max<int64_t>(length, 0)), kMusicChannel,
-                                     sound_.bgmName.c_str()) == 0) {
+    if (!file || !ds ||
+        ds->LoadWave(file, static_cast<uint32_t>(std::max<int64_t>(length, 0)), sound_channel::kMusic,
+                     sound_.bgmName.c_str()) == 0) {
         ShowMessage(res::Sjis(res::sound::kMusicLoadFailed), plat::MB_OK);
         if (file) pack->Close();
-        SetChannelState(kMusicChannel, kStateIdle);
+        SetChannelState(sound_channel::kMusic, kStateIdle);
         return false;
     }
     sound_.bgmEntryOpen = 1;
@@ -144,14 +142,14 @@ OpResult CScriptVM::OpML() {
     const bool plays = mode == 0 || mode == 2;
     const bool loop = mode == 0;
     static constexpr uint8_t kStateOfMode[3] = {kStateLooping, kStateLoaded, kStateOnce};
-    SetChannelState(kMusicChannel, mode < 3 ? kStateOfMode[mode] : kStateIdle);
+    SetChannelState(sound_channel::kMusic, mode < 3 ? kStateOfMode[mode] : kStateIdle);
     CDSoundMgr* ds = Channels();
     CCDAudio* cd = host_->Cd();
 
     if (sound_.bgmSource == kSourceStream && ds) {
-        ds->StopChannel(kMusicChannel, 0);
+        ds->StopChannel(sound_channel::kMusic, 0);
         CloseMusicEntry();
-        ds->FreeChannel(kMusicChannel);
+        ds->FreeChannel(sound_channel::kMusic);
     }
     uint8_t source = IsStreamName(sound_.bgmName) ? kSourceStream : kSourceOther;
     if (!Settings().HasWaveMusicFolder()) source = kSourceCd;
@@ -170,8 +168,8 @@ OpResult CScriptVM::OpML() {
             sound_.bgmLoop = loop ? 1 : 0;
             if (Settings().bgmOn) {
                 SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
-                ds->SetVolume(kMusicChannel, Settings().bgmLevel);
-                ds->Play(kMusicChannel, sound_.bgmLoop, 0);
+                ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+                ds->Play(sound_channel::kMusic, sound_.bgmLoop, 0);
             }
         }
     }
@@ -195,9 +193,9 @@ OpResult CScriptVM::OpMP() {
         // playing is not stopped here; the stream starts only a newly loaded one.
         if (sound_.bgmEntryOpen) {
             SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
-            ds->SetVolume(kMusicChannel, Settings().bgmLevel);
-            if (fadeMs > 0) ds->FadeIn(kMusicChannel, static_cast<uint32_t>(fadeMs));
-            ds->Play(kMusicChannel, sound_.bgmLoop, 0);
+            ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+            if (fadeMs > 0) ds->FadeIn(sound_channel::kMusic, static_cast<uint32_t>(fadeMs));
+            ds->Play(sound_channel::kMusic, sound_.bgmLoop, 0);
         }
     }
     sound_.bgmPlaying = 1;
@@ -240,9 +238,9 @@ void CScriptVM::StartBgmFadeIn(int ms, bool loop, int track) {
             // Stopping channel 33 first would also close the piece just loaded;
             // the stream replaces (or cross-fades) the playing one itself.
             SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
-            ds->SetVolume(kMusicChannel, Settings().bgmLevel);
-            if (ms > 0) ds->FadeIn(kMusicChannel, static_cast<uint32_t>(ms));
-            ds->Play(kMusicChannel, sound_.bgmLoop, 0);
+            ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+            if (ms > 0) ds->FadeIn(sound_channel::kMusic, static_cast<uint32_t>(ms));
+            ds->Play(sound_channel::kMusic, sound_.bgmLoop, 0);
         }
     }
     sound_.bgmPlaying = 1;
@@ -256,9 +254,9 @@ void CScriptVM::StartBgmFadeOut(int ms) {
         StopCdBgm(ms);
     } else if (sound_.bgmSource == kSourceStream && ds) {
         if (ms <= 0) {
-            ds->StopChannel(kMusicChannel, 0);
+            ds->StopChannel(sound_channel::kMusic, 0);
         } else {
-            ds->FadeOut(kMusicChannel, static_cast<uint32_t>(ms));
+            ds->FadeOut(sound_channel::kMusic, static_cast<uint32_t>(ms));
         }
     }
 }
@@ -277,8 +275,8 @@ OpResult CScriptVM::OpDAP() {
     const int fadeMs = ReadValue();
     CDSoundMgr* ds = Channels();
     if (sound_.bgmSource == kSourceStream && ds) {
-        ds->StopChannel(kMusicChannel, 0);
-        ds->FreeChannel(kMusicChannel);
+        ds->StopChannel(sound_channel::kMusic, 0);
+        ds->FreeChannel(sound_channel::kMusic);
         CloseMusicEntry();
     }
     sound_.bgmSource = kSourceCd;
@@ -305,13 +303,14 @@ void CScriptVM::LoadEffect(int channel) {
     if (!ds) return;
     ds->FreeChannel(channel);
     bool opened = false;
-    if (!LoadFromPack(host_->SoundPack(ScriptSoundPack::kEffects), sound_.seNames[channel], channel, &opened) && opened)
+    CPackFile* pack = host_->SoundPack(ScriptSoundPack::kEffects);
+    if (!LoadFromPack(pack, sound_.seNames[channel], channel, &opened) && opened)
         ShowMessage(res::Sjis(res::sound::kEffectLoadFailed), plat::MB_OK);
 }
 
 OpResult CScriptVM::OpSER() {
     const std::string name = ReadName();
-    const int channel = ReadValue() % kEffectChannelCount;
+    const int channel = ReadValue() % sound_channel::kEffectCount;
     if (channel >= 0) {
         sound_.seNames[channel] = name;
         SetChannelState(channel, kStateLoaded);
@@ -328,7 +327,7 @@ OpResult CScriptVM::OpSEP() {
         EndOp();
         return OpResult::Next;
     }
-    const int channel = selector % kEffectChannelCount;
+    const int channel = selector % sound_channel::kEffectCount;
     const bool awaited = selector < 32;
     const uint8_t loop = selector >= 64 ? 1 : 0;
     SetChannelState(channel, loop ? kStateLooping : kStateOnce);
@@ -358,7 +357,7 @@ OpResult CScriptVM::OpSEP() {
 }
 
 OpResult CScriptVM::OpSED() {
-    const int channel = ReadValue() % kEffectChannelCount;
+    const int channel = ReadValue() % sound_channel::kEffectCount;
     if (channel >= 0) {
         if (CDSoundMgr* ds = Channels()) ds->FreeChannel(channel);
         SetChannelState(channel, kStateIdle);
@@ -368,7 +367,7 @@ OpResult CScriptVM::OpSED() {
 }
 
 OpResult CScriptVM::OpSES() {
-    const int channel = ReadValue() % kEffectChannelCount;
+    const int channel = ReadValue() % sound_channel::kEffectCount;
     const int ms = ReadValue();
     CDSoundMgr* ds = Channels();
     if (channel >= 0 && ds) {
@@ -388,11 +387,11 @@ OpResult CScriptVM::OpSES() {
 bool CScriptVM::LoadVoice(const char* name) {
     CDSoundMgr* ds = Channels();
     if (sound_.voiceState != 0) {
-        if (ds) ds->StopChannel(kVoiceChannel, 0);
+        if (ds) ds->StopChannel(sound_channel::kVoice, 0);
         sound_.voiceState = 0;
-        SetChannelState(kVoiceChannel, kStateIdle);
+        SetChannelState(sound_channel::kVoice, kStateIdle);
     }
-    if (ds) ds->FreeChannel(kVoiceChannel);
+    if (ds) ds->FreeChannel(sound_channel::kVoice);
     sound_.voiceName.clear();
     CSoundEffectMgr* mgr = host_->SoundMgr();
     // Without a usable device there is nothing to load, which is not an error.
@@ -400,7 +399,8 @@ bool CScriptVM::LoadVoice(const char* name) {
     if (!ds || !Settings().voiceAvailable) return false;
     const std::string wanted = std::string(name ? name : "").substr(0, SoundOpState::kVoiceNameMax);
     bool opened = false;
-    if (!LoadFromPack(host_->SoundPack(ScriptSoundPack::kVoice), wanted, kVoiceChannel, &opened)) return false;
+    if (!LoadFromPack(host_->SoundPack(ScriptSoundPack::kVoice), wanted, sound_channel::kVoice, &opened))
+        return false;
     sound_.voiceName = wanted;
     return true;
 }
@@ -408,17 +408,17 @@ bool CScriptVM::LoadVoice(const char* name) {
 bool CScriptVM::StartVoice(bool notAwaited, bool honourCtrl) {
     CDSoundMgr* ds = Channels();
     if (sound_.voiceState != 0) {
-        if (ds) ds->StopChannel(kVoiceChannel, 0);
+        if (ds) ds->StopChannel(sound_channel::kVoice, 0);
         sound_.voiceState = 0;
-        SetChannelState(kVoiceChannel, kStateIdle);
+        SetChannelState(sound_channel::kVoice, kStateIdle);
     }
     if (!Settings().voiceOn || IsSkipping(false) || IsReadSkipActive(false) || !ds) return false;
     if (honourCtrl && (plat::GetKeyState(plat::VK_CONTROL) & 0x8000) != 0) return false;
-    ds->SetVolume(kVoiceChannel, Settings().voiceLevel);
-    ds->Play(kVoiceChannel, 0, 0);
+    ds->SetVolume(sound_channel::kVoice, Settings().voiceLevel);
+    ds->Play(sound_channel::kVoice, 0, 0);
     host_->SetCursorOverride(kWaitCursor);
     sound_.voiceState = notAwaited ? 1 : 2;
-    SetChannelState(kVoiceChannel, notAwaited ? kStateLooping : kStateOnce);
+    SetChannelState(sound_channel::kVoice, notAwaited ? kStateLooping : kStateOnce);
     return true;
 }
 
@@ -430,18 +430,19 @@ bool CScriptVM::PlayVoice(bool notAwaited) {
 void CScriptVM::StopVoice(int ms) {
     CDSoundMgr* ds = Channels();
     if (ms > 0) {
-        if (ds) ds->FadeOut(kVoiceChannel, static_cast<uint32_t>(ms));
+        if (ds) ds->FadeOut(sound_channel::kVoice, static_cast<uint32_t>(ms));
         return;
     }
     if (ds) {
-        ds->StopChannel(kVoiceChannel, 0);
-        ds->FreeChannel(kVoiceChannel);
+        ds->StopChannel(sound_channel::kVoice, 0);
+        ds->FreeChannel(sound_channel::kVoice);
     }
     sound_.voiceState = 0;
 }
 
 bool CScriptVM::IsSameVoice() const {
-    return sound_.voiceName.empty() || sound_.keptVoiceName.empty() || sound_.voiceName == sound_.keptVoiceName;
+    return sound_.voiceName.empty() || sound_.keptVoiceName.empty() ||
+           sound_.voiceName == sound_.keptVoiceName;
 }
 
 OpResult CScriptVM::OpPCML() {
@@ -521,9 +522,9 @@ OpResult CScriptVM::OpSEGETPOS() {
 
 OpResult CScriptVM::OpPCMGETPOS() {
     uint32_t position = 0;
-    if (CDSoundMgr* ds = Channels(); ds && ds->IsPlaying(kVoiceChannel)) {
+    if (CDSoundMgr* ds = Channels(); ds && ds->IsPlaying(sound_channel::kVoice)) {
         // A voice that plays is never at 0: the script tests "it has started".
-        position = std::max<uint32_t>(ds->GetPositionMs(kVoiceChannel), 1);
+        position = std::max<uint32_t>(ds->GetPositionMs(sound_channel::kVoice), 1);
     }
     StorePosition(position);
     return OpResult::Next;
@@ -539,13 +540,13 @@ OpResult CScriptVM::OpSETINSIDEVOL() {
     switch (category) {
         case 0:
             Settings().voicePercent = percent;
-            if (ds) ds->SetVolume(kVoiceChannel, Settings().voiceLevel);
+            if (ds) ds->SetVolume(sound_channel::kVoice, Settings().voiceLevel);
             break;
         case 1:
             Settings().bgmPercent = percent;
             if (sound_.bgmSource == kSourceStream) {
                 SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
-                if (ds) ds->SetVolume(kMusicChannel, Settings().bgmLevel);
+                if (ds) ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
             } else if (sound_.bgmSource == kSourceCd) {
                 SetMixerLine(kMixerCdLine, Settings().bgmLevel);
             }
@@ -553,7 +554,8 @@ OpResult CScriptVM::OpSETINSIDEVOL() {
         case 2:
             Settings().sePercent = percent;
             if (ds)
-                for (int channel = 0; channel < kEffectChannelCount; ++channel) ds->SetVolume(channel, Settings().seLevel);
+                for (int channel = 0; channel < sound_channel::kEffectCount; ++channel)
+                    ds->SetVolume(channel, Settings().seLevel);
             break;
         default:
             break;
@@ -577,7 +579,7 @@ OpResult CScriptVM::OpSETSMPRATE() {
 
 void CScriptVM::ReloadSounds() {
     CDSoundMgr* ds = Channels();
-    for (int channel = 0; channel < kEffectChannelCount; ++channel) {
+    for (int channel = 0; channel < sound_channel::kEffectCount; ++channel) {
         const int state = GetChannelState(channel);
         if (state == kStateIdle || !ds) continue;
         LoadEffect(channel);
@@ -592,8 +594,8 @@ void CScriptVM::ReloadSounds() {
         CloseMusicEntry();
         if (LoadMusicEntry() && sound_.bgmPlaying && Settings().bgmOn) {
             SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
-            ds->SetVolume(kMusicChannel, Settings().bgmLevel);
-            ds->Play(kMusicChannel, sound_.bgmLoop, 0);
+            ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+            ds->Play(sound_channel::kMusic, sound_.bgmLoop, 0);
         }
     }
     EndOp();

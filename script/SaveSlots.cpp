@@ -311,10 +311,9 @@ void CScriptVM::ApplyStoredOptions() {
             for (int control = 0; control < SystemBlock::kOptionControls; ++control) {
                 OptionControlRef ref;
                 if (!slots_.optionControls(page, group, control, ref)) continue;
-                const int32_t v =
-                    SaveFile().block.optionValues[(page * SystemBlock::kOptionGroups + group) *
-                                                         SystemBlock::kOptionControls +
-                                                     control];
+                const int32_t v = SaveFile().block.optionValues[(page * SystemBlock::kOptionGroups + group) *
+                                                                    SystemBlock::kOptionControls +
+                                                                control];
                 switch (ref.kind) {
                     case 0:  // the selected radio button stores its item number
                         if (v != -1) vars_->Set(ref.variable, v);

@@ -49,7 +49,8 @@ CScriptVM::CScriptVM(CScriptHost& host) : CScriptVM(nullptr, &host, nullptr, tru
 CScriptVM::CScriptVM(CScriptHost& host, std::unique_ptr<ScenarioSource> source)
     : CScriptVM(nullptr, &host, std::move(source), false) {}
 
-CScriptVM::CScriptVM(std::unique_ptr<CScriptHost> host) : CScriptVM(std::move(host), nullptr, nullptr, true) {}
+CScriptVM::CScriptVM(std::unique_ptr<CScriptHost> host)
+    : CScriptVM(std::move(host), nullptr, nullptr, true) {}
 
 CScriptVM::CScriptVM(std::unique_ptr<ScenarioSource> source)
     : CScriptVM(std::make_unique<CNullScriptHost>(), nullptr, std::move(source), false) {}
@@ -364,7 +365,9 @@ void CScriptVM::Fatal(const std::string& cp932Text, unsigned style) {
     stopFlag_ = 1;
 }
 
-bool CScriptVM::AnyScreenOpen() const { return host_->AnyScreenOpen(); }
+bool CScriptVM::AnyScreenOpen() const {
+    return host_->AnyScreenOpen();
+}
 
 // ---------------------------------------------------------------------------
 // State accessors
@@ -420,7 +423,8 @@ int CScriptVM::GetChannelState(int channel) const {
 }
 
 void CScriptVM::SetChannelState(int channel, int state) {
-    if (channel >= 0 && channel < sound_channel::kCount) sound_.channelState[channel] = static_cast<uint8_t>(state);
+    if (channel >= 0 && channel < sound_channel::kCount)
+        sound_.channelState[channel] = static_cast<uint8_t>(state);
 }
 
 void CScriptVM::SetVariable(int index, int value) { vars_->Set(index, value); }

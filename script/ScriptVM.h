@@ -219,7 +219,9 @@ public:
     // click which answered a question does not also end it.
     void SetWaitForRelease() { click_.releasePending = 1; }
     // The cursor numbers of CLKEXMCSET: manual wait, auto or voice wait, skip, unused.
-    int32_t GetClickWaitCursor(int which) const { return which >= 0 && which < 4 ? click_.cursors[which] : 0; }
+    int32_t GetClickWaitCursor(int which) const {
+        return which >= 0 && which < 4 ? click_.cursors[which] : 0;
+    }
     // When the running auto-advance wait ends (also the deadline of ATIMES).
     uint32_t GetWaitDeadline() const { return waitDeadline_; }
     // The auto-advance wait for a page: 20 ms steps, one per two characters per
@@ -267,8 +269,8 @@ private:
     };
     static const std::array<Handler, 256>& HandlerTable();
 
-    CScriptVM(std::unique_ptr<CScriptHost> owned, CScriptHost* borrowed, std::unique_ptr<ScenarioSource> source,
-              bool openArchive);
+    CScriptVM(std::unique_ptr<CScriptHost> owned, CScriptHost* borrowed,
+              std::unique_ptr<ScenarioSource> source, bool openArchive);
 
     // Operand readers: bounded by the instruction end, reading 0 past it.
     uint8_t ReadByte();
