@@ -1,6 +1,6 @@
 // Message-window, command-window and already-read opcodes. The message windows
 // are reached through the VRAM manager's forwarders; the command windows are the
-// main window's (or the ones a test installs). Window numbers outside 0..7 make a
+// host's (or the ones a test installs). Window numbers outside 0..7 make a
 // message-window opcode do nothing and end, so no instruction waits on a window
 // that cannot answer.
 #include <algorithm>

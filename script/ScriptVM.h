@@ -90,8 +90,6 @@ public:
     CScriptVM(const CScriptVM&) = delete;
     CScriptVM& operator=(const CScriptVM&) = delete;
 
-    CScriptHost& Host() { return *host_; }
-
     // The scenario the first active pass loads ("START" unless the settings say otherwise).
     void SetStartScenario(std::string name) { startScenario_ = std::move(name); }
 
