@@ -12,6 +12,7 @@
 #include "game/GameApp.h"
 #include "game/MediaHosts.h"
 #include "game/PopupMenuHolder.h"
+#include "game/ScriptHostImpl.h"
 #include "game/WindowHosts.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/VramManager.h"
@@ -222,7 +223,7 @@ int CGameWnd::OnCreate() {
     if (theApp.fullScreen) ShowWindow(plat::SW_SHOW);
     OpenSaveFile();
 
-    vm = std::make_unique<CScriptVM>();
+    vm = std::make_unique<CScriptVM>(std::make_unique<CGameScriptHost>(*this));
     vm->SetStartScenario(theApp.startScenario);
     if (!vm->IsLoaded() || vm->IsStopped()) return -1;
     cursors = std::make_unique<CCursorSet>();

@@ -118,8 +118,9 @@ std::vector<std::string> ChildArguments(const std::string& path, const char* par
     return args;
 }
 
-int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params) {
-    script_host::BeginChildProgram(params.fullScreen != 0);
+int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params,
+                    CScriptHost& host) {
+    host.BeginChildProgram(params.fullScreen != 0);
     const pid_t pid = Spawn(ChildArguments(path, parameterText, params), false);
     int exitCode = -1;
     if (pid > 0) {
@@ -129,12 +130,12 @@ int RunChildProcess(const std::string& path, const char* parameterText, const Ch
             const pid_t done = waitpid(pid, &status, WNOHANG);
             if (done == pid || (done < 0 && errno != EINTR)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            script_host::PumpEvents();
+            host.PumpEvents();
         }
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         g_childRunning = 0;
     }
-    script_host::EndChildProgram(params.fullScreen != 0);
+    host.EndChildProgram(params.fullScreen != 0);
     return exitCode;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class CScriptHost;
+
 // What the child is told about the game (the "/PARA" arguments).
 struct ChildParams {
     std::string gameFolder;  // where programs are looked up
@@ -31,9 +33,11 @@ std::string FindChildProgram(const std::string& gameFolder, std::string_view nam
 // "/PARA" x y fullScreen seOn seLevel bgmOn bgmLevel and the window id as 0x%08X.
 std::vector<std::string> ChildArguments(const std::string& path, const char* parameterText,
                                         const ChildParams& params);
-// Starts the program and waits for it, polling every 30 ms while the game's events
-// are dispatched; the exit code, or −1 when it could not be started.
-int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params);
+// Starts the program and waits for it, polling every 30 ms while the host
+// dispatches the game's events; the host's window steps aside around it. The exit
+// code, or −1 when it could not be started.
+int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params,
+                    CScriptHost& host);
 // True while RunChildProcess waits: a request to close the window is held until
 // the child has ended.
 bool IsChildProgramRunning();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "graphics/VramManager.h"
 #include "platform/Clock.h"
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
@@ -16,6 +17,7 @@
 #include "script/ScenarioFormat.h"
 #include "script/ScriptHost.h"
 #include "script/VarArray.h"
+#include "sound/DSoundMgr.h"
 
 namespace {
 
@@ -44,17 +46,29 @@ bool MemoryScenarioSource::Read(const std::string& name, std::vector<uint8_t>& b
     return true;
 }
 
-CScriptVM::CScriptVM() : CScriptVM(script_host::OpenScenarioArchive()) {}
+CScriptVM::CScriptVM(CScriptHost& host) : CScriptVM(nullptr, &host, nullptr, true) {}
+
+CScriptVM::CScriptVM(CScriptHost& host, std::unique_ptr<ScenarioSource> source)
+    : CScriptVM(nullptr, &host, std::move(source), false) {}
+
+CScriptVM::CScriptVM(std::unique_ptr<CScriptHost> host)
+    : CScriptVM(std::move(host), nullptr, nullptr, true) {}
 
 CScriptVM::CScriptVM(std::unique_ptr<ScenarioSource> source)
-    : source_(std::move(source)),
+    : CScriptVM(std::make_unique<CNullScriptHost>(), nullptr, std::move(source), false) {}
+
+CScriptVM::CScriptVM(std::unique_ptr<CScriptHost> owned, CScriptHost* borrowed,
+                     std::unique_ptr<ScenarioSource> source, bool openArchive)
+    : ownedHost_(std::move(owned)),
+      host_(ownedHost_ ? ownedHost_.get() : borrowed),
+      source_(std::move(source)),
       code_(0x40000, 0),
       gosub_(kGosubDepthMax, 0),
       vars_(std::make_unique<CVarArray>()),
       flags_(std::make_unique<CGameFlags>()),
       readFlags_(std::make_unique<CGameFlags>()),
       readBlocks_(std::make_unique<CBitFlags>()) {
-    startScenario_ = script_host::StartScenarioName();
+    if (openArchive) source_ = host_->OpenScenarioArchive();
     // Without a usable archive nothing can run; the archive has said why.
     if (!source_) stopFlag_ = 1;
 }
@@ -125,7 +139,8 @@ int CScriptVM::LoadScenarioBytes(const char* name, std::vector<uint8_t> file) {
     instrStart_ = instrEnd_ = instrLength_ = 0;
     pcSet_ = 1;
     scenarioName_ = std::string(name ? name : "").substr(0, kScenarioNameMax);
-    script_host::StopMessageTyping();
+    // Every message window stops typing: a new scenario begins.
+    if (CVramManager* vram = Vram()) vram->WndStopTypingAll();
     return 1;
 }
 
@@ -142,7 +157,7 @@ int CScriptVM::ContinueOp(uint32_t now) {
         case kWaitStartPending:
             LoadScenario(startScenario_.c_str());
             waitState_ = kWaitIdle;
-            script_host::NotifyScreensGameLoaded();
+            host_->NotifyScreensGameLoaded();
             return 1;
         case kWaitClick:
         case kWaitVoice:
@@ -194,13 +209,13 @@ int CScriptVM::Step() {
     pc_ = instrStart_ + headerLength;
     pcSet_ = 0;
 
-    int result = 1;
+    OpResult result = OpResult::Next;
     if (Handler handler = HandlerTable()[op]) {
         result = (this->*handler)();
     } else {
         EndOp();
     }
-    if (result != 0 && !pcSet_) pc_ = instrStart_ + instrLength_;
+    if (result == OpResult::Next && !pcSet_) pc_ = instrStart_ + instrLength_;
     return 1;
 }
 
@@ -257,17 +272,21 @@ void CScriptVM::SetPendingSubScenario(const char* name) {
 }
 
 int CScriptVM::RestartScenario(const char* name) {
-    if (voiceState_ != 0) {
-        script_host::StopAndFreeChannel(kVoiceChannel);
-        voiceState_ = 0;
-        channelState_[kVoiceChannel] = 0;
+    CDSoundMgr* channels = Channels();
+    if (sound_.voiceState != 0) {
+        if (channels) {
+            channels->StopChannel(sound_channel::kVoice, 1);
+            channels->FreeChannel(sound_channel::kVoice);
+        }
+        sound_.voiceState = 0;
+        sound_.channelState[sound_channel::kVoice] = 0;
     }
-    if (awaitedSeChannel_ >= 0) {
-        script_host::StopChannel(awaitedSeChannel_);
-        SetChannelState(awaitedSeChannel_, 0);
-        awaitedSeChannel_ = -1;
+    if (sound_.awaitedSeChannel >= 0) {
+        if (channels) channels->StopChannel(sound_.awaitedSeChannel, 0);
+        SetChannelState(sound_.awaitedSeChannel, 0);
+        sound_.awaitedSeChannel = -1;
     }
-    script_host::RestoreDefaultCursor();
+    host_->RestoreCursor();
     ResetCallStacks();
     const int loaded = LoadScenario(name);
     EndOp();
@@ -341,7 +360,7 @@ size_t CScriptVM::PeekLineLength() const {
 
 void CScriptVM::ShowMessage(const std::string& cp932Text, unsigned style) {
     lastMessage_ = cp932Text;
-    script_host::ShowMessage(cp932Text, style);
+    host_->ShowMessage(cp932Text, style);
 }
 
 void CScriptVM::Fatal(const std::string& cp932Text, unsigned style) {
@@ -349,7 +368,9 @@ void CScriptVM::Fatal(const std::string& cp932Text, unsigned style) {
     stopFlag_ = 1;
 }
 
-bool CScriptVM::AnyScreenOpen() const { return script_host::AnyScreenOpen(); }
+bool CScriptVM::AnyScreenOpen() const {
+    return host_->AnyScreenOpen();
+}
 
 // ---------------------------------------------------------------------------
 // State accessors
@@ -378,7 +399,7 @@ void CScriptVM::SetShiftSkip(int on) {
     shiftSkip_ = static_cast<uint8_t>(on);
     if (on == 1) {
         messageSkip_ = 0;
-        script_host::StopChannel(kVoiceChannel);
+        if (CDSoundMgr* channels = Channels()) channels->StopChannel(sound_channel::kVoice, 0);
     } else if (on == 0) {
         skipBits_ &= ~2u;
     }
@@ -401,11 +422,12 @@ void CScriptVM::SetSkipModeBits(int bits) {
 }
 
 int CScriptVM::GetChannelState(int channel) const {
-    return channel >= 0 && channel < kChannelCount ? channelState_[channel] : 0;
+    return channel >= 0 && channel < sound_channel::kCount ? sound_.channelState[channel] : 0;
 }
 
 void CScriptVM::SetChannelState(int channel, int state) {
-    if (channel >= 0 && channel < kChannelCount) channelState_[channel] = static_cast<uint8_t>(state);
+    if (channel >= 0 && channel < sound_channel::kCount)
+        sound_.channelState[channel] = static_cast<uint8_t>(state);
 }
 
 void CScriptVM::SetVariable(int index, int value) { vars_->Set(index, value); }
@@ -416,9 +438,9 @@ int CScriptVM::GetVariable(int index) const { return vars_->Get(index); }
 // Dispatch. Opcodes whose row has no handler (or that have no row) are ended and
 // skipped by their length.
 
-int CScriptVM::OpEndAtOnce() {
+OpResult CScriptVM::OpEndAtOnce() {
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
 const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {

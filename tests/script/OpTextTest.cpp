@@ -19,7 +19,7 @@
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
-#include "script/GraphicsHost.h"
+#include "script/ScriptHost.h"
 #include "support/ScratchDir.h"
 #include "textwnd/CmdWnd.h"
 #include "textwnd/MsgWndFixture.h"
@@ -59,21 +59,18 @@ protected:
         ASSERT_TRUE(vram.Init(std::move(windows)));
         ASSERT_NE(vram.GetMsgWnds(), nullptr);
         vram.SetGfxPack(pack.get());
-        graphics_host::SetVram(&vram);
+        scriptHost.SetVram(&vram);
 
         cmdWnd = std::make_unique<CCmdWnd>(pack.get());
         for (auto& wnd : textWnd) wnd = std::make_unique<CCmdTextWnd>(theApp, pack.get());
     }
-    void TearDown() override {
-        graphics_host::SetVram(nullptr);
-        theSystemData.Close();
-    }
+    void TearDown() override { theSystemData.Close(); }
 
     // A fresh interpreter over `source`, with this test's command windows.
     CScriptVM& Load(const std::string& source) {
         auto scenarios = std::make_unique<MemoryScenarioSource>();
         scenarios->Add("START", tlasm::AssembleOrThrow(source));
-        host.vm = std::make_unique<CScriptVM>(std::move(scenarios));
+        host.vm = std::make_unique<CScriptVM>(scriptHost, std::move(scenarios));
         host.vm->SetCommandWindows(cmdWnd.get(), {textWnd[0].get(), textWnd[1].get(), textWnd[2].get(),
                                                   textWnd[3].get(), textWnd[4].get()});
         host.vm->ContinueOp(plat::NowMs());  // loads START
@@ -98,6 +95,8 @@ protected:
     test::ScopedFakeFonts fonts;
     ScratchDir dir;
     std::unique_ptr<CGfxPackFile> pack;
+    // The interpreter's host: no main window, the application's settings and save file.
+    CNullScriptHost scriptHost{theApp, theSystemData};
     msgwndtest::FakeWindowHost host;
     CVramManager vram;
     CMsgWndSet* msgWnds = nullptr;  // owned by vram

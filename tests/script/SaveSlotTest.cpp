@@ -180,7 +180,7 @@ TEST_F(SaveSlotTest, WithoutASaveFileSavesFailWithTheirMessage) {
     theSystemData.Close();
     EXPECT_FALSE(vm().SaveToSlot(1));
     EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveFailed));
-    EXPECT_FALSE(IsSaveSlotUsed(1));
+    EXPECT_FALSE(IsSaveSlotUsed(theSystemData, 1));
     // Outside 0..59 nothing happens and nothing is said.
     h.vm->SaveToSlot(60);
     EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveFailed));
