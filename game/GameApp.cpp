@@ -21,6 +21,7 @@
 #include "sound/MixerControl.h"
 
 CGameApp theApp;
+CSystemDataFile theSystemData;
 uint8_t g_quitRequested = 0;
 
 namespace {

@@ -10,6 +10,7 @@
 #include "io/FileUtil.h"
 #include "io/GameAppSettings.h"
 #include "io/StrBuf.h"
+#include "io/SystemDataFile.h"
 #include "platform/App.h"
 #include "platform/Types.h"
 
@@ -43,6 +44,9 @@ private:
 };
 
 extern CGameApp theApp;
+
+// The save file of the running game, held open for the whole run.
+extern CSystemDataFile theSystemData;
 
 // Set once the script has ended; the next idle pass ends the loop.
 extern uint8_t g_quitRequested;

@@ -3,6 +3,7 @@
 // quick slots arrive with their own work; until then the openers find no screen
 // to open and answer false, and the quick save and load do nothing.
 #include "game/GameWnd.h"
+#include "game/GameApp.h"
 #include "io/SystemDataFile.h"
 #include "screens/SysScreenMgr.h"
 #include "script/ScriptVM.h"

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-CSystemDataFile theSystemData;
-
 namespace {
 
 constexpr uint8_t kDefaultAutoSpeed = 13;

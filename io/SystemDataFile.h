@@ -120,5 +120,3 @@ private:
     int file = -1;
     char path[260] = {};
 };
-
-extern CSystemDataFile theSystemData;
