@@ -17,6 +17,7 @@
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
 #include "script/GraphicsHost.h"
+#include "script/SaveSlots.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptVM.h"
 #include "textwnd/CmdWnd.h"
@@ -595,14 +596,13 @@ bool CScriptVM::LoadMessageFlags() {
 
 bool CScriptVM::SaveMessageFlags() {
     if (!readFlagsLoaded_ || !readFlags_ || !theSystemData.IsOpen()) return false;
-    const uint32_t offset =
-        theSystemData.GetPlacementOffset(CSystemDataFile::kReadFlagsEntry, uint64_t(readFlags_->GetByteCount()));
+    const uint32_t offset = theSystemData.GetPlacementOffset(
+        CSystemDataFile::kReadFlagsEntry, uint64_t(readFlags_->GetByteCount()), SaveRecordSizes(*this));
     if (offset == 0) return false;
-    // The flags first, the directory after: a failure leaves the entry pointing
-    // at the flags saved before.
+    // As every record: the flags go where no record lies, and the entry moves to
+    // them once they are on disk; until then it names the flags saved before.
     CFile file(theSystemData.GetHandle());
     if (file.Seek(offset, CFile::begin) != int64_t(offset)) return false;
     if (!WriteMessageFlags(file) || !file.Flush()) return false;
-    if (theSystemData.directory[CSystemDataFile::kReadFlagsEntry].offset == offset) return true;
     return theSystemData.SetRecordOffset(CSystemDataFile::kReadFlagsEntry, offset);
 }

@@ -67,12 +67,13 @@ SYSTEMTIME GetTime(const uint8_t* p) {
     return SYSTEMTIME{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
 }
 
-// Record first, directory entry after: a failure on the way leaves the directory
-// pointing where it did.
+// The new record goes where no record lies, is flushed, and only then is the
+// directory entry switched to it: killed at any moment, the slot holds its old
+// record or its new one, and no other record was touched.
 bool WriteSlotRecord(int slot, int thumbnailSource, const CGameFlags& flags, const CVarArray& variables,
-                     const GameInfo& info) {
+                     const GameInfo& info, const CSystemDataFile::RecordSizes& sizes) {
     const int64_t recordBytes = RecordBytes(flags.GetCount(), variables.GetCount());
-    const uint32_t offset = theSystemData.GetPlacementOffset(slot, uint64_t(recordBytes));
+    const uint32_t offset = theSystemData.GetPlacementOffset(slot, uint64_t(recordBytes), sizes);
     if (offset == 0) return false;
     CFile file(theSystemData.GetHandle());
     if (file.Seek(offset, CFile::begin) != int64_t(offset)) return false;
@@ -109,6 +110,15 @@ SYSTEMTIME GetLocalTime() {
                       uint16_t(local.tm_sec),         uint16_t(now.tv_usec / 1000)};
 }
 
+CSystemDataFile::RecordSizes SaveRecordSizes(CScriptVM& vm) {
+    CSystemDataFile::RecordSizes sizes;
+    sizes.slot = uint64_t(RecordBytes(vm.Flags().GetCount(), vm.Variables().GetCount()));
+    // Before KIDFN the read flags' count is not known: their record is then taken to
+    // reach the next record.
+    if (vm.AreMessageFlagsLoaded()) sizes.readFlags = uint64_t(std::max(vm.ReadFlags().GetByteCount(), 0));
+    return sizes;
+}
+
 bool IsSaveSlotUsed(int slot) {
     return SlotRecordOffset(slot, kTimeBytes) != 0;
 }
@@ -140,7 +150,7 @@ bool CaptureSaveThumbnail(std::vector<uint8_t>& block, CVramManager* vram, int32
 
 bool CScriptVM::SaveToSlot(int slot, int thumbnailSource) {
     if (!InSaveRange(slot)) return false;
-    if (!WriteSlotRecord(slot, thumbnailSource, *flags_, *vars_, gameInfo_)) {
+    if (!WriteSlotRecord(slot, thumbnailSource, *flags_, *vars_, gameInfo_, SaveRecordSizes(*this))) {
         ShowMessage(res::Sjis(res::kSaveFailed), plat::MB_ICONHAND);
         return false;
     }
