@@ -172,7 +172,8 @@ std::pair<uint64_t, uint64_t> CSystemDataFile::RecordExtent(int entry, const Rec
         uint8_t raw[4] = {};
         uint64_t count = 0;
         if (ReadAt(file, raw, sizeof raw, static_cast<off_t>(at)) == sizeof raw)
-            count = uint64_t(raw[0]) | uint64_t(raw[1]) << 8 | uint64_t(raw[2]) << 16 | uint64_t(raw[3]) << 24;
+            count =
+                uint64_t(raw[0]) | uint64_t(raw[1]) << 8 | uint64_t(raw[2]) << 16 | uint64_t(raw[3]) << 24;
         count = std::min(count, kMaxAreaCount);
         bytes = 4 + (entry == kExtraFlagEntry ? (count + 7) / 8 : 4 * count);
     }
@@ -202,7 +203,8 @@ uint32_t CSystemDataFile::GetPlacementOffset(int entry, uint64_t bytes, const Re
     std::sort(taken, taken + count);
     uint64_t at = kHeaderSize;
     for (int i = 0; i < count; ++i) {
-        if (taken[i].first >= at && taken[i].first - at >= bytes) break;  // the gap before it holds the record
+        // The gap before this record holds the new one.
+        if (taken[i].first >= at && taken[i].first - at >= bytes) break;
         at = std::max(at, taken[i].second);
     }
     return at <= UINT32_MAX ? static_cast<uint32_t>(at) : 0;

@@ -85,8 +85,10 @@ bool WriteSlotRecord(int slot, int thumbnailSource, const CGameFlags& flags, con
     CVramManager* vram = g_pGameWnd ? g_pGameWnd->GetVram() : nullptr;
     if (CaptureSaveThumbnail(thumbnail, vram, thumbnailSource)) {
         if (!file.Write(thumbnail.data(), uint32_t(thumbnail.size()))) return false;
-    } else if (file.Seek(kThumbnailBytes, CFile::current) < 0) {
-        return false;
+    } else {
+        // No memory for the picture: zeros, not what an older record left at this place.
+        static const uint8_t kNoThumbnail[kThumbnailBytes] = {};
+        if (!file.Write(kNoThumbnail, sizeof kNoThumbnail)) return false;
     }
     if (!file.Write(&info, sizeof info)) return false;
     // A store without flags keeps one byte in memory; the record holds none.

@@ -54,7 +54,8 @@ TEST_F(SaveThumbnailGameTest, SglLoadsTheSavedThumbnailIntoTheSlot) {
             const bool inside = x >= 20 && x < 20 + kThumbW && y >= 30 && y < 30 + kThumbH;
             uint32_t expected = 0x0000FF;
             if (inside) {
-                const uint8_t* p = &file[at + kThumbPixelsAt + (size_t(y - 30) * kThumbW + size_t(x - 20)) * 3];
+                const uint8_t* p =
+                    &file[at + kThumbPixelsAt + (size_t(y - 30) * kThumbW + size_t(x - 20)) * 3];
                 expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
             }
             ASSERT_EQ(PixelOf(*slot, x, y), expected) << x << "," << y;

@@ -13,7 +13,7 @@ TEST(ReadBlockCap, EveryBitBelowTheCapIsRememberedAndNoneAbove) {
         uint32_t bit;
         bool kept;
     } cases[] = {
-        {2047, true},     {2048, true},     {2097151, true},    {2097152, true},    {3000000, true},
+        {2047, true},     {2048, true},     {2097151, true},   {2097152, true},      {3000000, true},
         {16777214, true}, {16777215, true}, {16777216, false}, {0xFFFFFFFFu, false},
     };
     for (const Case& c : cases) {

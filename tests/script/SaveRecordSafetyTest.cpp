@@ -45,7 +45,8 @@ std::vector<uint8_t> Bytes(const std::vector<uint8_t>& f, size_t at, size_t size
 }
 
 // The record at `at` is what it was, as far as the file held it before.
-bool Unchanged(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t at, size_t size) {
+bool Unchanged(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t at,
+               size_t size) {
     const std::vector<uint8_t> old = Bytes(before, at, size);
     return Bytes(after, at, old.size()) == old;
 }
@@ -106,7 +107,8 @@ ChildRun RunChild(const std::function<bool()>& body, int killAt) {
         }
         __ptrace_syscall_info info{};
         if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0 ||
-            info.op != PTRACE_SYSCALL_INFO_ENTRY || !IsFileWrite(long(info.entry.nr)) || info.entry.args[0] < 3)
+            info.op != PTRACE_SYSCALL_INFO_ENTRY || !IsFileWrite(long(info.entry.nr)) ||
+            info.entry.args[0] < 3)
             continue;
         if (++run.points == killAt) {
             kill(pid, SIGKILL);
@@ -151,8 +153,8 @@ public:  // the cases' preparations use the fixture
     }
     bool LoadsAs(int slot, int32_t id) {
         SetGame(0);
-        return vm().LoadFromSlot(slot) && vm().GetVariable(0) == id * 10000 && vm().GetVariable(2047) == id * 10000 + 2047 &&
-               vm().Flags().TestBit(id % 2048);
+        return vm().LoadFromSlot(slot) && vm().GetVariable(0) == id * 10000 &&
+               vm().GetVariable(2047) == id * 10000 + 2047 && vm().Flags().TestBit(id % 2048);
     }
     size_t RecordBytes(int entry) const { return entry == kReadFlags ? kReadFlagBytes : kRecord; }
     std::vector<uint8_t> FileBytes() const { return dir.Read("DOZIREDI.SAV"); }
@@ -181,7 +183,8 @@ TEST_F(SaveRecordSafetyTest, ASaveNeverOverwritesARecordItDoesNotReplace) {
         ASSERT_EQ(unlink(path.c_str()), 0);
         ASSERT_TRUE(theSystemData.Open(path.c_str()));
         SaveSlots0To3();
-        ASSERT_TRUE(theSystemData.SetRecordOffset(c.entry, theSystemData.directory[c.into].offset + uint32_t(c.by)));
+        ASSERT_TRUE(
+            theSystemData.SetRecordOffset(c.entry, theSystemData.directory[c.into].offset + uint32_t(c.by)));
         const std::vector<uint8_t> before = FileBytes();
 
         SetGame(9);
@@ -191,7 +194,8 @@ TEST_F(SaveRecordSafetyTest, ASaveNeverOverwritesARecordItDoesNotReplace) {
         const std::vector<uint8_t> after = FileBytes();
         for (int slot = 0; slot < 4; ++slot) {
             EXPECT_EQ(Entry(after, slot), Entry(before, slot)) << slot;
-            EXPECT_EQ(Bytes(after, Entry(after, slot), kRecord), Bytes(before, Entry(before, slot), kRecord)) << slot;
+            EXPECT_EQ(Bytes(after, Entry(after, slot), kRecord), Bytes(before, Entry(before, slot), kRecord))
+                << slot;
             EXPECT_TRUE(LoadsAs(slot, slot + 1)) << slot;
         }
         if (c.entry != kReadFlags) {
@@ -268,9 +272,11 @@ TEST_F(SaveRecordSafetyTest, ASaveKilledAtAnyWriteLeavesItsSlotWholeAndTheOthers
                     // run above).
                     const size_t skip = e == kReadFlags ? 0 : kTimeBytes;
                     const std::vector<uint8_t> got = Bytes(after, at, RecordBytes(e));
-                    const bool isNew = at == newAt && got.size() == newRecord.size() &&
-                                       std::equal(got.begin() + long(skip), got.end(), newRecord.begin() + long(skip));
-                    const bool isOld = at == Entry(before, e) && (at < kHeader || Unchanged(before, after, at, RecordBytes(e)));
+                    const bool isNew =
+                        at == newAt && got.size() == newRecord.size() &&
+                        std::equal(got.begin() + long(skip), got.end(), newRecord.begin() + long(skip));
+                    const bool isOld = at == Entry(before, e) &&
+                                       (at < kHeader || Unchanged(before, after, at, RecordBytes(e)));
                     ASSERT_TRUE(isNew || isOld);
                 }
             }
