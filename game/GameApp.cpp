@@ -48,6 +48,7 @@ void CGameApp::ResetToConstructed() {
     static_cast<GameAppSettings&>(*this) = GameAppSettings{};
     InitFonts();
     g_quitRequested = 0;
+    failureStatus = 0;
 }
 
 bool CGameApp::InitInstance() {
@@ -56,12 +57,19 @@ bool CGameApp::InitInstance() {
     mmx = 0;
     exeDir.Assign(GetExeDirectory().c_str(), -1);
     // Every data folder "./" means the game folder from here on. A game folder that
-    // cannot be entered still starts: the packs then report what is missing.
-    if (chdir(exeDir.Get()) != 0) std::fprintf(stderr, "taleloom: cannot enter the game folder %s\n", exeDir.Get());
+    // cannot be entered ends the run: the current folder may hold another game.
+    failureStatus = 1;
+    if (chdir(exeDir.Get()) != 0) {
+        std::fprintf(stderr, "taleloom: cannot enter the game folder %s\n", exeDir.Get());
+        return false;
+    }
     LoadDefaults();
 
     instance = std::make_unique<plat::SingleInstance>();
-    if (instance->Acquire(title) == plat::SingleInstance::Result::kAlreadyRunning) return false;
+    if (instance->Acquire(title) == plat::SingleInstance::Result::kAlreadyRunning) {
+        failureStatus = 0;  // the running game was asked to come forward: done
+        return false;
+    }
 
     windowClassName = "TaleLoom:" + title;
     if (!CheckDisplay()) return false;
@@ -74,6 +82,7 @@ bool CGameApp::InitInstance() {
         g_pGameWnd = nullptr;
         return false;
     }
+    failureStatus = 0;
     SetMainWindow(g_pGameWnd);
     return true;
 }
@@ -87,7 +96,8 @@ int CGameApp::ExitInstance() {
         g_pGameWnd = nullptr;
     }
     instance.reset();
-    return plat::App::ExitInstance();
+    const int status = plat::App::ExitInstance();
+    return failureStatus != 0 ? failureStatus : status;
 }
 
 void CGameApp::LoadDefaults() {
@@ -224,6 +234,9 @@ bool CGameApp::OnIdle(long) {
     if (vm != nullptr && wnd->IsVisibleAndNotMinimized() && vm->ContinueOp(now) != 0) {
         stepped = true;
         if (vm->Step() == 0) {
+            // Stopped rather than ended: the script met an error it cannot go on
+            // from (START missing or broken, a fatal opcode), already shown.
+            if (vm->IsStopped() && !vm->IsEndReached()) failureStatus = 1;
             wnd->DestroyWindow();
             g_quitRequested = 1;
         }

@@ -41,6 +41,9 @@ public:
 
 private:
     std::unique_ptr<plat::SingleInstance> instance;
+    // Non-zero once the run failed (a start that did not get through, a script
+    // stopped by its error): ExitInstance answers it as the program's status.
+    int failureStatus = 0;
 };
 
 extern CGameApp theApp;

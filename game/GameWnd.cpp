@@ -218,6 +218,11 @@ int CGameWnd::OnCreate() {
     if (!vram->Init(MakeMainWindowMsgWnds())) return -1;
     vram->SetFontEntry(theApp.GetFontEntry0());
     vram->SetRepaintHandler([this](const plat::RECT& rect) { InvalidateAndUpdate(&rect, 0); });
+    // SGL's thumbnails come from the save slots' records.
+    vram->SetSaveRecordReader([](int32_t slot, int64_t at, void* buffer, size_t size) {
+        return slot >= 0 && slot < CSystemDataFile::kSlotCount && at >= 0 &&
+               theSystemData.ReadRecord(slot, uint64_t(at), buffer, size);
+    });
     if (!OpenDataKinds()) return -1;
     theApp.HasWaveMusicFolder();
     if (theApp.fullScreen) ShowWindow(plat::SW_SHOW);

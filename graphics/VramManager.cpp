@@ -52,6 +52,12 @@ bool SameRect(const plat::RECT& a, const plat::RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+int64_t ColourBytes(const CSurface* s) {
+    if (!s) return 0;
+    const CSurfaceSize size = s->GetSize();
+    return int64_t(size.cx) * size.cy * (s->GetBitsPerPixel() / 8);
+}
+
 void FillBlack(plat::DC* dc, const plat::RECT& rect) {
     if (!rect.IsEmpty()) dc->FillSolidRect(rect, 0);
 }
@@ -109,6 +115,16 @@ CSurface* CVramManager::GetSlot(int32_t slot) const {
     return i < 0 ? nullptr : slots[i];
 }
 
+int64_t CVramManager::GetSlotBytes() const {
+    int64_t total = 0;
+    for (const CSurface* s : slots) total += ColourBytes(s);
+    return total;
+}
+
+bool CVramManager::FitsBudget(int32_t index, int64_t bytes) const {
+    return bytes <= kSlotBudgetBytes - (GetSlotBytes() - ColourBytes(slots[index]));
+}
+
 void CVramManager::Repaint(const plat::RECT& windowRect) {
     if (repaint_ && !windowRect.IsEmpty()) repaint_(windowRect);
 }
@@ -129,8 +145,11 @@ bool CVramManager::SetupSlot(int32_t slot, int32_t width, int32_t height) {
     delete slots[slot];
     slots[slot] = nullptr;
     if (width > 0 && height > 0) {
-        // Sides beyond the surface limit (and so any 64-bit size a 32-bit product
-        // would wrap) are refused by the surface itself.
+        // Refused before anything is allocated. Sides beyond the surface limit (and
+        // so any 64-bit size a 32-bit product would wrap) are refused by the surface
+        // itself.
+        if (int64_t(width) * height > kSlotBudgetBytes / 4 || !FitsBudget(slot, int64_t(width) * height * 4))
+            return false;
         auto s = NewBlackSurface(width, height);
         if (!s) return false;
         slots[slot] = s.release();
@@ -244,6 +263,10 @@ bool CVramManager::LoadImageToSlot(int32_t slot, const char* name) {
         // An empty slot loads quietly: the opcode's own message is enough.
         CSurface* picture = gfxPack_->LoadImage(name, 1);
         if (!picture) return false;
+        if (!FitsBudget(i, ColourBytes(picture))) {
+            delete picture;
+            return false;
+        }
         slots[i] = picture;
         changed = plat::RECT{0, 0, picture->GetSize().cx, picture->GetSize().cy};
     } else {
@@ -251,6 +274,7 @@ bool CVramManager::LoadImageToSlot(int32_t slot, const char* name) {
         if (!picture) return false;
         const CSurfaceSize old = slots[i]->GetSize(), pic = picture->GetSize();
         if (pic.cx >= old.cx && pic.cy >= old.cy) {
+            if (!FitsBudget(i, ColourBytes(picture.get()))) return false;
             delete slots[i];
             slots[i] = picture.release();
             changed = plat::RECT{0, 0, pic.cx, pic.cy};
@@ -258,6 +282,7 @@ bool CVramManager::LoadImageToSlot(int32_t slot, const char* name) {
             // A smaller picture goes into the top-left corner of a black picture
             // of the larger extent on each side.
             const int32_t w = std::max(old.cx, pic.cx), h = std::max(old.cy, pic.cy);
+            if (!FitsBudget(i, int64_t(w) * h * 4)) return false;
             const bool maskless = picture->IsMaskless();
             auto merged = std::make_unique<CSurface>();
             if (!merged->Create32(w, h, maskless)) return false;

@@ -37,6 +37,10 @@ public:
     static constexpr int32_t kThumbWidth = 96;
     static constexpr int32_t kThumbHeight = 72;
     static constexpr int64_t kThumbPixelOffset = 56;
+    // The picture slots together hold at most this many bytes of colour (the pixels
+    // times their bytes per pixel): more than three times 128 full-screen slots. A
+    // VSET or GL that would go beyond it is refused, as a side above 16384 is.
+    static constexpr int64_t kSlotBudgetBytes = int64_t(512) << 20;
 
     // Reads `size` bytes of save slot `saveSlot`'s record starting `offset` bytes
     // into it; false when the slot has no record or the read is short.
@@ -85,6 +89,8 @@ public:
 
     CSurface* GetDisplaySurface() const;
     CSurface* GetSlot(int32_t slot) const;  // slot mod 128; null for negative or empty
+    // Colour bytes all slots hold now (counted against kSlotBudgetBytes).
+    int64_t GetSlotBytes() const;
 
     // Slot operations of the script.
     bool SetupSlot(int32_t slot, int32_t width, int32_t height);
@@ -271,6 +277,8 @@ public:
 private:
     static int32_t SlotIndex(int32_t slot) { return slot < 0 ? -1 : slot % kSlotCount; }
     bool IsDisplayed(int32_t index) const { return displayOn && displayedSlot == index; }
+    // Whether slot `index` may hold `bytes` of colour in place of what it holds now.
+    bool FitsBudget(int32_t index, int64_t bytes) const;
     void Repaint(const plat::RECT& windowRect);
     void RepaintAll();
     void RepaintSlotArea(int32_t index, const plat::RECT& slotRect);

@@ -15,6 +15,7 @@
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
+#include "script/SaveSlots.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptVM.h"
 #include "script/TextState.h"
@@ -596,14 +597,13 @@ bool CScriptVM::LoadMessageFlags() {
 bool CScriptVM::SaveMessageFlags() {
     CSystemDataFile& saveFile = SaveFile();
     if (!text_.readFlagsLoaded || !readFlags_ || !saveFile.IsOpen()) return false;
-    const uint32_t offset =
-        saveFile.GetPlacementOffset(CSystemDataFile::kReadFlagsEntry, uint64_t(readFlags_->GetByteCount()));
+    const uint32_t offset = saveFile.GetPlacementOffset(
+        CSystemDataFile::kReadFlagsEntry, uint64_t(readFlags_->GetByteCount()), SaveRecordSizes(*this));
     if (offset == 0) return false;
-    // The flags first, the directory after: a failure leaves the entry pointing
-    // at the flags saved before.
+    // As every record: the flags go where no record lies, and the entry moves to
+    // them once they are on disk; until then it names the flags saved before.
     CFile file(saveFile.GetHandle());
     if (file.Seek(offset, CFile::begin) != int64_t(offset)) return false;
     if (!WriteMessageFlags(file) || !file.Flush()) return false;
-    if (saveFile.directory[CSystemDataFile::kReadFlagsEntry].offset == offset) return true;
     return saveFile.SetRecordOffset(CSystemDataFile::kReadFlagsEntry, offset);
 }

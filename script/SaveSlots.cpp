@@ -74,6 +74,15 @@ bool IsSaveSlotUsed(const CSystemDataFile& saveFile, int slot) {
     return RecordOffset(saveFile, slot, kTimeBytes) != 0;
 }
 
+CSystemDataFile::RecordSizes SaveRecordSizes(CScriptVM& vm) {
+    CSystemDataFile::RecordSizes sizes;
+    sizes.slot = uint64_t(RecordBytes(vm.Flags().GetCount(), vm.Variables().GetCount()));
+    // Before KIDFN the read flags' count is not known: their record is then taken to
+    // reach the next record.
+    if (vm.AreMessageFlagsLoaded()) sizes.readFlags = uint64_t(std::max(vm.ReadFlags().GetByteCount(), 0));
+    return sizes;
+}
+
 bool CaptureSaveThumbnail(std::vector<uint8_t>& block, CVramManager* vram, int32_t source) {
     try {
         if (block.size() != size_t(kThumbnailBytes)) block.assign(size_t(kThumbnailBytes), 0);
@@ -111,12 +120,13 @@ uint32_t CScriptVM::SlotRecordOffset(int slot, int64_t bytes) const {
     return RecordOffset(SaveFile(), slot, bytes);
 }
 
-// Record first, directory entry after: a failure on the way leaves the directory
-// pointing where it did.
+// The new record goes where no record lies, is flushed, and only then is the
+// directory entry switched to it: killed at any moment, the slot holds its old
+// record or its new one, and no other record was touched.
 bool CScriptVM::WriteSlotRecord(int slot, int thumbnailSource) {
     CSystemDataFile& saveFile = SaveFile();
     const int64_t recordBytes = RecordBytes(flags_->GetCount(), vars_->GetCount());
-    const uint32_t offset = saveFile.GetPlacementOffset(slot, uint64_t(recordBytes));
+    const uint32_t offset = saveFile.GetPlacementOffset(slot, uint64_t(recordBytes), SaveRecordSizes(*this));
     if (offset == 0) return false;
     CFile file(saveFile.GetHandle());
     if (file.Seek(offset, CFile::begin) != int64_t(offset)) return false;
@@ -127,8 +137,10 @@ bool CScriptVM::WriteSlotRecord(int slot, int thumbnailSource) {
     std::vector<uint8_t> thumbnail;
     if (CaptureSaveThumbnail(thumbnail, Vram(), thumbnailSource)) {
         if (!file.Write(thumbnail.data(), uint32_t(thumbnail.size()))) return false;
-    } else if (file.Seek(kThumbnailBytes, CFile::current) < 0) {
-        return false;
+    } else {
+        // No memory for the picture: zeros, not what an older record left at this place.
+        static const uint8_t kNoThumbnail[kThumbnailBytes] = {};
+        if (!file.Write(kNoThumbnail, sizeof kNoThumbnail)) return false;
     }
     const GameInfo& info = slots_.gameInfo;
     if (!file.Write(&info, sizeof info)) return false;

@@ -10,8 +10,9 @@
 //   20952 + F + 4V   48     zero
 //
 // A record is read with the flag and variable counts of the running game; a
-// record whose counts differ has another size (see SaveToSlot for how that is
-// kept from reaching its neighbour).
+// record whose counts differ has another size. A save never rewrites a record in
+// place: the new one goes where no record lies and the directory entry moves to
+// it (CSystemDataFile::GetPlacementOffset).
 #pragma once
 
 #include <cstddef>
@@ -19,9 +20,10 @@
 #include <functional>
 #include <vector>
 
+#include "io/SystemDataFile.h"
 #include "script/GameInfo.h"
 
-class CSystemDataFile;
+class CScriptVM;
 class CVramManager;
 
 namespace save_record {
@@ -59,6 +61,10 @@ constexpr int64_t RecordBytes(int32_t flagCount, int32_t variableCount) {
 }
 
 }  // namespace save_record
+
+// The sizes of the running game's records (its save slots and, once KIDFN loaded
+// them, its read flags), which every new record of the save file keeps clear of.
+CSystemDataFile::RecordSizes SaveRecordSizes(CScriptVM& vm);
 
 // Slot 0..59 has a record in the save file (its directory entry points at one
 // that begins inside the file).
