@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 #include <thread>
 
 #include "platform/TextCodec.h"

@@ -7,9 +7,9 @@
 #include "graphics/VramManager.h"
 #include "io/SystemDataFile.h"
 #include "platform/Clock.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/GraphicsText.h"
-#include "platform/Sjis.h"
 #include "script/SaveSlots.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
@@ -215,8 +215,7 @@ bool CScriptVM::MusicStillFading(int direction) {
             CCDAudio* cd = host_->Cd();
             return cd && cd->IsFading();
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
