@@ -98,12 +98,10 @@ void CScriptVM::RunChildProgram(const std::string& name) {
     const std::string path = FindChildProgram(params.gameFolder, name);
     if (path.empty()) {
         // The path the program was expected at, as the player would look for it.
-        const std::string shown = params.gameFolder + name + ".EXE";
-        char text[512];
-        std::snprintf(text, sizeof text, res::Sjis(res::kChildCannotRun).c_str(), shown.c_str());
-        lastMessage_ = text;
-        script_host::ShowAppMessage(text, plat::MB_ICONHAND);
+        lastMessage_ = ChildCannotRunText(params.gameFolder + name + ".EXE");
+        script_host::ShowAppMessage(lastMessage_, plat::MB_ICONHAND);
         return;
     }
-    RunChildProcess(path, nullptr, params);
+    // A failed start shows its message itself.
+    if (RunChildProcess(path, nullptr, params) == kChildNotStarted) lastMessage_ = ChildCannotRunText(path);
 }

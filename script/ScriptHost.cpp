@@ -151,7 +151,8 @@ void EndChildProgram(bool fullScreen) {
         g_pGameWnd->SetDisplayMode(0, 1);
     }
     g_pGameWnd->ShowWindow(plat::SW_SHOW);
-    g_pGameWnd->SetCapture();
+    // No button of ours is held after the child: no capture is left behind.
+    plat::Window::ReleaseCapture();
     g_pGameWnd->SetFocus();
     g_pGameWnd->BringWindowToTop();
 }
