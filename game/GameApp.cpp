@@ -14,6 +14,7 @@
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "platform/gfx/Font.h"
 #include "res/AppText.h"
 #include "res/Sjis.h"
 #include "script/ScriptVM.h"
@@ -61,6 +62,7 @@ bool CGameApp::InitInstance() {
 
     instance = std::make_unique<plat::SingleInstance>();
     if (instance->Acquire(title) == plat::SingleInstance::Result::kAlreadyRunning) return false;
+    plat::CheckJapaneseFont();
 
     windowClassName = "TaleLoom:" + title;
     if (!CheckDisplay()) return false;
