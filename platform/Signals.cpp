@@ -40,6 +40,9 @@ void Watch() {
         const ssize_t n = read(g_pipe[0], bytes, sizeof bytes);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
+        // Under the installation lock: once the last holder has gone, no post is
+        // under way (the window system may be torn down after the run).
+        std::lock_guard lock(g_installMutex);
         if (!g_installed.load()) continue;  // a late byte from a run that has ended
         for (ssize_t i = 0; i < n; ++i) {
             WindowSystem::Get().PostQuit(0);
