@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "game/WindowHosts.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
+#include "io/GameAppSettings.h"
+#include "io/SystemDataFile.h"
 #include "platform/TextCodec.h"
 #include "platform/gfx/DC.h"
 #include "textwnd/MsgWnd.h"
@@ -22,6 +25,8 @@ namespace {
 // The game's answers for a window that types with Ctrl held and no interpreter.
 class SkipHeldHost final : public CMsgWndHost, public CMsgWndTextHost {
 public:
+    SkipHeldHost() { settings.InitFonts(); }
+
     CSurface* GetSnapshotSurface() override { return nullptr; }
     CSurface* GetThumbnailSurface() override { return nullptr; }
     CVramManager* GetVram() override { return nullptr; }
@@ -44,7 +49,9 @@ public:
     }
     void ShowWindowMessage(const char*) override {}
     void ShowAppMessage(const char*) override {}
-    CScriptVM* GetScriptVm() override { return nullptr; }
+    GameAppSettings& Settings() override { return settings; }
+    CMsgWndScript& Script() override { return script; }
+    CSystemDataFile& SystemData() override { return systemData; }
     uint32_t GetGameClock() override { return 0; }
     plat::POINT GetCursorClientPos() override { return plat::POINT{-1, -1}; }
     void SendCommand(uint32_t) override {}
@@ -63,6 +70,10 @@ public:
     bool IsKeyboardClick() override { return false; }
     void ClickAdvance() override {}
     CGadAnimPlayer* GetAnimPlayer() override { return nullptr; }
+
+    GameAppSettings settings{};
+    CVmMsgWndScript script;
+    CSystemDataFile systemData;
 };
 
 // Window 0 of `set`: a 640x160 frame at the bottom of the picture, opened for text.
@@ -117,11 +128,10 @@ BENCHMARK(BM_TypePageWithSkipHeld)->Unit(benchmark::kMicrosecond);
 static void BM_ComposeFrameWithWindow(benchmark::State& state) {
     SkipHeldHost host;
     CVramManager vram;
-    vram.Init();
-    delete vram.msgWndSet;
-    vram.msgWndSet = new CMsgWndSet(&host, &host);
-    vram.msgWndSet->CreateWindows();
-    OpenBottomWindow(*vram.msgWndSet);
+    auto windows = std::make_unique<CMsgWndSet>(&host, &host);
+    CMsgWndSet& set = *windows;
+    vram.Init(std::move(windows));
+    OpenBottomWindow(set);
     vram.ClearSlot(0, 10, 20, 30);
     vram.DisplaySlot(0, 0, 0);
     plat::Bitmap window;

@@ -10,8 +10,10 @@
 
 #include "FuzzSupport.h"
 #include "game/GameApp.h"
+#include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/audio/AudioDevice.h"
+#include "script/ScriptHost.h"
 #include "script/ScriptVM.h"
 
 namespace {
@@ -37,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto source = std::make_unique<MemoryScenarioSource>();
     source->Add("START", bytes);
     source->Add("SUB", bytes);
-    CScriptVM vm(std::move(source));
+    CNullScriptHost host(theApp, theSystemData);
+    CScriptVM vm(host, std::move(source));
     if (!vm.LoadScenarioBytes("START", bytes)) return 0;
     uint32_t now = 1000;
     for (int pass = 0; pass < kPasses; ++pass, now += 50) {

@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "io/File.h"
+#include "io/GameAppSettings.h"
 #include "platform/audio/AudioDevice.h"
 #include "sound/DSoundMgr.h"
 #include "sound/OggMemDecoder.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+GameAppSettings* settings = nullptr;
 CSoundEffectMgr* effects = nullptr;
 int nextChannel = 0;
 
@@ -21,7 +23,8 @@ int nextChannel = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     plat::SetAudioBackend(plat::AudioBackend::kHeadless);
-    effects = new CSoundEffectMgr;
+    settings = new GameAppSettings();
+    effects = new CSoundEffectMgr(*settings);
     if (effects->Init(nullptr) != 0) std::abort();
     return 0;
 }

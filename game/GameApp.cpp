@@ -16,12 +16,13 @@
 #include "platform/SingleInstance.h"
 #include "platform/gfx/Font.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "sound/MidiProbe.h"
 #include "sound/MixerControl.h"
 
 CGameApp theApp;
+CSystemDataFile theSystemData;
 uint8_t g_quitRequested = 0;
 
 namespace {
@@ -48,6 +49,7 @@ void CGameApp::ResetToConstructed() {
     static_cast<GameAppSettings&>(*this) = GameAppSettings{};
     InitFonts();
     g_quitRequested = 0;
+    failureStatus = 0;
 }
 
 bool CGameApp::InitInstance() {
@@ -56,12 +58,19 @@ bool CGameApp::InitInstance() {
     mmx = 0;
     exeDir.Assign(GetExeDirectory().c_str(), -1);
     // Every data folder "./" means the game folder from here on. A game folder that
-    // cannot be entered still starts: the packs then report what is missing.
-    if (chdir(exeDir.Get()) != 0) std::fprintf(stderr, "taleloom: cannot enter the game folder %s\n", exeDir.Get());
+    // cannot be entered ends the run: the current folder may hold another game.
+    failureStatus = 1;
+    if (chdir(exeDir.Get()) != 0) {
+        std::fprintf(stderr, "taleloom: cannot enter the game folder %s\n", exeDir.Get());
+        return false;
+    }
     LoadDefaults();
 
     instance = std::make_unique<plat::SingleInstance>();
-    if (instance->Acquire(title) == plat::SingleInstance::Result::kAlreadyRunning) return false;
+    if (instance->Acquire(title) == plat::SingleInstance::Result::kAlreadyRunning) {
+        failureStatus = 0;  // the running game was asked to come forward: done
+        return false;
+    }
     plat::CheckJapaneseFont();
 
     windowClassName = "TaleLoom:" + title;
@@ -75,6 +84,7 @@ bool CGameApp::InitInstance() {
         g_pGameWnd = nullptr;
         return false;
     }
+    failureStatus = 0;
     SetMainWindow(g_pGameWnd);
     return true;
 }
@@ -88,7 +98,8 @@ int CGameApp::ExitInstance() {
         g_pGameWnd = nullptr;
     }
     instance.reset();
-    return plat::App::ExitInstance();
+    const int status = plat::App::ExitInstance();
+    return failureStatus != 0 ? failureStatus : status;
 }
 
 void CGameApp::LoadDefaults() {
@@ -96,7 +107,7 @@ void CGameApp::LoadDefaults() {
     regKey.Append(kProductSubKey);
     hIcon = 101;
     helpFile.clear();
-    title = res::Sjis(res::app::kTitle);
+    title = plat::Sjis(res::app::kTitle);
 
     char buffer[256];
     ReadStartUpInfo("BGMTYPE", "0", buffer, sizeof buffer);
@@ -119,8 +130,8 @@ void CGameApp::LoadDefaults() {
 
     // Signed halving, never above or left of the desktop's corner.
     plat::DesktopMode desktop = plat::GetDesktopMode();
-    windowX = std::max(0, (desktop.width - 640) / 2 - 2);
-    windowY = std::max(0, (desktop.height - 480) / 2 - 10);
+    windowX = std::max(0, (desktop.width - plat::kScreenWidth) / 2 - 2);
+    windowY = std::max(0, (desktop.height - plat::kScreenHeight) / 2 - 10);
 
     messageModeVariant = 0;
     textModeAllowed = voiceOnlyModeAllowed = textVoiceModeAllowed = plat::TRUE;
@@ -147,12 +158,12 @@ void CGameApp::LoadDefaults() {
 plat::BOOL CGameApp::CheckDisplay() {
     plat::DesktopMode desktop = plat::GetDesktopMode();
     if (desktop.bitsPerPixel < 16) {
-        plat::MessageBox(res::Sjis(res::app::kTooFewColours), res::Sjis(res::app::kWarningCaption),
+        plat::MessageBox(plat::Sjis(res::app::kTooFewColours), plat::Sjis(res::app::kWarningCaption),
                          plat::MB_ICONEXCLAMATION);
         return plat::FALSE;
     }
     displayCaps = FindFullScreenMode(desktop.bitsPerPixel) ? 1 : 0;
-    if (desktop.width > 640 && desktop.height > 480) displayCaps |= 2;
+    if (desktop.width > plat::kScreenWidth && desktop.height > plat::kScreenHeight) displayCaps |= 2;
     if (displayCaps == 0 || displayCaps == 1)
         fullScreen = 1;
     else if (displayCaps == 2)
@@ -163,7 +174,7 @@ plat::BOOL CGameApp::CheckDisplay() {
 bool CGameApp::FindFullScreenMode(int bitsPerPixel) {
     // Full screen is the desktop's own mode with the picture letterboxed, so the
     // 640x480 mode the game asks for always exists.
-    displayMode = DisplayModeRecord{640, 480, bitsPerPixel, 0};
+    displayMode = DisplayModeRecord{plat::kScreenWidth, plat::kScreenHeight, bitsPerPixel, 0};
     return true;
 }
 
@@ -191,7 +202,7 @@ bool CGameApp::OnIdle(long) {
     CGameWnd* wnd = g_pGameWnd;
     if (wnd == nullptr) return false;
 
-    if (!wnd->appActive) {
+    if (!wnd->activation.appActive) {
         uint32_t now = plat::NowMs();
         int32_t sinceTick = plat::TimeDiff(now, tickClock);
         tickClock = sinceTick < 0 ? now : now - uint32_t(sinceTick) % kTickMs;
@@ -225,6 +236,9 @@ bool CGameApp::OnIdle(long) {
     if (vm != nullptr && wnd->IsVisibleAndNotMinimized() && vm->ContinueOp(now) != 0) {
         stepped = true;
         if (vm->Step() == 0) {
+            // Stopped rather than ended: the script met an error it cannot go on
+            // from (START missing or broken, a fatal opcode), already shown.
+            if (vm->IsStopped() && !vm->IsEndReached()) failureStatus = 1;
             wnd->DestroyWindow();
             g_quitRequested = 1;
         }

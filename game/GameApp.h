@@ -10,6 +10,7 @@
 #include "io/FileUtil.h"
 #include "io/GameAppSettings.h"
 #include "io/StrBuf.h"
+#include "io/SystemDataFile.h"
 #include "platform/App.h"
 #include "platform/Types.h"
 
@@ -40,9 +41,15 @@ public:
 
 private:
     std::unique_ptr<plat::SingleInstance> instance;
+    // Non-zero once the run failed (a start that did not get through, a script
+    // stopped by its error): ExitInstance answers it as the program's status.
+    int failureStatus = 0;
 };
 
 extern CGameApp theApp;
+
+// The save file of the running game, held open for the whole run.
+extern CSystemDataFile theSystemData;
 
 // Set once the script has ended; the next idle pass ends the loop.
 extern uint8_t g_quitRequested;

@@ -5,20 +5,25 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
-#include "io/PackFile.h"
+#include "game/MediaHosts.h"
 #include "game/PopupMenuHolder.h"
-#include "io/SystemDataFile.h"
+#include "game/ScriptHostImpl.h"
+#include "game/WindowHosts.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/VramManager.h"
+#include "io/PackFile.h"
+#include "io/SystemDataFile.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
 #include "platform/gfx/Bitmap.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
@@ -27,20 +32,18 @@
 #include "sound/DSoundMgr.h"
 #include "sound/MixerControl.h"
 #include "sound/MoviePlayer.h"
+#include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
 #include "textwnd/CmdWnd.h"
+#include "textwnd/MsgWndSet.h"
 
 CGameWnd* g_pGameWnd = nullptr;
 
 namespace {
 
-constexpr int kStreamChannel = 33;
-constexpr int kVoiceChannel = 32;
-constexpr int kKeepAliveChannel = 41;
-constexpr int kSeChannelCount = 32;
 constexpr int kMovieOpcode = 0xF3;
 constexpr plat::WPARAM kMciNotifySuccessful = 1;
-constexpr plat::RECT kClientRect{0, 0, 640, 480};
+constexpr plat::RECT kClientRect{0, 0, plat::kScreenWidth, plat::kScreenHeight};
 
 bool KeyHeldNow(int vk) { return (plat::GetAsyncKeyState(vk) & 0x8000) != 0; }
 
@@ -49,45 +52,30 @@ bool KeyHeldNow(int vk) { return (plat::GetAsyncKeyState(vk) & 0x8000) != 0; }
 CGameWnd::CGameWnd() = default;
 
 CGameWnd::~CGameWnd() {
-    delete vm;
-    vm = nullptr;
-    // The system block and the directory are written back now that nothing changes them.
+    // The one place where the owned objects go, in this order: the interpreter
+    // first (its handlers reach everything else); then the save file is written
+    // back, now that nothing changes it; the VRAM manager and its message windows
+    // before the graphics pack they draw from; the sound manager before the packs
+    // its sounds came from; then the rest. The sheet launcher deletes its own sheet.
+    vm.reset();
     theSystemData.Close();
-    // propertySheet: the sheet launcher deletes its own sheet.
-    delete vram;
-    vram = nullptr;
-    delete gfxPack;
-    gfxPack = nullptr;
-    delete soundMgr;
-    soundMgr = nullptr;
-    for (CPackFile** pack : {&midiPack, &wmscPack, &sePack, &voicePack, &dataPack}) {
-        delete *pack;
-        *pack = nullptr;
-    }
-    delete movie;
-    movie = nullptr;
-    delete cmdLogWnd;
-    cmdLogWnd = nullptr;
-    delete cmdWnd;
-    cmdWnd = nullptr;
-    for (CCmdTextWnd*& wnd : cmdTextWnd) {
-        delete wnd;
-        wnd = nullptr;
-    }
-    delete cursors;
-    cursors = nullptr;
-    delete cd;
-    cd = nullptr;
-    delete mixer;
-    mixer = nullptr;
-    delete popupMenu;
-    popupMenu = nullptr;
-    delete[] hitMap;
-    hitMap = nullptr;
-    delete screenMgr;
-    screenMgr = nullptr;
-    delete clipRect;
-    clipRect = nullptr;
+    vram.reset();
+    packs.gfxPack.reset();
+    soundMgr.reset();
+    for (std::unique_ptr<CPackFile>* pack :
+         {&packs.midiPack, &packs.wmscPack, &packs.sePack, &packs.voicePack, &packs.dataPack})
+        pack->reset();
+    movie.reset();
+    commandWindows.cmdLogWnd.reset();
+    commandWindows.cmdWnd.reset();
+    for (std::unique_ptr<CCmdTextWnd>& wnd : commandWindows.cmdTextWnd) wnd.reset();
+    cursors.reset();
+    cd.reset();
+    mixer.reset();
+    popupMenu.reset();
+    areas.hitMap.reset();
+    screenMgr.reset();
+    mouse.clipRect.reset();
 }
 
 CDSoundMgr* CGameWnd::DSound() const { return soundMgr ? soundMgr->GetDSoundMgr() : nullptr; }
@@ -118,9 +106,10 @@ int CGameWnd::Create() {
     if (!plat::Window::Create(theApp.title, theApp.windowX, theApp.windowY, theApp.fullScreen != 0, true)) return 0;
     ShowWindow(plat::SW_SHOWNORMAL);
     // The command windows keep what their opcodes set; they are never shown.
-    cmdWnd = new CCmdWnd(this, gfxPack);
-    for (CCmdTextWnd*& wnd : cmdTextWnd) wnd = new CCmdTextWnd(this, gfxPack);
-    cmdLogWnd = new CCmdLogWnd();
+    commandWindows.cmdWnd = std::make_unique<CCmdWnd>(packs.gfxPack.get());
+    for (std::unique_ptr<CCmdTextWnd>& wnd : commandWindows.cmdTextWnd)
+        wnd = std::make_unique<CCmdTextWnd>(theApp, packs.gfxPack.get());
+    commandWindows.cmdLogWnd = std::make_unique<CCmdLogWnd>();
     return 1;
 }
 
@@ -139,34 +128,35 @@ int CGameWnd::CheckSoundStatus(uint8_t result, uint32_t code) {
         return 0;
     }
     char text[512];
-    std::snprintf(text, sizeof text, "%s ( CODE = %d:%x )", res::Sjis(message).c_str(), result / 16,
+    std::snprintf(text, sizeof text, "%s ( CODE = %d:%x )", plat::Sjis(message).c_str(), result / 16,
                   code & 0xFFFF);
-    int answer = MessageBoxEx(text, res::Sjis(res::app::kWarningCaption).c_str(), plat::MB_YESNO);
+    int answer = MessageBoxEx(text, plat::Sjis(res::app::kWarningCaption).c_str(), plat::MB_YESNO);
     return answer == plat::IDNO ? -1 : 0;
 }
 
 bool CGameWnd::OpenDataKinds() {
     const std::string* folder = theApp.folder;
     const std::string* kind = theApp.kindName;
-    gfxPack = new CGfxPackFile(folder[1], kind[kKindGgd].c_str());
-    if (!gfxPack->IsUsable()) {
+    packs.gfxPack = std::make_unique<CGfxPackFile>(folder[1], kind[kKindGgd].c_str());
+    if (!packs.gfxPack->IsUsable()) {
         char text[256];
-        std::snprintf(text, sizeof text, res::Sjis(res::app::kPackUnusable).c_str(), kind[kKindGgd].c_str());
-        uint8_t savedMenu = rightClickMenuAllowed;
-        modalUi = 1;
-        rightClickMenuAllowed = 0;
+        std::snprintf(text, sizeof text, plat::Sjis(res::app::kPackUnusable).c_str(), kind[kKindGgd].c_str());
+        uint8_t savedMenu = ui.rightClickMenuAllowed;
+        ui.modalUi = 1;
+        ui.rightClickMenuAllowed = 0;
         plat::MessageBox(text, theApp.title, plat::MB_ICONHAND);
-        rightClickMenuAllowed = savedMenu;
-        modalUi = 0;
+        ui.rightClickMenuAllowed = savedMenu;
+        ui.modalUi = 0;
         return false;
     }
-    vram->SetGfxPack(gfxPack);
+    vram->SetGfxPack(packs.gfxPack.get());
     // Whether these exist is asked when an entry is wanted.
-    midiPack = new CPackFile(folder[2], kind[kKindMidi].c_str());
-    wmscPack = new CPackFile(folder[2], kind[kKindWmsc].c_str());
-    sePack = new CPackFile(folder[1], kind[kKindSe].c_str());
-    voicePack = new CPackFile(folder[3], kind[kKindVoice].c_str());
-    dataPack = new CPackFile(folder[1], kind[kKindData].c_str());
+    packs.midiPack = std::make_unique<CPackFile>(folder[2], kind[kKindMidi].c_str());
+    packs.wmscPack = std::make_unique<CPackFile>(folder[2], kind[kKindWmsc].c_str());
+    packs.sePack = std::make_unique<CPackFile>(folder[1], kind[kKindSe].c_str());
+    packs.voicePack = std::make_unique<CPackFile>(folder[3], kind[kKindVoice].c_str());
+    packs.dataPack = std::make_unique<CPackFile>(folder[1], kind[kKindData].c_str());
+    if (CDSoundMgr* ds = DSound()) ds->SetMusicPack(packs.wmscPack.get());
     return true;
 }
 
@@ -192,50 +182,59 @@ uint32_t CGameWnd::GetSaveHeaderSize(bool fromFile) const { return CSystemDataFi
 void CGameWnd::StartKeepAliveSound() {
     CDSoundMgr* ds = DSound();
     if (ds == nullptr) return;
-    ds->StopChannel(kKeepAliveChannel, 1);
-    ds->FreeChannel(kKeepAliveChannel);
-    CFile* file = dataPack ? dataPack->Open("MUON.WAV") : nullptr;
-    bool loaded = file != nullptr &&
-                  ds->LoadWave(file, uint32_t(dataPack->GetLength()), kKeepAliveChannel, "MUON.WAV") != 0;
-    if (dataPack) dataPack->Close();
+    ds->StopChannel(sound_channel::kKeepAlive, 1);
+    ds->FreeChannel(sound_channel::kKeepAlive);
+    CFile* file = packs.dataPack ? packs.dataPack->Open("MUON.WAV") : nullptr;
+    bool loaded = file != nullptr && ds->LoadWave(file, uint32_t(packs.dataPack->GetLength()),
+                                                  sound_channel::kKeepAlive, "MUON.WAV") != 0;
+    if (packs.dataPack) packs.dataPack->Close();
     if (!loaded) {
-        MessageBoxTitled(res::Sjis(res::app::kKeepAliveFailed).c_str(), 0);
-        if (vm) vm->SetChannelState(kKeepAliveChannel, 0);
+        MessageBoxTitled(plat::Sjis(res::app::kKeepAliveFailed).c_str(), 0);
+        if (vm) vm->SetChannelState(sound_channel::kKeepAlive, 0);
         return;
     }
-    if (vm) vm->SetChannelState(kKeepAliveChannel, 2);
+    if (vm) vm->SetChannelState(sound_channel::kKeepAlive, 2);
     mixer->SetLevel(1, theApp.bgmLevel);
-    ds->SetVolume(kKeepAliveChannel, theApp.bgmLevel);
-    ds->Play(kKeepAliveChannel, 1, 0);
+    ds->SetVolume(sound_channel::kKeepAlive, theApp.bgmLevel);
+    ds->Play(sound_channel::kKeepAlive, 1, 0);
 }
 
 int CGameWnd::OnCreate() {
-    created = 1;
-    movie = new CMoviePlayer(this, 1);
-    cd = new CCDAudio(this, theApp.cdDrive, 2, 17);
-    mixer = new CMixerVolume();
-    soundMgr = new CSoundEffectMgr();
+    lifecycle.created = 1;
+    movie = std::make_unique<CMoviePlayer>(this, 1);
+    cd = std::make_unique<CCDAudio>(this, theApp.cdDrive, 2, 17);
+    mixer = std::make_unique<CMixerVolume>();
+    soundMgr = std::make_unique<CSoundEffectMgr>(theApp, &MainWindowSoundListener());
     uint32_t code = 0;
     uint8_t soundResult = soundMgr->Init(&code);
     if (CheckSoundStatus(soundResult, code) < 0) return -1;
     if (CDSoundMgr* ds = DSound()) ds->MuteEffects(theApp.seOn == 0 ? 1 : 0);
     mixer->SetLevel(0, 255);
 
-    vram = new CVramManager();
-    if (!vram->Init()) return -1;
+    vram = std::make_unique<CVramManager>();
+    // The message windows reach the game through the main window's hosts; the VRAM
+    // manager keeps the set from here on. Without them the game still runs: a set
+    // whose windows cannot be made is dropped.
+    if (!vram->Init(MakeMainWindowMsgWnds())) return -1;
+    vram->SetFontEntry(theApp.GetFontEntry0());
     vram->SetRepaintHandler([this](const plat::RECT& rect) { InvalidateAndUpdate(&rect, 0); });
+    // SGL's thumbnails come from the save slots' records.
+    vram->SetSaveRecordReader([](int32_t slot, int64_t at, void* buffer, size_t size) {
+        return slot >= 0 && slot < CSystemDataFile::kSlotCount && at >= 0 &&
+               theSystemData.ReadRecord(slot, uint64_t(at), buffer, size);
+    });
     if (!OpenDataKinds()) return -1;
     theApp.HasWaveMusicFolder();
     if (theApp.fullScreen) ShowWindow(plat::SW_SHOW);
     OpenSaveFile();
 
-    vm = new CScriptVM();
+    vm = std::make_unique<CScriptVM>(std::make_unique<CGameScriptHost>(*this));
     vm->SetStartScenario(theApp.startScenario);
     if (!vm->IsLoaded() || vm->IsStopped()) return -1;
-    cursors = new CCursorSet();
+    cursors = std::make_unique<CCursorSet>();
     cursors->Select(-2);
-    popupMenu = new CPopupMenuHolder();
-    screenMgr = new CSysScreenMgr();
+    popupMenu = std::make_unique<CPopupMenuHolder>();
+    screenMgr = std::make_unique<CSysScreenMgr>();
     screenMgr->Init();
     StartKeepAliveSound();
     return 0;
@@ -246,8 +245,8 @@ void CGameWnd::Tick(uint32_t ticks, uint32_t now) {
     plat::POINT cursor;
     plat::GetCursorPos(&cursor);
     if (!kClientRect.Contains(cursor.x, cursor.y)) {
-        rightHeld = 0;
-        middleHeld = 0;
+        mouse.rightHeld = 0;
+        mouse.middleHeld = 0;
     }
     if (vram) vram->TickAnimations(int32_t(ticks), now);
 }
@@ -267,9 +266,9 @@ void CGameWnd::Update(uint32_t now) {
     CDSoundMgr* ds = DSound();
     if (ds != nullptr && vm != nullptr) {
         ds->UpdateFades(now);
-        if (!ds->IsPlaying(kStreamChannel)) vm->SetChannelState(kStreamChannel, 0);
+        if (!ds->IsPlaying(sound_channel::kMusic)) vm->SetChannelState(sound_channel::kMusic, 0);
         bool soundEnded = false;
-        for (int channel = 0; channel < kSeChannelCount; ++channel) {
+        for (int channel = sound_channel::kFirstEffect; channel < sound_channel::kEffectCount; ++channel) {
             if (ds->IsPlaying(channel)) continue;
             if (vm->GetChannelState(channel) == 4) {
                 vm->SetChannelState(channel, 0);
@@ -282,20 +281,20 @@ void CGameWnd::Update(uint32_t now) {
             }
         }
         bool voiceEnded = false;
-        if (vm->GetVoiceState() != 0 && !ds->IsPlaying(kVoiceChannel)) {
-            vm->SetChannelState(kVoiceChannel, 1);
+        if (vm->GetVoiceState() != 0 && !ds->IsPlaying(sound_channel::kVoice)) {
+            vm->SetChannelState(sound_channel::kVoice, 1);
             if (vm->GetVoiceState() == 2) vm->EndOp();
             vm->SetVoiceState(0);
             voiceEnded = true;
         }
         if (soundEnded || voiceEnded) UpdateWaitCursor();
     }
-    if (fadeOutWait == 1 && fadeWorkerBusy.load() == 0 && vm != nullptr) {
+    if (musicFade.fadeOutWait == 1 && musicFade.fadeWorkerBusy.load() == 0 && vm != nullptr) {
         bool waitOver = true;
         switch (vm->GetBgmSourceType()) {
             case 2:
-                if (ds != nullptr && ds->IsPlaying(kStreamChannel)) {
-                    ds->StopChannel(kStreamChannel, 0);
+                if (ds != nullptr && ds->IsPlaying(sound_channel::kMusic)) {
+                    ds->StopChannel(sound_channel::kMusic, 0);
                     waitOver = false;
                 }
                 break;
@@ -310,11 +309,11 @@ void CGameWnd::Update(uint32_t now) {
         }
         if (waitOver) {
             vm->EndOp();
-            fadeOutWait = 0;
-            rightClickMenuAllowed = savedRightClickMenu;
+            musicFade.fadeOutWait = 0;
+            ui.rightClickMenuAllowed = ui.savedRightClickMenu;
         }
     }
-    if (appActive) {
+    if (activation.appActive) {
         if (screenMgr) screenMgr->Tick(theApp.GameClock());
         if (vram) vram->WndUpdateAll();
     }
@@ -324,9 +323,9 @@ void CGameWnd::ClickAdvance() {
     if (CDSoundMgr* ds = DSound(); ds != nullptr && vm != nullptr) {
         bool stopped = false;
         // A voice other than the one the text kept (PCMCN) plays on.
-        if (vm->IsSameVoice() && ds->IsPlaying(kVoiceChannel)) {
-            vm->SetChannelState(kVoiceChannel, 1);
-            ds->StopChannel(kVoiceChannel, 0);
+        if (vm->IsSameVoice() && ds->IsPlaying(sound_channel::kVoice)) {
+            vm->SetChannelState(sound_channel::kVoice, 1);
+            ds->StopChannel(sound_channel::kVoice, 0);
             if (vm->GetVoiceState() == 2) vm->EndOp();
             vm->SetVoiceState(0);
             stopped = true;
@@ -341,7 +340,7 @@ void CGameWnd::ClickAdvance() {
         if (stopped) UpdateWaitCursor();
     }
     if (movie != nullptr && movie->IsRunning()) {
-        leaveFullScreenOnDeactivate = 0;
+        activation.leaveFullScreenOnDeactivate = 0;
         movie->Stop();
         if (vm) vm->EndOp();
         if (cursors) cursors->Restore();
@@ -351,23 +350,23 @@ void CGameWnd::ClickAdvance() {
 }
 
 void CGameWnd::ReleaseCaptures() {
-    leftCaptured = rightCaptured = middleCaptured = 0;
+    mouse.leftCaptured = mouse.rightCaptured = mouse.middleCaptured = 0;
     plat::Window::ReleaseCapture();
 }
 
 int CGameWnd::CaptureForClick() {
-    if (leftCaptured) {
-        leftCaptured = 0;
-        if (!rightCaptured && !middleCaptured) plat::Window::ReleaseCapture();
+    if (mouse.leftCaptured) {
+        mouse.leftCaptured = 0;
+        if (!mouse.rightCaptured && !mouse.middleCaptured) plat::Window::ReleaseCapture();
     }
-    bool capture = areaWaitActive || areaHoverMode;
+    bool capture = areas.areaWaitActive || areas.areaHoverMode;
     if (!capture) {
         CDSoundMgr* ds = DSound();
         capture = (ds != nullptr && ds->IsWaitSoundPlaying()) || (movie != nullptr && movie->IsRunning());
     }
     if (capture) {
         SetCapture();
-        leftCaptured = 1;
+        mouse.leftCaptured = 1;
     }
     return 0;
 }
@@ -381,7 +380,7 @@ void CGameWnd::EndScriptWait() {
 }
 
 void CGameWnd::SetSkip(int mode) {
-    if (vm == nullptr || closing || vm->IsEndReached()) return;
+    if (vm == nullptr || lifecycle.closing || vm->IsEndReached()) return;
     bool wasOff = !vm->IsSkipping(true);
     bool windowsShown = vram == nullptr || vram->WndGetOpenStateAll() != 2;
     if (!windowsShown) {
@@ -393,7 +392,7 @@ void CGameWnd::SetSkip(int mode) {
     }
     CDSoundMgr* ds = DSound();
     auto stopVoice = [&] {
-        if (ds != nullptr && ds->IsPlaying(kVoiceChannel)) ds->StopChannel(kVoiceChannel, 0);
+        if (ds != nullptr && ds->IsPlaying(sound_channel::kVoice)) ds->StopChannel(sound_channel::kVoice, 0);
     };
     if (mode == 0) {
         vm->SetSkip(wasOff ? 1 : 0);
@@ -407,7 +406,7 @@ void CGameWnd::SetSkip(int mode) {
 }
 
 void CGameWnd::SetDisplayMode(int toFullScreen, int force) {
-    rightClickMenuAllowed = 0;
+    ui.rightClickMenuAllowed = 0;
     if (toFullScreen) {
         theApp.fullScreen = 1;
         ChangeDisplayMode(1, force);
@@ -416,9 +415,9 @@ void CGameWnd::SetDisplayMode(int toFullScreen, int force) {
         ChangeDisplayMode(0, force);
     }
     ApplyPlacement();
-    if (clipRect) plat::ClipCursor(clipRect);
+    if (mouse.clipRect) plat::ClipCursor(mouse.clipRect.get());
     InvalidateAndUpdate(nullptr, 1);
-    rightClickMenuAllowed = 1;
+    ui.rightClickMenuAllowed = 1;
 }
 
 void CGameWnd::ApplyPlacement() {
@@ -433,8 +432,9 @@ void CGameWnd::ApplyPlacement() {
 int CGameWnd::ChangeDisplayMode(int toFullScreen, int force) {
     // The desktop's own mode is never changed: full screen letterboxes the picture,
     // so there are no other windows to put back. Only the applied mode is recorded.
-    if ((toFullScreen == appliedDisplayMode && force != 1) || !created || !HasWindow()) return 0;
-    appliedDisplayMode = uint8_t(toFullScreen ? 1 : 0);
+    if ((toFullScreen == display.appliedDisplayMode && force != 1) || !lifecycle.created || !HasWindow())
+        return 0;
+    display.appliedDisplayMode = uint8_t(toFullScreen ? 1 : 0);
     return 0;
 }
 
@@ -443,12 +443,12 @@ int CGameWnd::MessageBoxTitled(const char* text, unsigned type) {
 }
 
 int CGameWnd::MessageBoxEx(const char* text, const char* caption, unsigned type) {
-    uint8_t savedMenu = rightClickMenuAllowed;
-    modalUi = 1;
-    rightClickMenuAllowed = 0;
+    uint8_t savedMenu = ui.rightClickMenuAllowed;
+    ui.modalUi = 1;
+    ui.rightClickMenuAllowed = 0;
     int answer = plat::MessageBox(text ? text : "", caption ? caption : "", type);
-    rightClickMenuAllowed = savedMenu;
-    modalUi = 0;
+    ui.rightClickMenuAllowed = savedMenu;
+    ui.modalUi = 0;
     return answer;
 }
 
@@ -484,7 +484,7 @@ void CGameWnd::OnPaint(const plat::RECT& rect) {
 }
 
 void CGameWnd::OnMove(int x, int y) {
-    if (!theApp.fullScreen && appActive && !IsIconic()) {
+    if (!theApp.fullScreen && activation.appActive && !IsIconic()) {
         plat::POINT corner = GetPosition();
         theApp.windowX = corner.x;
         theApp.windowY = corner.y;
@@ -495,13 +495,13 @@ void CGameWnd::OnMove(int x, int y) {
 // The deactivation, reactivation, pause and resume steps.
 
 void CGameWnd::DeactivationStep() {
-    if (theApp.fullScreen && leaveFullScreenOnDeactivate) {
-        if (!modalUi) {
+    if (theApp.fullScreen && activation.leaveFullScreenOnDeactivate) {
+        if (!ui.modalUi) {
             ChangeDisplayMode(0, 0);
             if (IsWindowVisible() && !IsIconic()) ShowWindow(plat::SW_MINIMIZE);
         }
     }
-    leaveFullScreenOnDeactivate = 1;
+    activation.leaveFullScreenOnDeactivate = 1;
 }
 
 void CGameWnd::ReactivationStep() {
@@ -510,7 +510,7 @@ void CGameWnd::ReactivationStep() {
 
 void CGameWnd::PauseStep() {
     if (!IsWindowEnabled()) return;
-    mediaResumed = 0;
+    activation.mediaResumed = 0;
     if (cd) cd->Pause(1);
     if (movie) movie->Pause();
     if (mixer) {
@@ -523,8 +523,8 @@ void CGameWnd::PauseStep() {
 }
 
 void CGameWnd::ResumeMedia() {
-    mediaResumed = 1;
-    if (mixer && appActive) {
+    activation.mediaResumed = 1;
+    if (mixer && activation.appActive) {
         mixer->SetLevel(0, 255);
         for (int line = 1; line <= 2; ++line) {
             if (!mixer->HasLine(line)) continue;
@@ -533,14 +533,14 @@ void CGameWnd::ResumeMedia() {
         }
     }
     if (cd) cd->Pause(0);
-    if (clipRect) plat::ClipCursor(clipRect);
+    if (mouse.clipRect) plat::ClipCursor(mouse.clipRect.get());
 }
 
 void CGameWnd::ResumeStep() {
-    resumeVolumeDelay = 1;
+    activation.resumeVolumeDelay = 1;
     if (!KeyHeldNow(plat::VK_CONTROL)) SetSkip(-1);
     if (!KeyHeldNow(plat::VK_SHIFT) && vm) vm->SetShiftSkip(0);
-    if (!mediaResumed) {
+    if (!activation.mediaResumed) {
         ResumeMedia();
         if (movie) movie->Resume();
     }
@@ -551,48 +551,48 @@ void CGameWnd::OnActivateApp(bool active) {
     if (CDSoundMgr* ds = DSound(); ds != nullptr && ds->GetDevice() != nullptr)
         ds->GetDevice()->SetForeground(active);
     if (active) {
-        appActive = 1;
-        reactivationPending = 1;
+        activation.appActive = 1;
+        activation.reactivationPending = 1;
         return;
     }
     // A minimise already made the game inactive; the steps run once per transition.
-    if (!appActive) return;
-    appActive = 0;
-    reactivationPending = 0;
+    if (!activation.appActive) return;
+    activation.appActive = 0;
+    activation.reactivationPending = 0;
     DeactivationStep();
     PauseStep();
-    leftHeld = rightHeld = middleHeld = 0;
+    mouse.leftHeld = mouse.rightHeld = mouse.middleHeld = 0;
 }
 
 void CGameWnd::OnActivate(uint32_t state, bool) {
     if (state == plat::WA_INACTIVE) {
-        windowActive = 0;
+        activation.windowActive = 0;
         return;
     }
-    windowActive = 1;
-    if (reactivationPending && !IsIconic()) {
+    activation.windowActive = 1;
+    if (activation.reactivationPending && !IsIconic()) {
         ReactivationStep();
         ResumeStep();
-        reactivationPending = 0;
-        windowActive = 0;
+        activation.reactivationPending = 0;
+        activation.windowActive = 0;
     }
 }
 
 void CGameWnd::OnSize(uint32_t type, int cx, int cy) {
     // The "previous was a minimise" test reads the state before this event.
-    bool previousWasMinimize = wasMinimized != 0;
-    bool sizeSeenBefore = sizeSeen != 0;
-    wasMinimized = type == plat::SIZE_MINIMIZED ? 1 : 0;
-    sizeSeen = 1;
-    if (reactivationPending && windowActive) ReactivationStep();
+    bool previousWasMinimize = activation.wasMinimized != 0;
+    bool sizeSeenBefore = activation.sizeSeen != 0;
+    activation.wasMinimized = type == plat::SIZE_MINIMIZED ? 1 : 0;
+    activation.sizeSeen = 1;
+    if (activation.reactivationPending && activation.windowActive) ReactivationStep();
     if (type == plat::SIZE_MINIMIZED) {
         // Minimised means inactive, whatever order the focus events come in.
         OnActivateApp(false);
         return;
     }
-    if (!appActive || (appliedDisplayMode != 1 && sizeSeenBefore && previousWasMinimize)) {
+    if (!activation.appActive || (display.appliedDisplayMode != 1 && sizeSeenBefore && previousWasMinimize)) {
         if (theApp.fullScreen) ChangeDisplayMode(1, 0);
-        appActive = 1;
+        activation.appActive = 1;
         ResumeMedia();
         if (movie) movie->Play(this, 0);
     }
@@ -600,28 +600,27 @@ void CGameWnd::OnSize(uint32_t type, int cx, int cy) {
 }
 
 void CGameWnd::OnClose() {
-    if (!closing && movie != nullptr && !movie->IsRunning()) {
+    if (!lifecycle.closing && movie != nullptr && !movie->IsRunning()) {
         if (quitConfirmOpen) return;
         if (screenMgr) screenMgr->SetScreenKind(3, 1);
         // Until the confirmation screen is part of the game the question is the
         // modal Yes/No box; either way the answer arrives through the callback.
         quitConfirmOpen = 1;
-        int answer = MessageBoxTitled(res::Sjis(res::app::kQuitQuestion).c_str(),
+        int answer = MessageBoxTitled(plat::Sjis(res::app::kQuitQuestion).c_str(),
                                       plat::MB_YESNO | plat::MB_ICONQUESTION);
         quitConfirmOpen = 0;
         if (HasWindow()) QuitConfirmCallback(answer == plat::IDYES, this);
         return;
     }
-    closing = 1;
-    delete popupMenu;
-    popupMenu = nullptr;
+    lifecycle.closing = 1;
+    popupMenu.reset();
     DestroyWindow();
 }
 
 void QuitConfirmCallback(bool yes, CGameWnd* window) {
     if (window == nullptr) return;
     if (yes) {
-        window->closing = 1;
+        window->lifecycle.closing = 1;
         window->PostMessage(plat::WM_CLOSE);
     }
     // On no the interpreter waits for the button to be released, so the answering
@@ -634,16 +633,15 @@ void CGameWnd::OnDestroy() {
     if (vm) vm->SaveMessageFlags();
     CDSoundMgr* ds = DSound();
     if (ds) {
-        ds->StopChannel(kKeepAliveChannel, 1);
-        ds->FreeChannel(kKeepAliveChannel);
+        ds->StopChannel(sound_channel::kKeepAlive, 1);
+        ds->FreeChannel(sound_channel::kKeepAlive);
     }
-    destroying = 1;
-    delete clipRect;
-    clipRect = nullptr;
+    lifecycle.destroying = 1;
+    mouse.clipRect.reset();
     plat::ClipCursor(nullptr);
-    if (ds) ds->StopChannel(kStreamChannel, 0);
+    if (ds) ds->StopChannel(sound_channel::kMusic, 0);
     if (movie && !movie->IsRunning()) {
-        leaveFullScreenOnDeactivate = 0;
+        activation.leaveFullScreenOnDeactivate = 0;
         movie->Stop();
     }
     if (mixer) {
@@ -651,7 +649,7 @@ void CGameWnd::OnDestroy() {
         mixer->ApplySaved(1, 0);
         mixer->ApplySaved(2, 1);
     }
-    while (fadeWorkerBusy.load() != 0) plat::SleepMs(100);
+    while (musicFade.fadeWorkerBusy.load() != 0) plat::SleepMs(100);
 }
 
 void CGameWnd::SetThreadPriority(plat::WPARAM level) {
@@ -668,8 +666,8 @@ plat::LRESULT CGameWnd::OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM) {
             SetThreadPriority(w);
             break;
         case WM_USER_STOP_STREAM:
-            if (CDSoundMgr* ds = DSound()) ds->StopChannel(kStreamChannel, 0);
-            if (vm) vm->SetChannelState(kStreamChannel, 0);
+            if (CDSoundMgr* ds = DSound()) ds->StopChannel(sound_channel::kMusic, 0);
+            if (vm) vm->SetChannelState(sound_channel::kMusic, 0);
             break;
         case WM_USER_CD_FADE_DONE:
             if (cd) cd->Close();
@@ -682,7 +680,7 @@ plat::LRESULT CGameWnd::OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM) {
                 result = movie->ProcessEvents();
             }
             if (result == 2) {
-                leaveFullScreenOnDeactivate = 0;
+                activation.leaveFullScreenOnDeactivate = 0;
                 movie->Stop();
                 if (cursors) cursors->Restore();
                 if (vm && vm->GetCurrentOp() == kMovieOpcode) vm->EndOp();

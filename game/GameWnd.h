@@ -1,8 +1,10 @@
 // The one top-level game window and the owner of every subsystem object: the
 // interpreter, the virtual VRAM, the packed-file readers, sound, CD, mixer, movie,
-// cursors, popup menu and the screen manager. Reached everywhere through g_pGameWnd.
+// cursors, popup menu and the screen manager. The hosts of the lower folders reach
+// it through g_pGameWnd (game/WindowHosts.h).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -47,6 +49,94 @@ struct AreaNavEntry {
 
 inline constexpr int kClickAreaCount = 64;
 inline constexpr int kCmdTextWndCount = 5;
+
+// The main window's state in groups; the names inside are the game's own.
+struct GameWndLifecycle {
+    uint8_t created = 0;
+    uint8_t destroying = 0;
+    uint8_t closing = 0;
+};
+
+struct GameWndDisplay {
+    uint8_t appliedDisplayMode = 255;  // 1 the 640x480 mode, 0 the desktop mode, 255 none yet
+    uint32_t baseBarCount = 0;
+    void* baseBarList = nullptr;  // never filled: our desktop has no tool bars to hide
+};
+
+// The command windows keep what their opcodes set; they are never shown.
+struct GameWndCommandWindows {
+    std::unique_ptr<CCmdWnd> cmdWnd;
+    std::array<std::unique_ptr<CCmdTextWnd>, kCmdTextWndCount> cmdTextWnd;
+    std::unique_ptr<CCmdLogWnd> cmdLogWnd;
+};
+
+// The mouse buttons held and captured, the keyboard click that stands in for the
+// left button, and the rectangle the script confined the cursor to (kept so a
+// change of display mode can put it back).
+struct GameWndMouse {
+    uint8_t leftHeld = 0, rightHeld = 0, middleHeld = 0;
+    uint8_t leftCaptured = 0, rightCaptured = 0, middleCaptured = 0;
+    uint8_t keyClick = 0;
+    std::unique_ptr<plat::RECT> clipRect;
+};
+
+// The clickable areas the script lays out and their input state.
+struct GameWndAreaInput {
+    ClickArea clickAreas[kClickAreaCount];
+    AreaNavEntry areaNav[kClickAreaCount];
+    uint8_t areaCount = 0;
+    uint8_t areaWaitActive = 0;
+    uint8_t areaHoverMode = 0;
+    int32_t resultVarArea = 0, resultVarState = 0;
+    uint8_t clicked = 0, clickByKey = 0, cancelled = 0;
+    plat::POINT clickPoint;
+    int8_t currentArea = -1;
+    int8_t defaultArea = 0;
+    uint8_t keyNavActive = 0;
+    plat::POINT lastMousePoint;
+    uint8_t escReleased = 0;
+    std::unique_ptr<uint8_t[]> hitMap;  // 640x480 area numbers, allocated when first painted
+};
+
+// What the player may open now, and the modal bracket around message boxes and sheets.
+struct GameWndUiState {
+    uint8_t modalUi = 0;
+    uint8_t rightClickMenuAllowed = 0;
+    uint8_t savedRightClickMenu = 0;
+    uint8_t sheetOpen = 0;
+    CPropertySheetBase* propertySheet = nullptr;  // the sheet launcher owns its sheet
+    uint8_t backlogAllowed = 0;
+    uint8_t loadAllowed = 1;
+    uint8_t saveAllowed = 0;
+};
+
+// The packed-file readers of the data kinds.
+struct GameWndPacks {
+    std::unique_ptr<CPackFile> dataPack;
+    std::unique_ptr<CPackFile> voicePack;
+    std::unique_ptr<CPackFile> sePack;
+    std::unique_ptr<CPackFile> midiPack;
+    std::unique_ptr<CPackFile> wmscPack;
+    std::unique_ptr<CGfxPackFile> gfxPack;
+};
+
+// Focus, minimise and restore bookkeeping.
+struct GameWndActivation {
+    uint8_t leaveFullScreenOnDeactivate = 1;
+    uint8_t resumeVolumeDelay = 0;
+    uint8_t appActive = 1;
+    uint8_t reactivationPending = 1;
+    uint8_t windowActive = 0;
+    uint8_t wasMinimized = 0;
+    uint8_t sizeSeen = 0;
+    uint8_t mediaResumed = 0;
+};
+
+// The music fade-out the script waits for.
+struct GameWndMusicFade {
+    std::atomic<uint8_t> fadeWorkerBusy{0};  // written by the fade worker thread, read here
+    uint8_t fadeOutWait = 0;
+};
 // The custom messages of the main window.
 inline constexpr uint32_t WM_USER_THREAD_PRIORITY = plat::WM_USER + 5;
 inline constexpr uint32_t WM_USER_STOP_STREAM = plat::WM_USER + 65;
@@ -91,10 +181,10 @@ public:
     int64_t GetSaveSlotSize(bool all) const;
     uint32_t GetSaveHeaderSize(bool fromFile) const;
     void PaintVram(const plat::RECT& rect, plat::DC* dc, int32_t dx, int32_t dy);
-    uint8_t IsAppActive() const { return appActive; }
+    uint8_t IsAppActive() const { return activation.appActive; }
     void ShowMessageWindows(int state);
     int GetMessageWindowState();
-    CMixerVolume* GetMixer() const { return mixer; }
+    CMixerVolume* GetMixer() const { return mixer.get(); }
     // (Re)loads the silent loop "MUON.WAV" into channel 41 and plays it; also after
     // the output rate changed.
     void StartKeepAliveSound();
@@ -102,7 +192,7 @@ public:
     bool IsScreenActive() const;
     bool IsVisibleAndNotMinimized() const { return IsWindowVisible() && !IsIconic(); }
     // The quit confirmation is showing.
-    bool IsQuitConfirmOpen() const { return quitConfirmOpen; }
+    bool IsQuitConfirmOpen() const { return quitConfirmOpen != 0; }
 
     bool PreTranslateMessage(plat::MSG& msg) override;
     // The accelerator table 166.
@@ -166,14 +256,14 @@ public:
     void OpenDataSheet(int modes, int kind, int page);
     // --- input and commands (end) ---
 
-    // Owned objects.
-    CScriptVM* GetVm() const { return vm; }
-    CVramManager* GetVram() const { return vram; }
-    CSoundEffectMgr* GetSoundMgr() const { return soundMgr; }
-    CCursorSet* GetCursors() const { return cursors; }
-    CSysScreenMgr* GetScreenMgr() const { return screenMgr; }
-    CMoviePlayer* GetMovie() const { return movie; }
-    CCDAudio* GetCd() const { return cd; }
+    // Owned objects; null until OnCreate made them.
+    CScriptVM* GetVm() const { return vm.get(); }
+    CVramManager* GetVram() const { return vram.get(); }
+    CSoundEffectMgr* GetSoundMgr() const { return soundMgr.get(); }
+    CCursorSet* GetCursors() const { return cursors.get(); }
+    CSysScreenMgr* GetScreenMgr() const { return screenMgr.get(); }
+    CMoviePlayer* GetMovie() const { return movie.get(); }
+    CCDAudio* GetCd() const { return cd.get(); }
 
 protected:
     int OnCreate() override;
@@ -206,70 +296,31 @@ private:
 
     uint8_t quitConfirmOpen = 0;
 
+    // The subsystems the window owns, reached through the getters above. The
+    // destructor lets them go in a fixed order (see GameWnd.cpp).
+    std::unique_ptr<CScriptVM> vm;
+    std::unique_ptr<CSoundEffectMgr> soundMgr;
+    std::unique_ptr<CVramManager> vram;
+    std::unique_ptr<CMoviePlayer> movie;
+    std::unique_ptr<CCDAudio> cd;
+    std::unique_ptr<CMixerVolume> mixer;
+    std::unique_ptr<CCursorSet> cursors;
+    std::unique_ptr<CPopupMenuHolder> popupMenu;
+    std::unique_ptr<CSysScreenMgr> screenMgr;
+
 public:
-    // Fields in their declaration order.
-    uint8_t created = 0;
-    uint8_t destroying = 0;
-    uint8_t appliedDisplayMode = 255;  // 1 the 640x480 mode, 0 the desktop mode, 255 none yet
-    CCmdWnd* cmdWnd = nullptr;
-    CCmdTextWnd* cmdTextWnd[kCmdTextWndCount] = {};
-    CCmdLogWnd* cmdLogWnd = nullptr;
-    uint8_t leaveFullScreenOnDeactivate = 1;
-    uint32_t baseBarCount = 0;
-    void* baseBarList = nullptr;  // never filled: our desktop has no tool bars to hide
-    ClickArea clickAreas[kClickAreaCount];
-    uint8_t leftHeld = 0, rightHeld = 0, middleHeld = 0;
-    uint8_t closing = 0;
-    // Clickable-area input state.
-    AreaNavEntry areaNav[kClickAreaCount];
-    uint8_t areaCount = 0;
-    uint8_t areaWaitActive = 0;
-    uint8_t areaHoverMode = 0;
-    int32_t resultVarArea = 0, resultVarState = 0;
-    uint8_t clicked = 0, clickByKey = 0, cancelled = 0;
-    plat::POINT clickPoint;
-    int8_t currentArea = -1;
-    int8_t defaultArea = 0;
-    uint8_t keyNavActive = 0;
-    plat::POINT lastMousePoint;
-    uint8_t escReleased = 0;
-    uint8_t keyClick = 0;
-    plat::RECT* clipRect = nullptr;
-    CCursorSet* cursors = nullptr;
-    uint8_t modalUi = 0;
-    uint8_t rightClickMenuAllowed = 0;
-    uint8_t sheetOpen = 0;
-    uint8_t backlogAllowed = 0;
-    CPackFile* dataPack = nullptr;
-    CPackFile* voicePack = nullptr;
-    CPackFile* sePack = nullptr;
-    CPackFile* midiPack = nullptr;
-    CPackFile* wmscPack = nullptr;
-    CGfxPackFile* gfxPack = nullptr;
-    CScriptVM* vm = nullptr;
-    CSoundEffectMgr* soundMgr = nullptr;
-    CVramManager* vram = nullptr;
-    CMoviePlayer* movie = nullptr;
-    CCDAudio* cd = nullptr;
-    CMixerVolume* mixer = nullptr;
-    CPopupMenuHolder* popupMenu = nullptr;
-    uint8_t loadAllowed = 1;
-    uint8_t saveAllowed = 0;
-    int hAccel = 0;                 // accelerator table number, 0 until created
-    uint8_t* hitMap = nullptr;      // 640x480 area numbers, allocated when first painted
-    uint8_t resumeVolumeDelay = 0;
-    std::atomic<uint8_t> fadeWorkerBusy{0};  // written by the fade worker thread, read here
-    uint8_t savedRightClickMenu = 0;
-    uint8_t fadeOutWait = 0;
-    CSysScreenMgr* screenMgr = nullptr;
-    CPropertySheetBase* propertySheet = nullptr;
-    uint8_t leftCaptured = 0, rightCaptured = 0, middleCaptured = 0;
-    uint8_t appActive = 1;
-    uint8_t reactivationPending = 1;
-    uint8_t windowActive = 0;
-    uint8_t wasMinimized = 0;
-    uint8_t sizeSeen = 0;
-    uint8_t mediaResumed = 0;
+    // The window's life: created (OnCreate ran), destroying (OnDestroy ran),
+    // closing (input is dropped from here on).
+    GameWndLifecycle lifecycle;
+    GameWndDisplay display;
+    GameWndCommandWindows commandWindows;
+    GameWndMouse mouse;
+    GameWndAreaInput areas;
+    GameWndUiState ui;
+    GameWndPacks packs;
+    int hAccel = 0;  // accelerator table number, 0 until created
+    GameWndActivation activation;
+    GameWndMusicFade musicFade;
 };
 
 extern CGameWnd* g_pGameWnd;

@@ -9,9 +9,9 @@ void CGameWnd::ReportAreaResult(int32_t, int32_t, int) {}
 void CGameWnd::MoveAreaHighlightByKey(uint32_t) {}
 void CGameWnd::UpdateAreaHover(plat::POINT) {}
 void CGameWnd::SetNavDefault(int32_t value) {
-    if (value != -1) defaultArea = int8_t(value);
-    currentArea = -1;
-    escReleased = 0;
+    if (value != -1) areas.defaultArea = int8_t(value);
+    areas.currentArea = -1;
+    areas.escReleased = 0;
 }
 void CGameWnd::StartAreaClickWait() {}
 void CGameWnd::StopAreaClickWait() {}

@@ -9,11 +9,12 @@
 #include "graphics/VramManager.h"
 #include "platform/Input.h"
 #include "res/InputText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreenMgr.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
 #include "sound/MoviePlayer.h"
+#include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
 
 namespace {
@@ -37,29 +38,32 @@ enum Command : uint16_t {
     kCmdBacklog = 32812,
 };
 
-constexpr int kVoiceChannel = 32;
 constexpr int kConfirmScreen = 3;
 constexpr int kConfirmQuickSave = 3;
 constexpr int kConfirmQuickLoad = 4;
 // CC: a choice in a message window takes the click itself.
 constexpr int kChoiceInputOpcode = 0x18;
 // Enter clicks at the centre of the picture.
-constexpr plat::POINT kKeyClickPoint{640 / 2, 480 / 2};
+constexpr plat::POINT kKeyClickPoint{plat::kScreenWidth / 2, plat::kScreenHeight / 2};
 // The release of a key click carries no point of its own.
 constexpr plat::POINT kKeyReleasePoint{-1, -1};
 
-bool InsidePicture(plat::POINT pt) { return pt.x >= 0 && pt.x < 640 && pt.y >= 0 && pt.y < 480; }
+bool InsidePicture(plat::POINT pt) {
+    return pt.x >= 0 && pt.x < plat::kScreenWidth && pt.y >= 0 && pt.y < plat::kScreenHeight;
+}
 
 }  // namespace
 
-bool CGameWnd::InputClosed() const { return closing != 0 || (vm != nullptr && vm->IsEndReached()); }
+bool CGameWnd::InputClosed() const {
+    return lifecycle.closing != 0 || (vm != nullptr && vm->IsEndReached());
+}
 
 bool CGameWnd::MessageWindowsHidden() { return vram != nullptr && vram->WndGetOpenStateAll() == 2; }
 
 // A press or release while closing only lets go of the mouse.
 static void DropCaptures(CGameWnd* window) {
-    if (window->leftCaptured || window->rightCaptured || window->middleCaptured) {
-        window->leftCaptured = window->rightCaptured = window->middleCaptured = 0;
+    if (window->mouse.leftCaptured || window->mouse.rightCaptured || window->mouse.middleCaptured) {
+        window->mouse.leftCaptured = window->mouse.rightCaptured = window->mouse.middleCaptured = 0;
         plat::Window::ReleaseCapture();
     }
 }
@@ -72,7 +76,7 @@ static void CaptureButton(CGameWnd* window, uint8_t& captured) {
 static void ReleaseButton(CGameWnd* window, uint8_t& captured) {
     if (!captured) return;
     captured = 0;
-    if (!window->leftCaptured && !window->rightCaptured && !window->middleCaptured)
+    if (!window->mouse.leftCaptured && !window->mouse.rightCaptured && !window->mouse.middleCaptured)
         plat::Window::ReleaseCapture();
 }
 
@@ -83,7 +87,7 @@ void CGameWnd::OnLButtonDown(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return DropCaptures(this);
     if (IsScreenActive()) {
         screenMgr->OnLButtonDown(flags, pt);
-        CaptureButton(this, leftCaptured);
+        CaptureButton(this, mouse.leftCaptured);
         return;
     }
     if (!MessageWindowsHidden()) {
@@ -91,145 +95,145 @@ void CGameWnd::OnLButtonDown(uint32_t flags, plat::POINT pt) {
         // The scroll view takes no presses until it can be moved by the player.
         CaptureForClick();
     }
-    if (!keyClick) leftHeld = 1;
+    if (!mouse.keyClick) mouse.leftHeld = 1;
 }
 
 void CGameWnd::OnLButtonUp(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return DropCaptures(this);
     if (IsScreenActive()) {
         screenMgr->OnLButtonUp(flags, pt);
-        ReleaseButton(this, leftCaptured);
-        leftHeld = 0;
+        ReleaseButton(this, mouse.leftCaptured);
+        mouse.leftHeld = 0;
         return;
     }
     if (MessageWindowsHidden()) {
         // This release only brings the windows back; it is no click on the game,
         // and the button is up, so nothing may stay held or captured for it.
         OnToggleWindows();
-        ReleaseButton(this, leftCaptured);
-        leftHeld = 0;
+        ReleaseButton(this, mouse.leftCaptured);
+        mouse.leftHeld = 0;
         return;
     }
     if (vram) vram->WndOnLButtonUp(flags, pt.x, pt.y);
-    if (leftCaptured) {
-        if (currentArea >= 0 || keyClick || InsidePicture(pt)) {
-            if (areaWaitActive) {
-                clicked = 1;
-                cancelled = 0;
-                clickByKey = keyClick;
-                if (currentArea < 0)
-                    clickPoint = pt;
+    if (mouse.leftCaptured) {
+        if (areas.currentArea >= 0 || mouse.keyClick || InsidePicture(pt)) {
+            if (areas.areaWaitActive) {
+                areas.clicked = 1;
+                areas.cancelled = 0;
+                areas.clickByKey = mouse.keyClick;
+                if (areas.currentArea < 0)
+                    areas.clickPoint = pt;
                 else
-                    plat::GetCursorPos(&clickPoint);
-            } else if (areaHoverMode) {
+                    plat::GetCursorPos(&areas.clickPoint);
+            } else if (areas.areaHoverMode) {
                 ReportAreaResult(pt.x, pt.y, 1);
             } else if (vm == nullptr || vm->GetCurrentOp() != kChoiceInputOpcode) {
                 ClickAdvance();
             }
         }
-        ReleaseButton(this, leftCaptured);
+        ReleaseButton(this, mouse.leftCaptured);
     }
-    if (!keyClick) {
-        keyNavActive = 0;
-        currentArea = int8_t(HitTestArea(pt));
+    if (!mouse.keyClick) {
+        areas.keyNavActive = 0;
+        areas.currentArea = int8_t(HitTestArea(pt));
     }
-    leftHeld = 0;
+    mouse.leftHeld = 0;
 }
 
 void CGameWnd::OnRButtonDown(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return DropCaptures(this);
     if (IsScreenActive()) {
-        if (appActive) screenMgr->OnRButtonDown(flags, pt);
-        CaptureButton(this, rightCaptured);
+        if (activation.appActive) screenMgr->OnRButtonDown(flags, pt);
+        CaptureButton(this, mouse.rightCaptured);
         return;
     }
-    ReleaseButton(this, rightCaptured);
+    ReleaseButton(this, mouse.rightCaptured);
     const bool skipping = vm != nullptr && (vm->IsSkipping(false) || vm->IsReadSkipActive(false));
-    if (!skipping && areaWaitActive) CaptureButton(this, rightCaptured);
+    if (!skipping && areas.areaWaitActive) CaptureButton(this, mouse.rightCaptured);
     if (InsidePicture(pt) && theApp.rightClickHidesWindows) {
         PostMessage(plat::WM_COMMAND, kCmdToggleWindows);
-    } else if (areaHoverMode == 2) {
-        CaptureButton(this, rightCaptured);
+    } else if (areas.areaHoverMode == 2) {
+        CaptureButton(this, mouse.rightCaptured);
     } else if (MessageWindowsHidden()) {
         PostMessage(plat::WM_COMMAND, kCmdToggleWindows);
-    } else if (rightClickMenuAllowed == 1) {
+    } else if (ui.rightClickMenuAllowed == 1) {
         if (vram && vram->WndAnySliding())
             PostMessage(plat::WM_COMMAND, kCmdToggleWindows);
         else
             OpenMenuScreen();
     }
-    rightHeld = 1;
+    mouse.rightHeld = 1;
 }
 
 void CGameWnd::OnRButtonUp(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return DropCaptures(this);
     if (IsScreenActive()) {
-        if (appActive) screenMgr->OnRButtonUp(flags, pt);
-        ReleaseButton(this, rightCaptured);
-        rightHeld = 0;
+        if (activation.appActive) screenMgr->OnRButtonUp(flags, pt);
+        ReleaseButton(this, mouse.rightCaptured);
+        mouse.rightHeld = 0;
         return;
     }
-    if (rightCaptured) {
+    if (mouse.rightCaptured) {
         const bool skipping = vm != nullptr && (vm->IsSkipping(false) || vm->IsReadSkipActive(false));
         if (!skipping) {
-            if (areaWaitActive) {
-                clicked = 0;
-                cancelled = 1;
-                clickPoint = pt;
+            if (areas.areaWaitActive) {
+                areas.clicked = 0;
+                areas.cancelled = 1;
+                areas.clickPoint = pt;
             }
-            if (areaHoverMode == 2) ReportAreaResult(pt.x, pt.y, -1);
+            if (areas.areaHoverMode == 2) ReportAreaResult(pt.x, pt.y, -1);
         }
-        ReleaseButton(this, rightCaptured);
+        ReleaseButton(this, mouse.rightCaptured);
     }
-    rightHeld = 0;
+    mouse.rightHeld = 0;
 }
 
 void CGameWnd::OnMButtonDown(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return DropCaptures(this);
     if (IsScreenActive()) {
-        if (appActive) screenMgr->OnMButtonDown(flags, pt);
-        CaptureButton(this, middleCaptured);
+        if (activation.appActive) screenMgr->OnMButtonDown(flags, pt);
+        CaptureButton(this, mouse.middleCaptured);
         return;
     }
-    ReleaseButton(this, middleCaptured);
-    CaptureButton(this, middleCaptured);
-    middleHeld = 1;
+    ReleaseButton(this, mouse.middleCaptured);
+    CaptureButton(this, mouse.middleCaptured);
+    mouse.middleHeld = 1;
 }
 
 void CGameWnd::OnMButtonUp(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return DropCaptures(this);
     if (IsScreenActive()) {
-        if (appActive) screenMgr->OnMButtonUp(flags, pt);
-        ReleaseButton(this, middleCaptured);
-        middleHeld = 0;
+        if (activation.appActive) screenMgr->OnMButtonUp(flags, pt);
+        ReleaseButton(this, mouse.middleCaptured);
+        mouse.middleHeld = 0;
         return;
     }
-    if (middleCaptured) {
+    if (mouse.middleCaptured) {
         PostMessage(plat::WM_COMMAND, kCmdToggleWindows);
-        ReleaseButton(this, middleCaptured);
+        ReleaseButton(this, mouse.middleCaptured);
     }
-    middleHeld = 0;
+    mouse.middleHeld = 0;
 }
 
 void CGameWnd::OnMouseMove(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return;
     if (IsScreenActive()) {
-        if (appActive) screenMgr->OnMouseMove(flags, pt);
+        if (activation.appActive) screenMgr->OnMouseMove(flags, pt);
         return;
     }
-    if (appActive && vram) vram->WndOnMouseMove(flags, pt.x, pt.y);
-    if (areaHoverMode) UpdateAreaHover(pt);
-    if (pt.x != lastMousePoint.x || pt.y != lastMousePoint.y) {
-        keyNavActive = 0;
-        currentArea = int8_t(HitTestArea(pt));
-        lastMousePoint = pt;
+    if (activation.appActive && vram) vram->WndOnMouseMove(flags, pt.x, pt.y);
+    if (areas.areaHoverMode) UpdateAreaHover(pt);
+    if (pt.x != areas.lastMousePoint.x || pt.y != areas.lastMousePoint.y) {
+        areas.keyNavActive = 0;
+        areas.currentArea = int8_t(HitTestArea(pt));
+        areas.lastMousePoint = pt;
     }
 }
 
 bool CGameWnd::OnMouseWheel(uint32_t flags, int16_t delta, plat::POINT pt) {
     if (InputClosed()) return true;
     if (IsScreenActive()) {
-        if (appActive) screenMgr->OnMouseWheel(flags, delta, pt);
+        if (activation.appActive) screenMgr->OnMouseWheel(flags, delta, pt);
         return true;
     }
     // Only a turn away from the player opens the backlog.
@@ -243,15 +247,15 @@ bool CGameWnd::OnMouseWheel(uint32_t flags, int16_t delta, plat::POINT pt) {
 void CGameWnd::OnKeyDown(uint32_t vk, uint32_t, uint32_t) {
     if (InputClosed()) return;
     if (IsScreenActive()) {
-        if (appActive) screenMgr->OnKeyDown(vk);
+        if (activation.appActive) screenMgr->OnKeyDown(vk);
         return;
     }
     switch (int(vk)) {
         case plat::VK_RETURN:
             if (!MessageWindowsHidden()) {
-                keyClick = 1;
+                mouse.keyClick = 1;
                 OnLButtonDown(plat::MK_LBUTTON, kKeyClickPoint);
-                keyClick = 0;
+                mouse.keyClick = 0;
                 if (vram) vram->WndOnKeyDown(int32_t(vk));
             }
             break;
@@ -281,31 +285,31 @@ void CGameWnd::OnKeyDown(uint32_t vk, uint32_t, uint32_t) {
 void CGameWnd::OnKeyUp(uint32_t vk, uint32_t, uint32_t) {
     if (InputClosed()) return;
     if (IsScreenActive()) {
-        if (appActive) screenMgr->OnKeyUp(vk);
+        if (activation.appActive) screenMgr->OnKeyUp(vk);
         return;
     }
     const bool noMovie = movie != nullptr && !movie->IsRunning();
     if (vk == uint32_t(plat::VK_F3)) {
-        if (saveAllowed && noMovie && !IsScreenOpen(kConfirmScreen)) {
+        if (ui.saveAllowed && noMovie && !IsScreenOpen(kConfirmScreen)) {
             PlaySystemSound("TITLE01", 0, 255);
             if (!IsQuickConfirmOn()) {
                 QuickSave();
             } else {
                 SetConfirmKind(kConfirmScreen, kConfirmQuickSave);
-                OpenConfirm(res::Sjis(res::input::kQuickSaveConfirm).c_str(), QuickSaveConfirmCallback, this);
+                OpenConfirm(plat::Sjis(res::input::kQuickSaveConfirm).c_str(), QuickSaveConfirmCallback, this);
             }
         }
         return;
     }
     if (vk == uint32_t(plat::VK_F4)) {
-        if (loadAllowed && AnyQuickSlotUsed() && noMovie && !IsScreenOpen(kConfirmScreen)) {
+        if (ui.loadAllowed && AnyQuickSlotUsed() && noMovie && !IsScreenOpen(kConfirmScreen)) {
             PlaySystemSound("TITLE01", 0, 255);
             if (!IsQuickConfirmOn()) {
-                loadAllowed = saveAllowed = 0;
+                ui.loadAllowed = ui.saveAllowed = 0;
                 QuickLoad();
             } else {
                 SetConfirmKind(kConfirmScreen, kConfirmQuickLoad);
-                OpenConfirm(res::Sjis(res::input::kQuickLoadConfirm).c_str(), QuickLoadConfirmCallback, this);
+                OpenConfirm(plat::Sjis(res::input::kQuickLoadConfirm).c_str(), QuickLoadConfirmCallback, this);
             }
         }
         return;
@@ -320,12 +324,12 @@ void CGameWnd::OnKeyUp(uint32_t vk, uint32_t, uint32_t) {
             break;
         case plat::VK_RETURN:
             if (MessageWindowsHidden()) OnToggleWindows();
-            keyClick = 1;
+            mouse.keyClick = 1;
             OnLButtonUp(0, kKeyReleasePoint);
-            keyClick = 0;
+            mouse.keyClick = 0;
             break;
         case plat::VK_ESCAPE:
-            escReleased = 1;
+            areas.escReleased = 1;
             break;
         case plat::VK_PRIOR:
         case plat::VK_HOME:
@@ -346,13 +350,14 @@ void CGameWnd::OnToggleWindows() {
 }
 
 void CGameWnd::TryOpenBacklog() {
-    if (backlogAllowed && vram != nullptr && vram->WndHasBacklog() && !InputClosed()) OpenBacklogScreenNow();
+    if (ui.backlogAllowed && vram != nullptr && vram->WndHasBacklog() && !InputClosed())
+        OpenBacklogScreenNow();
 }
 
 static void StopVoiceIfPlaying(CGameWnd* window) {
     CSoundEffectMgr* sound = window->GetSoundMgr();
     CDSoundMgr* ds = sound ? sound->GetDSoundMgr() : nullptr;
-    if (ds != nullptr && ds->IsPlaying(kVoiceChannel)) ds->StopChannel(kVoiceChannel, 0);
+    if (ds != nullptr && ds->IsPlaying(sound_channel::kVoice)) ds->StopChannel(sound_channel::kVoice, 0);
 }
 
 bool CGameWnd::OnCommand(plat::WPARAM w, plat::LPARAM) {
@@ -400,22 +405,22 @@ bool CGameWnd::OnCommand(plat::WPARAM w, plat::LPARAM) {
             vm->SetAutoMode(!vm->IsAutoMode());
             break;
         case kCmdBacklog:
-            if (backlogAllowed == 1 && vram != nullptr && vram->WndHasBacklog()) OpenBacklogScreenNow();
+            if (ui.backlogAllowed == 1 && vram != nullptr && vram->WndHasBacklog()) OpenBacklogScreenNow();
             break;
         case kCmdHelp:
             // There is no help viewer for the old help files on this platform; with
             // the default empty help file name nothing was shown either.
             break;
         case kCmdReturnToTitle:
-            if (MessageBoxTitled(res::Sjis(res::input::kReturnToTitleQuestion).c_str(),
+            if (MessageBoxTitled(plat::Sjis(res::input::kReturnToTitleQuestion).c_str(),
                                  plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES)
                 ReturnToTitle();
             break;
         case kCmdQuit:
-            if (MessageBoxTitled(res::Sjis(res::input::kQuitGameQuestion).c_str(),
+            if (MessageBoxTitled(plat::Sjis(res::input::kQuitGameQuestion).c_str(),
                                  plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES &&
                 HasWindow()) {
-                closing = 1;
+                lifecycle.closing = 1;
                 DestroyWindow();
             }
             break;

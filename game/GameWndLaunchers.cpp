@@ -3,6 +3,7 @@
 // quick slots arrive with their own work; until then the openers find no screen
 // to open and answer false, and the quick save and load do nothing.
 #include "game/GameWnd.h"
+#include "game/GameApp.h"
 #include "io/SystemDataFile.h"
 #include "screens/SysScreenMgr.h"
 #include "script/ScriptVM.h"
@@ -16,7 +17,8 @@ bool CGameWnd::OpenMenuScreen() { return false; }
 bool CGameWnd::OpenBacklogScreenNow() { return false; }
 
 bool CGameWnd::OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd* window), CGameWnd* context) {
-    return screenMgr != nullptr && screenMgr->OpenConfirm(text, callback, context);
+    return screenMgr != nullptr &&
+           screenMgr->OpenConfirm(text, [callback, context](bool yes) { callback(yes, context); });
 }
 
 bool CGameWnd::IsScreenOpen(int id) const { return screenMgr != nullptr && screenMgr->IsScreenOpen(id); }

@@ -7,7 +7,6 @@
 
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
-#include "textwnd/MsgWndSet.h"
 
 namespace {
 
@@ -53,6 +52,12 @@ bool SameRect(const plat::RECT& a, const plat::RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+int64_t ColourBytes(const CSurface* s) {
+    if (!s) return 0;
+    const CSurfaceSize size = s->GetSize();
+    return int64_t(size.cx) * size.cy * (s->GetBitsPerPixel() / 8);
+}
+
 void FillBlack(plat::DC* dc, const plat::RECT& rect) {
     if (!rect.IsEmpty()) dc->FillSolidRect(rect, 0);
 }
@@ -62,7 +67,8 @@ void FillBlack(plat::DC* dc, const plat::RECT& rect) {
 CVramManager::CVramManager() = default;
 
 CVramManager::~CVramManager() {
-    delete msgWndSet;
+    // The windows go first, as they always did.
+    msgWnds_.reset();
     delete backBuffer;
     for (CSurface*& s : slots) {
         delete s;
@@ -71,21 +77,22 @@ CVramManager::~CVramManager() {
     delete overlaySurface;
 }
 
-bool CVramManager::Init() {
+bool CVramManager::Init(std::unique_ptr<CMsgWndOverlay> msgWnds) {
     for (CSurface** target : {&slots[0], &slots[1], &backBuffer}) {
         auto s = NewBlackSurface(kScreenWidth, kScreenHeight);
         if (!s) return false;
         delete *target;
         *target = s.release();
     }
-    // Without its message windows the game still runs: the set is dropped.
-    delete msgWndSet;
-    msgWndSet = new (std::nothrow) CMsgWndSet();
-    if (msgWndSet && !msgWndSet->CreateWindows()) {
-        delete msgWndSet;
-        msgWndSet = nullptr;
-    }
+    SetMsgWnds(std::move(msgWnds));
     return true;
+}
+
+bool CVramManager::SetMsgWnds(std::unique_ptr<CMsgWndOverlay> msgWnds) {
+    // Without its message windows the game still runs: the set is dropped.
+    msgWnds_.reset();
+    if (msgWnds && msgWnds->CreateWindows()) msgWnds_ = std::move(msgWnds);
+    return msgWnds_ != nullptr;
 }
 
 void CVramManager::TickAnimations(int32_t ticks, uint32_t) {
@@ -108,6 +115,16 @@ CSurface* CVramManager::GetSlot(int32_t slot) const {
     return i < 0 ? nullptr : slots[i];
 }
 
+int64_t CVramManager::GetSlotBytes() const {
+    int64_t total = 0;
+    for (const CSurface* s : slots) total += ColourBytes(s);
+    return total;
+}
+
+bool CVramManager::FitsBudget(int32_t index, int64_t bytes) const {
+    return bytes <= kSlotBudgetBytes - (GetSlotBytes() - ColourBytes(slots[index]));
+}
+
 void CVramManager::Repaint(const plat::RECT& windowRect) {
     if (repaint_ && !windowRect.IsEmpty()) repaint_(windowRect);
 }
@@ -128,8 +145,11 @@ bool CVramManager::SetupSlot(int32_t slot, int32_t width, int32_t height) {
     delete slots[slot];
     slots[slot] = nullptr;
     if (width > 0 && height > 0) {
-        // Sides beyond the surface limit (and so any 64-bit size a 32-bit product
-        // would wrap) are refused by the surface itself.
+        // Refused before anything is allocated. Sides beyond the surface limit (and
+        // so any 64-bit size a 32-bit product would wrap) are refused by the surface
+        // itself.
+        if (int64_t(width) * height > kSlotBudgetBytes / 4 || !FitsBudget(slot, int64_t(width) * height * 4))
+            return false;
         auto s = NewBlackSurface(width, height);
         if (!s) return false;
         slots[slot] = s.release();
@@ -243,6 +263,10 @@ bool CVramManager::LoadImageToSlot(int32_t slot, const char* name) {
         // An empty slot loads quietly: the opcode's own message is enough.
         CSurface* picture = gfxPack_->LoadImage(name, 1);
         if (!picture) return false;
+        if (!FitsBudget(i, ColourBytes(picture))) {
+            delete picture;
+            return false;
+        }
         slots[i] = picture;
         changed = plat::RECT{0, 0, picture->GetSize().cx, picture->GetSize().cy};
     } else {
@@ -250,6 +274,7 @@ bool CVramManager::LoadImageToSlot(int32_t slot, const char* name) {
         if (!picture) return false;
         const CSurfaceSize old = slots[i]->GetSize(), pic = picture->GetSize();
         if (pic.cx >= old.cx && pic.cy >= old.cy) {
+            if (!FitsBudget(i, ColourBytes(picture.get()))) return false;
             delete slots[i];
             slots[i] = picture.release();
             changed = plat::RECT{0, 0, pic.cx, pic.cy};
@@ -257,6 +282,7 @@ bool CVramManager::LoadImageToSlot(int32_t slot, const char* name) {
             // A smaller picture goes into the top-left corner of a black picture
             // of the larger extent on each side.
             const int32_t w = std::max(old.cx, pic.cx), h = std::max(old.cy, pic.cy);
+            if (!FitsBudget(i, int64_t(w) * h * 4)) return false;
             const bool maskless = picture->IsMaskless();
             auto merged = std::make_unique<CSurface>();
             if (!merged->Create32(w, h, maskless)) return false;
@@ -312,7 +338,7 @@ CSurface* CVramManager::CaptureScreen() {
         plat::RECT whole{0, 0, size.cx, size.cy};
         capture->Copy(&out, {0, 0}, shown, &whole);
     }
-    if (msgWndSet) msgWndSet->DrawAll(capture.get(), {0, 0}, plat::RECT{0, 0, size.cx, size.cy});
+    if (msgWnds_) msgWnds_->DrawAll(capture.get(), {0, 0}, plat::RECT{0, 0, size.cx, size.cy});
     return capture.release();
 }
 
@@ -351,7 +377,7 @@ void CVramManager::Compose(plat::DC* dc, const plat::RECT& source, plat::POINT d
         plat::RECT src = source;
         backBuffer->Copy(&out, dest, shown, &src);
     }
-    if (msgWndSet) msgWndSet->DrawAll(backBuffer, dest, source);
+    if (msgWnds_) msgWnds_->DrawAll(backBuffer, dest, source);
     backBuffer->BltToDC(dc, &window, {window.left, window.top});
 }
 
@@ -428,15 +454,18 @@ void CVramManager::PaintRect(const plat::RECT& rect, plat::DC* dc, int32_t dx, i
 // Each does nothing, and answers 0, false or null, while there is no window set
 // (its creation failed).
 
+bool CVramManager::WndExists(int32_t n) const {
+    return msgWnds_ && msgWnds_->HasWindow(n);
+}
 void CVramManager::WndSlideShowHideAll(int32_t hide) {
-    for (int32_t n = 0; n < 8; ++n) WndSlideShowHide(n, hide);
+    for (int32_t n = 0; n < CMsgWndOverlay::kWindowCount; ++n) WndSlideShowHide(n, hide);
 }
 void CVramManager::WndSlideShowHide(int32_t n, int32_t hide) {
-    if (msgWndSet) msgWndSet->SlideShowHide(n, hide);
+    if (msgWnds_) msgWnds_->SlideShowHide(n, hide);
 }
 int32_t CVramManager::WndGetOpenStateAll() {
     bool anyHidden = false;
-    for (int32_t n = 0; n < 8; ++n) {
+    for (int32_t n = 0; n < CMsgWndOverlay::kWindowCount; ++n) {
         const int32_t state = WndGetOpenState(n);
         if (state == 1) return 1;
         anyHidden = anyHidden || state == 2;
@@ -444,177 +473,177 @@ int32_t CVramManager::WndGetOpenStateAll() {
     return anyHidden ? 2 : 0;
 }
 int32_t CVramManager::WndGetOpenState(int32_t n) {
-    return msgWndSet ? msgWndSet->GetOpenState(n) : 0;
+    return msgWnds_ ? msgWnds_->GetOpenState(n) : 0;
 }
 void CVramManager::WndOnLButtonDown(uint32_t flags, int32_t x, int32_t y) {
-    if (msgWndSet) msgWndSet->OnLButtonDown(flags, x, y);
+    if (msgWnds_) msgWnds_->OnLButtonDown(flags, x, y);
 }
 void CVramManager::WndOnLButtonUp(uint32_t flags, int32_t x, int32_t y) {
-    if (msgWndSet) msgWndSet->OnLButtonUp(flags, x, y);
+    if (msgWnds_) msgWnds_->OnLButtonUp(flags, x, y);
 }
 void CVramManager::WndOnMouseMove(uint32_t flags, int32_t x, int32_t y) {
-    if (msgWndSet) msgWndSet->OnMouseMove(flags, x, y);
+    if (msgWnds_) msgWnds_->OnMouseMove(flags, x, y);
 }
 void CVramManager::WndUpdateAll() {
-    if (msgWndSet) msgWndSet->UpdateAll();
+    if (msgWnds_) msgWnds_->UpdateAll();
 }
 bool CVramManager::WndAnyWaitingClick() {
-    return msgWndSet && msgWndSet->AnyWaitingClick();
+    return msgWnds_ && msgWnds_->AnyWaitingClick();
 }
 int32_t CVramManager::WndGetPageCharCount() {
-    return msgWndSet ? int32_t(msgWndSet->GetPageCharCount()) : 0;
+    return msgWnds_ ? int32_t(msgWnds_->GetPageCharCount()) : 0;
 }
 void CVramManager::WndSetPageCharCount(int32_t count) {
-    if (msgWndSet) msgWndSet->SetPageCharCount(uint32_t(count));
+    if (msgWnds_) msgWnds_->SetPageCharCount(uint32_t(count));
 }
 void CVramManager::WndStopTypingAll() {
-    if (msgWndSet) msgWndSet->StopTypingAll();
+    if (msgWnds_) msgWnds_->StopTypingAll();
 }
 void CVramManager::WndSetPosition(int32_t n, int32_t x, int32_t y) {
-    if (msgWndSet) msgWndSet->SetPosition(n, x, y);
+    if (msgWnds_) msgWnds_->SetPosition(n, x, y);
 }
 bool CVramManager::WndLoadParts(int32_t n, const char* frame, const char* part1, const char* hitMask,
                                 const char* part2, const char* buttonA, const char* buttonB) {
-    return msgWndSet && msgWndSet->LoadParts(n, frame, part1, hitMask, part2, buttonA, buttonB);
+    return msgWnds_ && msgWnds_->LoadParts(n, frame, part1, hitMask, part2, buttonA, buttonB);
 }
 void CVramManager::WndSetCharName(int32_t n, int32_t slot, const char* name, size_t length) {
-    if (!msgWndSet) return;
+    if (!msgWnds_) return;
     // The script gives the name with its length; the set takes it terminated.
     char buffer[256] = {};
     if (name) std::memcpy(buffer, name, std::min(length, sizeof buffer - 1));
-    msgWndSet->SetCharName(n, slot, buffer);
+    msgWnds_->SetCharName(n, slot, buffer);
 }
 void CVramManager::WndSetTextDelay(int32_t n, int32_t ms) {
-    if (msgWndSet) msgWndSet->SetTextDelay(n, ms);
+    if (msgWnds_) msgWnds_->SetTextDelay(n, ms);
 }
 void CVramManager::WndSetFontSize(int32_t n, int32_t size) {
-    if (msgWndSet) msgWndSet->SetFontSize(n, size);
+    if (msgWnds_) msgWnds_->SetFontSize(n, size);
 }
 void CVramManager::WndSetFontStyleBits(int32_t n, int32_t bits) {
-    if (msgWndSet) msgWndSet->SetFontStyleBits(n, bits);
+    if (msgWnds_) msgWnds_->SetFontStyleBits(n, bits);
 }
 void CVramManager::WndOpenText(int32_t n) {
-    if (msgWndSet) msgWndSet->OpenText(n);
+    if (msgWnds_) msgWnds_->OpenText(n);
 }
 void CVramManager::WndOpenChoice(int32_t n, int32_t count, int32_t optionBits) {
-    if (msgWndSet) msgWndSet->OpenChoice(n, count, optionBits);
+    if (msgWnds_) msgWnds_->OpenChoice(n, count, optionBits);
 }
 void CVramManager::WndCloseTextAll() {
-    for (int32_t n = 0; n < 8; ++n) WndCloseText(n);
+    for (int32_t n = 0; n < CMsgWndOverlay::kWindowCount; ++n) WndCloseText(n);
 }
 void CVramManager::WndCloseChoiceAll() {
-    for (int32_t n = 0; n < 8; ++n) WndCloseChoice(n);
+    for (int32_t n = 0; n < CMsgWndOverlay::kWindowCount; ++n) WndCloseChoice(n);
 }
 void CVramManager::WndCloseText(int32_t n) {
-    if (msgWndSet) msgWndSet->CloseText(n);
+    if (msgWnds_) msgWnds_->CloseText(n);
 }
 void CVramManager::WndCloseChoice(int32_t n) {
-    if (msgWndSet) msgWndSet->CloseChoice(n);
+    if (msgWnds_) msgWnds_->CloseChoice(n);
 }
 void CVramManager::WndPutMessage(int32_t n, const uint8_t* stream, int32_t length) {
-    if (msgWndSet) msgWndSet->PutMessage(n, stream, length);
+    if (msgWnds_) msgWnds_->PutMessage(n, stream, length);
 }
 void CVramManager::WndSetChoiceItem(int32_t n, int32_t i, const char* text, int32_t x, int32_t y, int32_t w,
                                     int32_t h) {
-    if (msgWndSet) msgWndSet->SetChoiceItem(n, i, text, x, y, w, h);
+    if (msgWnds_) msgWnds_->SetChoiceItem(n, i, text, x, y, w, h);
 }
 void CVramManager::WndClearChoices(int32_t n) {
-    if (msgWndSet) msgWndSet->ClearChoices(n);
+    if (msgWnds_) msgWnds_->ClearChoices(n);
 }
 void CVramManager::WndShuffleChoices(int32_t n) {
-    if (msgWndSet) msgWndSet->ShuffleChoices(n);
+    if (msgWnds_) msgWnds_->ShuffleChoices(n);
 }
 void CVramManager::WndAddLabel(int32_t n, const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
                                plat::COLORREF colour1, plat::COLORREF colour2) {
-    if (msgWndSet) msgWndSet->AddLabel(n, text, x, y, w, h, colour1, colour2);
+    if (msgWnds_) msgWnds_->AddLabel(n, text, x, y, w, h, colour1, colour2);
 }
 void CVramManager::WndChoiceInput(int32_t n, int32_t variable, int32_t mode) {
-    if (msgWndSet) msgWndSet->ChoiceInput(n, variable, mode);
+    if (msgWnds_) msgWnds_->ChoiceInput(n, variable, mode);
 }
 void CVramManager::WndSetChoiceColours(int32_t n, const plat::COLORREF* colours) {
-    if (msgWndSet) msgWndSet->SetChoiceColours(n, colours);
+    if (msgWnds_) msgWnds_->SetChoiceColours(n, colours);
 }
 void CVramManager::WndSetColour(int32_t n, int32_t slot, plat::COLORREF colour) {
-    if (msgWndSet) msgWndSet->SetColour(n, slot, colour);
+    if (msgWnds_) msgWnds_->SetColour(n, slot, colour);
 }
 void CVramManager::WndSetFontStyle(int32_t n, int32_t which, int32_t value, int32_t rebuild) {
-    if (msgWndSet) msgWndSet->SetFontStyle(n, which, value, rebuild);
+    if (msgWnds_) msgWnds_->SetFontStyle(n, which, value, rebuild);
 }
 void CVramManager::WndSetLogRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (msgWndSet) msgWndSet->SetLogRect(left, top, right, bottom);
+    if (msgWnds_) msgWnds_->SetLogRect(left, top, right, bottom);
 }
 void CVramManager::WndSetMessageRect(int32_t n, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (msgWndSet) msgWndSet->SetMessageRect(n, left, top, right, bottom);
+    if (msgWnds_) msgWnds_->SetMessageRect(n, left, top, right, bottom);
 }
 void CVramManager::WndSetFacePos(int32_t n, int32_t x, int32_t y) {
-    if (msgWndSet) msgWndSet->SetFacePos(n, x, y);
+    if (msgWnds_) msgWnds_->SetFacePos(n, x, y);
 }
 void CVramManager::WndSetMultiLineStream(int32_t n, const uint8_t* stream, int32_t length, int32_t line) {
-    if (msgWndSet) msgWndSet->SetMultiLineStream(n, stream, length, line);
+    if (msgWnds_) msgWnds_->SetMultiLineStream(n, stream, length, line);
 }
 void CVramManager::WndStartMultiLine(int32_t n, const uint8_t* stream, int32_t length) {
-    if (msgWndSet) msgWndSet->StartMultiLine(n, stream, length);
+    if (msgWnds_) msgWnds_->StartMultiLine(n, stream, length);
 }
 void CVramManager::WndAddVoicePrefix(int32_t character, const char* prefix) {
-    if (msgWndSet) msgWndSet->AddVoicePrefix(character, prefix);
+    if (msgWnds_) msgWnds_->AddVoicePrefix(character, prefix);
 }
 void CVramManager::WndSetDefaultSpeaker(int32_t character) {
-    if (msgWndSet) msgWndSet->SetDefaultSpeaker(character);
+    if (msgWnds_) msgWnds_->SetDefaultSpeaker(character);
 }
 bool CVramManager::WndHasBacklog() {
-    return msgWndSet && msgWndSet->HasBacklog();
+    return msgWnds_ && msgWnds_->HasBacklog();
 }
 void CVramManager::WndResetLog() {
-    if (msgWndSet) msgWndSet->ResetLog();
+    if (msgWnds_) msgWnds_->ResetLog();
 }
 void CVramManager::WndSetLogColours(plat::COLORREF colour1, plat::COLORREF colour2) {
-    if (msgWndSet) msgWndSet->SetLogColours(colour1, colour2);
+    if (msgWnds_) msgWnds_->SetLogColours(colour1, colour2);
 }
 void CVramManager::WndSetPageCounter(const int32_t* values) {
-    if (msgWndSet) msgWndSet->SetPageCounter(values);
+    if (msgWnds_) msgWnds_->SetPageCounter(values);
 }
 void CVramManager::WndSetLogCharsPerLine(int32_t count) {
-    if (msgWndSet) msgWndSet->SetLogCharsPerLine(count);
+    if (msgWnds_) msgWnds_->SetLogCharsPerLine(count);
 }
 void CVramManager::WndSetLogLineMetrics(int32_t gap, int32_t value) {
-    if (msgWndSet) msgWndSet->SetLogLineMetrics(gap, value);
+    if (msgWnds_) msgWnds_->SetLogLineMetrics(gap, value);
 }
 void CVramManager::WndRelayoutLog() {
-    if (msgWndSet) msgWndSet->RelayoutLog();
+    if (msgWnds_) msgWnds_->RelayoutLog();
 }
 int32_t CVramManager::WndGetLogPageCount() {
-    return msgWndSet ? msgWndSet->GetLogPageCount() : 0;
+    return msgWnds_ ? msgWnds_->GetLogPageCount() : 0;
 }
 void CVramManager::WndGetLogPageVoice(int32_t page, char* buffer) {
-    if (msgWndSet) msgWndSet->GetLogPageVoice(page, buffer);
+    if (msgWnds_) msgWnds_->GetLogPageVoice(page, buffer);
 }
 bool CVramManager::WndGetLogPageEntry(int32_t page, CLogEntry* entry) {
-    return msgWndSet && msgWndSet->GetLogPageEntry(page, entry);
+    return msgWnds_ && msgWnds_->GetLogPageEntry(page, entry);
 }
 void CVramManager::WndDrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface,
                                       plat::RECT* outRect, int32_t size, plat::COLORREF colour,
                                       plat::COLORREF shadow, int32_t spacing, int32_t extraHeight) {
-    if (msgWndSet)
-        msgWndSet->DrawLogToScreen(page, x, y, surface, outRect, size, colour, shadow, spacing, extraHeight);
+    if (msgWnds_)
+        msgWnds_->DrawLogToScreen(page, x, y, surface, outRect, size, colour, shadow, spacing, extraHeight);
 }
 void CVramManager::WndOnKeyDown(int32_t key) {
-    if (msgWndSet) msgWndSet->OnKeyDown(key);
+    if (msgWnds_) msgWnds_->OnKeyDown(key);
 }
 void CVramManager::WndOnKeyUp(int32_t key) {
-    if (msgWndSet) msgWndSet->OnKeyUp(key);
+    if (msgWnds_) msgWnds_->OnKeyUp(key);
 }
 CSurface* CVramManager::WndGetFrameImage(int32_t n) {
-    return msgWndSet ? msgWndSet->GetFrameImage(n) : nullptr;
+    return msgWnds_ ? msgWnds_->GetFrameImage(n) : nullptr;
 }
 void CVramManager::WndActivateAll(plat::POINT point) {
-    if (msgWndSet) msgWndSet->ActivateAll(point);
+    if (msgWnds_) msgWnds_->ActivateAll(point);
 }
 void CVramManager::WndOpenTextSliding(int32_t n, int32_t duration) {
-    if (msgWndSet) msgWndSet->OpenTextSliding(n, duration);
+    if (msgWnds_) msgWnds_->OpenTextSliding(n, duration);
 }
 void CVramManager::WndCloseTextSliding(int32_t n, int32_t duration) {
-    if (msgWndSet) msgWndSet->CloseTextSliding(n, duration);
+    if (msgWnds_) msgWnds_->CloseTextSliding(n, duration);
 }
 bool CVramManager::WndAnySliding() {
-    return msgWndSet && msgWndSet->AnySliding();
+    return msgWnds_ && msgWnds_->AnySliding();
 }

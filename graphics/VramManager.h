@@ -1,6 +1,8 @@
 // The virtual VRAM: 128 numbered picture slots that the script fills, copies
 // between and displays. One slot is shown in the 640x480 window through a back
-// buffer, with the message windows drawn over it.
+// buffer, with the message windows drawn over it. The manager owns the message
+// windows through their interface (graphics/MsgWndOverlay.h); whoever makes the
+// manager makes them and hands them in.
 //
 // Paints go into a drawing context on any 32-bit bitmap (the window image, a
 // pop-up's own, or a test's), so the manager works without a window. Repaints go
@@ -15,15 +17,15 @@
 #include <vector>
 
 #include "graphics/GadAnimPlayer.h"
+#include "graphics/MsgWndOverlay.h"
+#include "io/GameAppSettings.h"
 #include "platform/Types.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 
 class CSurface;
 class CGfxPackFile;
-class CMsgWndSet;
 struct CLogEntry;
-class CVarArray;
 
 class CVramManager {
 public:
@@ -35,12 +37,18 @@ public:
     static constexpr int32_t kThumbWidth = 96;
     static constexpr int32_t kThumbHeight = 72;
     static constexpr int64_t kThumbPixelOffset = 56;
+    // The picture slots together hold at most this many bytes of colour (the pixels
+    // times their bytes per pixel): more than three times 128 full-screen slots. A
+    // VSET or GL that would go beyond it is refused, as a side above 16384 is.
+    static constexpr int64_t kSlotBudgetBytes = int64_t(512) << 20;
 
     // Reads `size` bytes of save slot `saveSlot`'s record starting `offset` bytes
     // into it; false when the slot has no record or the read is short.
     using SaveRecordReader = std::function<bool(int32_t saveSlot, int64_t offset, void* buffer, size_t size)>;
     // Repaints a window rectangle (window coordinates) without erasing.
     using RepaintHandler = std::function<void(const plat::RECT&)>;
+    // The value of the script's variable `index` (0 for an index it lacks).
+    using VariableReader = std::function<int32_t(int32_t index)>;
 
     CVramManager();
     virtual ~CVramManager();
@@ -48,14 +56,22 @@ public:
     CVramManager& operator=(const CVramManager&) = delete;
 
     // Slots 0 and 1 and the back buffer become black 640x480 surfaces; false when
-    // one cannot be made. The eight message windows are made too; without them
-    // the manager runs on.
-    bool Init();
+    // one cannot be made. Then `msgWnds` makes its eight windows (SetMsgWnds).
+    bool Init(std::unique_ptr<CMsgWndOverlay> msgWnds = nullptr);
+    // Takes the message windows and makes their eight windows; when that fails
+    // (or `msgWnds` is null) they are dropped and the manager runs on without,
+    // every Wnd... call then doing nothing. False when the manager has none now.
+    bool SetMsgWnds(std::unique_ptr<CMsgWndOverlay> msgWnds);
+    // Null while there are none.
+    CMsgWndOverlay* GetMsgWnds() const { return msgWnds_.get(); }
 
     // Services the main window provides.
     void SetRepaintHandler(RepaintHandler handler) { repaint_ = std::move(handler); }
     void SetGfxPack(CGfxPackFile* pack) { gfxPack_ = pack; }
     void SetSaveRecordReader(SaveRecordReader reader) { saveReader_ = std::move(reader); }
+    // The font-table row every text drawn into pictures is made in; not owned.
+    // Until one is given, the table's first row as the application sets it up.
+    void SetFontEntry(const FontEntry* entry) { fontEntry_ = entry; }
 
     // Per-pass work. Animations and effects arrive with their own code; until
     // then there is nothing to advance.
@@ -73,6 +89,8 @@ public:
 
     CSurface* GetDisplaySurface() const;
     CSurface* GetSlot(int32_t slot) const;  // slot mod 128; null for negative or empty
+    // Colour bytes all slots hold now (counted against kSlotBudgetBytes).
+    int64_t GetSlotBytes() const;
 
     // Slot operations of the script.
     bool SetupSlot(int32_t slot, int32_t width, int32_t height);
@@ -133,9 +151,9 @@ public:
     void SetTextLayout(int32_t charsPerLine, int32_t indentFrom, int32_t indent, int32_t maxChars,
                        uint8_t supersample);
     // The item stream of the script's inline text; `variables` gives the values of
-    // its number items.
+    // its number items (the interpreter that runs the text passes its own).
     void DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint8_t* text, int32_t length,
-                        const CVarArray& variables);
+                        const VariableReader& variables);
     void DrawWrappedText(int32_t slot, int32_t x, int32_t y, const char* text);
     // Colours are 0xRRGGBB. False only when the surface, text or rectangle is missing.
     bool DrawStringToSurface(CSurface* surface, int32_t x, int32_t y, const char* text, bool supersampled,
@@ -149,6 +167,7 @@ public:
 
     // Message-window forwarders to the set; while there is none every forwarder
     // does nothing and answers 0, false or null.
+    bool WndExists(int32_t n) const;
     void WndSlideShowHideAll(int32_t hide);
     void WndSlideShowHide(int32_t n, int32_t hide);
     int32_t WndGetOpenStateAll();
@@ -223,7 +242,6 @@ public:
     int32_t originY = 0;
     CSurface* slots[kSlotCount] = {};
     CSurface* backBuffer = nullptr;
-    CMsgWndSet* msgWndSet = nullptr;
 
     // Text drawn into slots: colour (blue, green, red), height, bold, italic.
     uint8_t textColour[3] = {255, 255, 255};
@@ -259,6 +277,8 @@ public:
 private:
     static int32_t SlotIndex(int32_t slot) { return slot < 0 ? -1 : slot % kSlotCount; }
     bool IsDisplayed(int32_t index) const { return displayOn && displayedSlot == index; }
+    // Whether slot `index` may hold `bytes` of colour in place of what it holds now.
+    bool FitsBudget(int32_t index, int64_t bytes) const;
     void Repaint(const plat::RECT& windowRect);
     void RepaintAll();
     void RepaintSlotArea(int32_t index, const plat::RECT& slotRect);
@@ -274,6 +294,8 @@ private:
 
     RepaintHandler repaint_;
     CGfxPackFile* gfxPack_ = nullptr;
+    const FontEntry* fontEntry_ = nullptr;
+    std::unique_ptr<CMsgWndOverlay> msgWnds_;
     CGadAnimPlayer gadPlayer_;
     SaveRecordReader saveReader_;
 };

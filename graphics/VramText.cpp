@@ -7,11 +7,10 @@
 #include <cstring>
 
 #include "graphics/GameFont.h"
-#include "graphics/CompactCharTable.h"
 #include "graphics/Surface.h"
+#include "graphics/TextRun.h"
 #include "graphics/VramManager.h"
-#include "script/VarArray.h"
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
 
 namespace {
 
@@ -25,10 +24,17 @@ constexpr uint8_t kItemEnd = 0x00;
 constexpr uint8_t kItemColour = 0x01;
 constexpr uint8_t kItemNumber = 0x0A;
 constexpr uint8_t kItemRun = 0xFF;
-// Bytes of a text run.
-constexpr uint8_t kRunSingleByte = 0x7F;
-constexpr uint8_t kRunEscape = 0x5C;
-constexpr uint8_t kRunLeadFirst = 0x81;
+
+// The first row of the font table as the application sets it up, for a manager
+// that was given no row.
+const FontEntry& DefaultFontEntry() {
+    static const FontEntry entry = [] {
+        GameAppSettings settings;
+        settings.InitFonts();
+        return *settings.GetFontEntry0();
+    }();
+    return entry;
+}
 
 }  // namespace
 
@@ -64,15 +70,15 @@ std::string FormatNumber(int32_t value, int32_t minDigits, bool zeroPad, bool ha
     return out;
 }
 
-void FormatVarNumber(const CVarArray& variables, int32_t index, int32_t minDigits, bool zeroPad,
-                     std::string& buffer, bool halfWidth) {
-    buffer = FormatNumber(variables.Get(index), minDigits, zeroPad, halfWidth);
+void FormatVarNumber(const std::function<int32_t(int32_t)>& variables, int32_t index, int32_t minDigits,
+                     bool zeroPad, std::string& buffer, bool halfWidth) {
+    buffer = FormatNumber(variables ? variables(index) : 0, minDigits, zeroPad, halfWidth);
 }
 
 // ---- text settings ----------------------------------------------------------------
 
 void CVramManager::SetFontHeight(int32_t height) {
-    if (height >= 1) textHeight = height;
+    if (height >= 1) textHeight = ClampTextHeight(height);
 }
 
 void CVramManager::SetFontStyle(int32_t bold, int32_t italic) {
@@ -90,13 +96,14 @@ void CVramManager::SetTextLayout(int32_t charsPerLine, int32_t indentFrom, int32
 }
 
 std::unique_ptr<plat::Font> CVramManager::MakeTextFont(int32_t height, int32_t bold) const {
-    return CreateGameFont(*theApp.GetFontEntry0(), height, bold != 0, textItalic != 0);
+    return CreateGameFont(fontEntry_ ? *fontEntry_ : DefaultFontEntry(), ClampTextHeight(height), bold != 0,
+                          textItalic != 0);
 }
 
 // ---- the script's inline text ---------------------------------------------------------
 
 void CVramManager::DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint8_t* text, int32_t length,
-                                  const CVarArray& variables) {
+                                  const VariableReader& variables) {
     const int32_t index = SlotIndex(slot);
     if (index < 0 || !slots[index] || !text) return;
     CSurface& target = *slots[index];
@@ -110,10 +117,11 @@ void CVramManager::DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint
 
     // Every byte counts against the length; the text stops where it runs out,
     // also where an operand or a trail byte should still follow.
-    int32_t pos = 0;
-    auto have = [&](int32_t n) { return length - pos >= n; };
+    const size_t size = length > 0 ? size_t(length) : 0;
+    size_t pos = 0;
+    auto have = [&](size_t n) { return size - pos >= n; };
     bool ended = false;
-    while (!ended && pos < length) {
+    while (!ended && pos < size) {
         const uint8_t item = text[pos++];
         switch (item) {
             case kItemEnd:
@@ -148,42 +156,13 @@ void CVramManager::DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint
                 break;
             }
             case kItemRun:
-                while (!ended) {
-                    if (!have(1)) {
-                        ended = true;
-                        break;
-                    }
-                    uint8_t b = text[pos++];
-                    if (b == 0) break;
-                    if (b == kRunSingleByte) {
-                        if (!have(1)) {
-                            ended = true;
-                            break;
-                        }
-                        const char single[2] = {char(text[pos++]), '\0'};
-                        draw(single);
-                        continue;
-                    }
-                    if (b == kRunEscape) {
-                        if (!have(1)) {
-                            ended = true;
-                            break;
-                        }
-                        b = text[pos++];
-                        if (b == 0) break;
-                    }
-                    if (b >= kRunLeadFirst) {
-                        if (!have(1)) {
-                            ended = true;
-                            break;
-                        }
-                        const char pair[3] = {char(b), char(text[pos++]), '\0'};
-                        draw(pair);
-                    } else {
-                        const uint8_t* wide = CompactCharTable::Lookup(b);
-                        const char pair[3] = {char(wide[0]), char(wide[1]), '\0'};
-                        draw(pair);
-                    }
+                // The run's characters as the message windows read them; a run the
+                // length cuts short ends there, and so does the text.
+                for (;;) {
+                    const textrun::RunChar c = textrun::ReadRunChar(text, size, pos);
+                    if (!c.isChar) break;
+                    const char chars[3] = {char(c.bytes[0]), c.IsHalfWidth() ? '\0' : char(c.bytes[1]), '\0'};
+                    draw(chars);
                 }
                 break;
             default:

@@ -5,7 +5,7 @@
 
 #include "io/FileUtil.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void GameAppSettings::InitFonts() {
         std::string face;
         int charSet;
     } rows[4] = {
-        {res::Sjis(res::app::kFontGothic), SHIFTJIS_CHARSET},
+        {plat::Sjis(res::app::kFontGothic), SHIFTJIS_CHARSET},
         {"MingLiU", CHINESEBIG5_CHARSET},
         {"Times New Roman", ANSI_CHARSET},
         {"GulimChe", HANGUL_CHARSET},

@@ -13,7 +13,7 @@
 #include "platform/Types.h"
 #include "res/AppText.h"
 #include "res/DataStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 
 namespace {
 
@@ -223,11 +223,11 @@ bool CPackFile::Locate(const char* name, Located& where) {
 }
 
 void CPackFile::ReportCannotOpen(const char* name) const {
-    const std::string& format = res::Sjis(res::data::kCannotOpen);
+    const std::string& format = plat::Sjis(res::data::kCannotOpen);
     std::string text = format;
     size_t at = format.find("%s");
     if (at != std::string::npos) text.replace(at, 2, name ? name : "");
-    plat::MessageBox(text, res::Sjis(res::app::kTitle), plat::MB_OK | plat::MB_ICONHAND);
+    plat::MessageBox(text, plat::Sjis(res::app::kTitle), plat::MB_OK | plat::MB_ICONHAND);
 }
 
 CFile* CPackFile::Open(const char* name, int quiet) {

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-CSystemDataFile theSystemData;
-
 namespace {
 
 constexpr uint8_t kDefaultAutoSpeed = 13;
@@ -95,6 +93,10 @@ bool CSystemDataFile::Open(const char* newPath) {
     // that are placed from these fields into the header.
     block.headerSize = kHeaderSize;
     block.entryCount = kEntryCount;
+    // Everything reading these bytes relies on the range the options screen keeps
+    // (the effect speed is a percentage taken off durations).
+    block.autoSpeed = std::min(block.autoSpeed, SystemBlock::kMaxAutoSpeed);
+    block.effectSpeed = std::min(block.effectSpeed, SystemBlock::kMaxEffectSpeed);
     return true;
 }
 
@@ -127,12 +129,17 @@ uint32_t CSystemDataFile::GetRecordOffset(int entry, uint64_t recordSize) const 
     return offset;
 }
 
+bool CSystemDataFile::ReadRecord(int entry, uint64_t at, void* buffer, size_t size) const {
+    if (at > UINT64_MAX - size) return false;
+    const uint32_t offset = GetRecordOffset(entry, at + size);
+    if (offset == 0) return false;
+    return size == 0 || ReadAt(file, buffer, size, static_cast<off_t>(offset + at)) == size;
+}
+
 uint32_t CSystemDataFile::GetWriteOffset(int entry) const {
     if (file < 0 || entry < 0 || entry >= kEntryCount) return 0;
     int64_t length = GetFileLength();
     if (length < 0) return 0;
-    uint32_t offset = directory[entry].offset;
-    if (offset >= kHeaderSize && int64_t(offset) < length) return offset;
     // Offsets are u32 on disk: a file past 4 GiB takes no new record.
     int64_t end = std::max<int64_t>(length, kHeaderSize);
     return end <= int64_t(UINT32_MAX) ? static_cast<uint32_t>(end) : 0;
@@ -147,18 +154,77 @@ uint64_t CSystemDataFile::NextRecordAfter(int entry, uint32_t offset) const {
     return next;
 }
 
+std::pair<uint64_t, uint64_t> CSystemDataFile::RecordExtent(int entry, const RecordSizes& sizes,
+                                                            int64_t length) const {
+    const uint64_t at = directory[entry].offset;
+    if (at < kHeaderSize) return {0, 0};
+    uint64_t bytes = 0;
+    if (entry < kSlotCount) {
+        bytes = sizes.slot;
+    } else if (entry == kReadFlagsEntry) {
+        bytes = sizes.readFlags;
+    } else {
+        // An extra area: its u32 element count, then the elements. A count larger
+        // than any store can hold is damage; it reserves no more than such a store.
+        constexpr uint64_t kMaxAreaCount = uint64_t(1) << 24;
+        uint8_t raw[4] = {};
+        uint64_t count = 0;
+        if (ReadAt(file, raw, sizeof raw, static_cast<off_t>(at)) == sizeof raw)
+            count =
+                uint64_t(raw[0]) | uint64_t(raw[1]) << 8 | uint64_t(raw[2]) << 16 | uint64_t(raw[3]) << 24;
+        count = std::min(count, kMaxAreaCount);
+        bytes = 4 + (entry == kExtraFlagEntry ? (count + 7) / 8 : 4 * count);
+    }
+    if (bytes != 0) return {at, at + bytes};
+    // Unknown length: up to the next record that begins behind it, or the file's end.
+    uint64_t end = uint64_t(std::max<int64_t>(length, 0));
+    for (int other = 0; other < kEntryCount; ++other) {
+        const uint64_t start = directory[other].offset;
+        if (start > at) end = std::min(end, start);
+    }
+    return {at, std::max(end, at)};
+}
+
+uint32_t CSystemDataFile::GetPlacementOffset(int entry, uint64_t bytes, const RecordSizes& sizes) const {
+    if (file < 0 || entry < 0 || entry >= kEntryCount) return 0;
+    const int64_t length = GetFileLength();
+    if (length < 0) return 0;
+    // Every record the directory names stays where it is, the entry's own present
+    // record included; a record that runs past the file's end keeps its whole length
+    // free too, so no new record ever turns a damaged entry into a record.
+    std::pair<uint64_t, uint64_t> taken[kEntryCount];
+    int count = 0;
+    for (int e = 0; e < kEntryCount; ++e) {
+        const auto extent = RecordExtent(e, sizes, length);
+        if (extent.second > extent.first) taken[count++] = extent;
+    }
+    std::sort(taken, taken + count);
+    uint64_t at = kHeaderSize;
+    for (int i = 0; i < count; ++i) {
+        // The gap before this record holds the new one.
+        if (taken[i].first >= at && taken[i].first - at >= bytes) break;
+        at = std::max(at, taken[i].second);
+    }
+    return at <= UINT32_MAX ? static_cast<uint32_t>(at) : 0;
+}
+
 uint32_t CSystemDataFile::GetPlacementOffset(int entry, uint64_t bytes) const {
-    const uint32_t offset = GetWriteOffset(entry);
-    if (offset == 0 || offset != directory[entry].offset) return offset;
-    if (uint64_t(offset) + bytes <= NextRecordAfter(entry, offset)) return offset;
-    const int64_t end = std::max<int64_t>(GetFileLength(), kHeaderSize);
-    return end > 0 && end <= int64_t(UINT32_MAX) ? static_cast<uint32_t>(end) : 0;
+    return GetPlacementOffset(entry, bytes, RecordSizes{});
 }
 
 bool CSystemDataFile::SetRecordOffset(int entry, uint32_t offset) {
     if (file < 0 || entry < 0 || entry >= kEntryCount) return false;
+    if (!WriteAt(file, &block, sizeof block, 0) || ::fsync(file) != 0) return false;
+    const uint32_t old = directory[entry].offset;
     directory[entry].offset = offset;
-    return WriteHeader();
+    const off_t at = static_cast<off_t>(kBlockBytes + uint32_t(entry) * sizeof(SlotDirEntry));
+    if (!WriteAt(file, &directory[entry].offset, sizeof(uint32_t), at)) {
+        directory[entry].offset = old;
+        return false;
+    }
+    // A failed flush still leaves the new offset in the file's pages: memory keeps
+    // what the file holds, and the caller hears of the failure.
+    return ::fsync(file) == 0;
 }
 
 size_t CSystemDataFile::GetSaveFilePath(const std::string& folder, char* buffer, size_t size) {

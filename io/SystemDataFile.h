@@ -1,6 +1,7 @@
 // The save file "DOZIREDI.SAV" in data folder 0: a fixed header (the system block
 // of persistent system settings and the directory of 63 record offsets) followed
-// by records appended when first written and rewritten in place afterwards.
+// by records. A record is never rewritten in place: a new one goes to free space
+// and the directory entry is switched to it (see GetPlacementOffset).
 //
 //   0     3344  system block
 //   3344  4032  directory: 63 x {u32 record offset, 0 = none; 60 zero bytes}
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 static_assert(std::endian::native == std::endian::little, "the blocks are kept in their on-disk byte order");
 
@@ -25,6 +27,9 @@ struct SystemBlock {
     static constexpr int kOptionGroups = 6;
     static constexpr int kOptionControls = 24;
     static constexpr int kVoiceFlagCount = 255;
+    // What the options screen can set; a file's bytes are held to these on reading.
+    static constexpr uint8_t kMaxAutoSpeed = 26;
+    static constexpr uint8_t kMaxEffectSpeed = 100;
 
     uint32_t headerSize;  // 7376
     uint32_t entryCount;  // 63
@@ -88,19 +93,40 @@ public:
     // The offset of a record of recordSize bytes at directory entry `entry`, or 0 when
     // the entry is empty, lies in the header, or the record does not fit in the file.
     uint32_t GetRecordOffset(int entry, uint64_t recordSize) const;
-    // Where a record of the entry is written: its present offset when it is one of
-    // the file's records, else the end of the file (never inside the header). The
-    // caller writes the record there first, then calls SetRecordOffset, so a crash
-    // between the two leaves the old directory valid. 0 without a file.
-    uint32_t GetWriteOffset(int entry) const;
-    // GetWriteOffset for a record of `bytes`: its present place only while it ends
-    // before the next record of another entry, else the end of the file, so a record
-    // that grew never overwrites its neighbour. 0 when it cannot be written.
+    // Reads `size` bytes from `at` bytes into the entry's record; false unless they lie
+    // inside the file (an empty or damaged entry reads nothing).
+    bool ReadRecord(int entry, uint64_t at, void* buffer, size_t size) const;
+
+    // Sizes of the records whose length the file does not hold, as the running game
+    // reads them: every save slot's record (the slots share one size) and the read
+    // flags. 0 = not known: such a record reaches up to the next record or the file's
+    // end. The extra areas (entries 60 and 61) are sized from their own counts.
+    struct RecordSizes {
+        uint64_t slot = 0;
+        uint64_t readFlags = 0;
+    };
+    // Records are never rewritten in place. A new record of an entry is written where
+    // GetPlacementOffset says (a place no record of the directory covers: the entry's
+    // present record is kept, every other one too), flushed, and only then does
+    // SetRecordOffset switch the entry to it. Killed at any moment, the entry names
+    // its old record or its new one, whole, and no other record was touched. The
+    // place the old record held is free from then on and taken by a later record, so
+    // the file grows by one record at most beyond the records it holds.
+    //
+    // The lowest such place behind the header for `bytes` bytes; 0 without a file or
+    // when it would lie past 4 GiB (offsets are u32 on disk).
+    uint32_t GetPlacementOffset(int entry, uint64_t bytes, const RecordSizes& sizes) const;
+    // The same with every slot and read-flag length unknown.
     uint32_t GetPlacementOffset(int entry, uint64_t bytes) const;
+    // Behind every record and the file's end (never inside the header): a place that
+    // is free for a record of any size. 0 without a file.
+    uint32_t GetWriteOffset(int entry) const;
     // The first record of an entry other than `entry` at or behind `offset`
-    // (UINT64_MAX when there is none): a record at `offset` must end before it.
+    // (UINT64_MAX when there is none).
     uint64_t NextRecordAfter(int entry, uint32_t offset) const;
-    // Sets the entry and writes the header.
+    // Points the entry at `offset`: the system block is written and flushed, then the
+    // entry's own four bytes (they never cross a page, so they land whole or not at
+    // all), flushed. When that write fails the entry keeps its old offset.
     bool SetRecordOffset(int entry, uint32_t offset);
 
     // "<data folder 0>DOZIREDI.SAV" into the zero-filled buffer, cut to size - 1
@@ -116,9 +142,9 @@ public:
 
 private:
     void SetDefaults();
+    // The byte range [first, second) the entry's record covers (first = 0: none).
+    std::pair<uint64_t, uint64_t> RecordExtent(int entry, const RecordSizes& sizes, int64_t length) const;
 
     int file = -1;
     char path[260] = {};
 };
-
-extern CSystemDataFile theSystemData;

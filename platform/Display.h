@@ -24,15 +24,16 @@ struct Letterbox {
     int y = 0;
     int width = 0;  // size of the scaled picture
     int height = 0;
-    int logicalWidth = 640;  // the picture's own size
-    int logicalHeight = 480;
+    int logicalWidth = kScreenWidth;  // the picture's own size
+    int logicalHeight = kScreenHeight;
 
     // Window pixel → logical picture coordinate (outside 0..639/0..479 on the bars).
     POINT ToLogical(int wx, int wy) const;
     // Logical coordinate → window pixel.
     POINT ToWindow(int lx, int ly) const;
 };
-Letterbox ComputeLetterbox(int windowWidth, int windowHeight, int logicalWidth = 640, int logicalHeight = 480);
+Letterbox ComputeLetterbox(int windowWidth, int windowHeight, int logicalWidth = kScreenWidth,
+                           int logicalHeight = kScreenHeight);
 
 // Presents closer together than this are held back and shown by the loop once the
 // interval has passed, so effects that present hundreds of times never wait for the

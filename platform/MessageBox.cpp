@@ -14,7 +14,7 @@
 #include "platform/WindowSystem.h"
 #include "platform/gfx/Font.h"
 #include "res/PlatformText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 
 namespace plat {
 namespace {
@@ -94,7 +94,7 @@ public:
         focus_ = ((flags & MB_DEFMASK) == MB_DEFBUTTON2 && buttons_.size() > 1) ? 1 : 0;
         FontSpec spec;
         spec.height = kFontCell;
-        spec.faceName = res::Sjis("ＭＳ ゴシック");
+        spec.faceName = plat::Sjis("ＭＳ ゴシック");
         font_ = CreateFont(spec);
         Layout();
     }
@@ -249,7 +249,7 @@ private:
             Frame(img, r, kLight, kDark);
             Frame(img, Inset(r, 1), kFace, kShadow);
         }
-        const std::string& label = res::Sjis(b.labelUtf8);
+        const std::string& label = plat::Sjis(b.labelUtf8);
         const int shift = pressed ? 1 : 0;
         DrawText(img, b.rect.left + (kButtonWidth - TextWidth(label)) / 2 + shift,
                  b.rect.top + (kButtonHeight - kFontCell) / 2 + shift, label, kText);

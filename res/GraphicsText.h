@@ -1,4 +1,4 @@
-// Messages of the graphics opcodes, as UTF-8; shown through res::Sjis.
+// Messages of the graphics opcodes, as UTF-8; shown through plat::Sjis.
 #pragma once
 
 namespace res {

@@ -1,5 +1,5 @@
 // Texts of the main window's commands and of the input opcodes, kept as UTF-8 and
-// turned into CP932 with res::Sjis where they are shown.
+// turned into CP932 with plat::Sjis where they are shown.
 #pragma once
 
 namespace res::input {

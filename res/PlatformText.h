@@ -1,4 +1,4 @@
-// Texts of the platform's own message box (UTF-8; res::Sjis gives the CP932 form).
+// Texts of the platform's own message box (UTF-8; plat::Sjis gives the CP932 form).
 #pragma once
 
 namespace res {

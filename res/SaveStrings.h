@@ -1,4 +1,4 @@
-// Messages of saving and loading games, as UTF-8; shown through res::Sjis.
+// Messages of saving and loading games, as UTF-8; shown through plat::Sjis.
 #pragma once
 
 namespace res {

@@ -1,5 +1,5 @@
 // Texts of the system screens' shared machinery, kept as UTF-8 and turned into
-// CP932 with res::Sjis where they are shown.
+// CP932 with plat::Sjis where they are shown.
 #pragma once
 
 namespace res::screen {

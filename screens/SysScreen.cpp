@@ -16,7 +16,7 @@ bool SamePoint(plat::POINT a, plat::POINT b) {
 
 }  // namespace
 
-CSysScreen::CSysScreen(CSysScreenHost* host) : host(host ? host : &MainWindowScreenHost()) {}
+CSysScreen::CSysScreen(CSysScreenHost* host) : host(host) {}
 
 CSysScreen::~CSysScreen() {
     for (auto& text : strings) text.reset();

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/Types.h"
+#include "sound/SoundChannels.h"
 
 class CSurface;
 class CSysScreenHost;
@@ -65,9 +66,9 @@ public:
     static constexpr int kNavCount = 64;
     static constexpr int kMoverCount = 32;
     static constexpr int kSysChannelCount = 6;
-    static constexpr int kFirstSysChannel = 35;
-    static constexpr int32_t kWidth = 640;
-    static constexpr int32_t kHeight = 480;
+    static constexpr int kFirstSysChannel = sound_channel::kFirstSystem;
+    static constexpr int32_t kWidth = plat::kScreenWidth;
+    static constexpr int32_t kHeight = plat::kScreenHeight;
     static constexpr int32_t kNoButton = 255;
 
     enum State : int32_t { kIdle = 0, kOpening = 2, kRunning = 3, kWaiting = 4, kClosing = 5 };
@@ -92,8 +93,8 @@ public:
         int32_t kind = kPlaneOwned;
     };
 
-    // A null host means the main game window.
-    explicit CSysScreen(CSysScreenHost* host = nullptr);
+    // The host is never null; it outlives the screen.
+    explicit CSysScreen(CSysScreenHost* host);
     CSysScreen(const CSysScreen&) = delete;
     CSysScreen& operator=(const CSysScreen&) = delete;
 
@@ -219,19 +220,19 @@ public:
     void SetCursorShape(int number);
     void SetMenuAllowed(uint8_t allowed);
 
-    // ---- system sounds and volumes (the main window's sound manager) ----
-    static bool PlaySysSound(const char* name, bool optional, int level);
+    // ---- system sounds and volumes (the host's sound manager) ----
+    bool PlaySysSound(const char* name, bool optional, int level);
     bool PlaySysSoundN(int n, const char* name, bool optional, int level);
-    static bool PlayVoiceSound(const char* name, bool optional, int level);
-    static bool PlaySeTest(const char* name, bool optional, int level);
-    static bool PlayVoiceTest(const char* prefix, bool optional, int level);
-    static void StopSysSound(int n);
-    static bool SetSeVolume(uint8_t level);
-    static bool SetBgmVolume(uint8_t level);
-    static bool SetVoiceVolume(uint8_t level);
-    static bool MuteSe(uint8_t mute);
-    static bool MuteBgm(uint8_t mute);
-    static bool MuteVoice(uint8_t mute);
+    bool PlayVoiceSound(const char* name, bool optional, int level);
+    bool PlaySeTest(const char* name, bool optional, int level);
+    bool PlayVoiceTest(const char* prefix, bool optional, int level);
+    void StopSysSound(int n);
+    bool SetSeVolume(uint8_t level);
+    bool SetBgmVolume(uint8_t level);
+    bool SetVoiceVolume(uint8_t level);
+    bool MuteSe(uint8_t mute);
+    bool MuteBgm(uint8_t mute);
+    bool MuteVoice(uint8_t mute);
 
     CSysScreenHost& Host() const { return *host; }
 

@@ -1,7 +1,8 @@
 // What a screen needs from the main game window: the shared pictures, the packs,
 // the sound manager, the window's repaint, its held buttons, menu permission,
-// cursor and message boxes. The game uses the main-window host; tests give a
-// screen their own host so it runs without a window.
+// cursor, message boxes and the application's settings. The game implements it
+// over its main window (game/WindowHosts.h); tests give a screen their own host
+// so it runs without a window.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ class CGfxPackFile;
 class CPackFile;
 class CSoundEffectMgr;
 class CMixerVolume;
+struct GameAppSettings;
 
 class CSysScreenHost {
 public:
@@ -52,7 +54,7 @@ public:
     // bracket) and the application's.
     virtual void ShowWindowMessage(const char* textCp932) = 0;
     virtual void ShowAppMessage(const char* textCp932) = 0;
+    // The application's settings: the sound levels and the voice-test count the
+    // screens' sounds use, the message speed and text switches of the windows.
+    virtual GameAppSettings& Settings() = 0;
 };
-
-// The host of every screen of the running game: the main window g_pGameWnd.
-CSysScreenHost& MainWindowScreenHost();

@@ -5,7 +5,7 @@ bool CSysScreenMgr::Init() { return true; }
 void CSysScreenMgr::Tick(uint32_t) {}
 bool CSysScreenMgr::IsAnyScreenOpen() const { return false; }
 bool CSysScreenMgr::IsScreenOpen(int) const { return false; }
-bool CSysScreenMgr::OpenConfirm(const char*, ConfirmCallback, CGameWnd*) { return false; }
+bool CSysScreenMgr::OpenConfirm(const char*, ConfirmCallback) { return false; }
 void CSysScreenMgr::SetScreenKind(int, int) {}
 void CSysScreenMgr::SetScreenString(int, int, const char*) {}
 void CSysScreenMgr::PaintSnapshot(plat::DC*, const plat::RECT&) {}

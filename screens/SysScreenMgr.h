@@ -4,16 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/Types.h"
 
 namespace plat {
 class DC;
 }
-class CGameWnd;
 
-// Answer of the confirmation screen: true for yes.
-using ConfirmCallback = void (*)(bool yes, CGameWnd* window);
+// Answer of the confirmation screen: true for yes. The opener binds what it needs.
+using ConfirmCallback = std::function<void(bool yes)>;
 
 class CSysScreenMgr {
 public:
@@ -26,7 +26,7 @@ public:
     void Tick(uint32_t now);
     bool IsAnyScreenOpen() const;
     bool IsScreenOpen(int id) const;
-    bool OpenConfirm(const char* message, ConfirmCallback callback, CGameWnd* context);
+    bool OpenConfirm(const char* message, ConfirmCallback callback);
     void SetScreenKind(int id, int kind);
     // Text `index` of screen `id` (the script renames a screen's pictures); filled by the screens task.
     void SetScreenString(int id, int index, const char* text);

@@ -11,7 +11,7 @@
 #include "graphics/VramManager.h"
 #include "platform/Clock.h"
 #include "res/ScreenText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenHost.h"
 
@@ -71,7 +71,7 @@ bool CSysScreen::LoadPlane(int i, const char* name) {
     CSurface* surface = pack ? pack->LoadImage(name, 1) : nullptr;
     if (!surface) {
         char text[300];
-        std::snprintf(text, sizeof text, res::Sjis(res::screen::kLoadFailed).c_str(), name);
+        std::snprintf(text, sizeof text, plat::Sjis(res::screen::kLoadFailed).c_str(), name);
         host->ShowWindowMessage(text);
         return false;
     }
@@ -223,8 +223,10 @@ bool CSysScreen::LoadHitMask(const char* name) {
     if (!pack || !name) return false;
     std::unique_ptr<CSurface> picture(pack->LoadRawImage(name));
     if (!picture || picture->GetBitsPerPixel() != 8) return false;
-    std::unique_ptr<uint8_t[]> mask(new (std::nothrow) uint8_t[kHitMaskBytes]());
+    std::unique_ptr<uint8_t[]> mask(new (std::nothrow) uint8_t[kHitMaskBytes]);
     if (!mask) return false;
+    // What the picture does not cover is no button; zeros would make it button 0.
+    std::fill_n(mask.get(), kHitMaskBytes, uint8_t(kNoButton));
     const CSurfaceSize size = picture->GetSize();
     const int32_t width = std::min(size.cx, kWidth), height = std::min(size.cy, kHeight);
     const uint8_t* bits = picture->GetBits();

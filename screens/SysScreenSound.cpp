@@ -1,26 +1,27 @@
 // The system sounds of the screens on channels 35-40 and the volume and mute
-// switches the options screen drives, all through the main window's sound manager.
+// switches the options screen drives, all through the host's sound manager.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "io/File.h"
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
 #include "io/PackFile.h"
 #include "platform/Clock.h"
 #include "res/ScreenText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenHost.h"
 #include "sound/DSoundMgr.h"
 #include "sound/MixerControl.h"
+#include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
 
 namespace {
 
-constexpr int kSeTestChannel = 39;
-constexpr int kVoiceChannel = 40;
-constexpr int kLastEffectChannel = 31;
+constexpr int kSeTestChannel = sound_channel::kScreenEffectTest;
+constexpr int kVoiceTestChannel = sound_channel::kScreenVoiceTest;
+constexpr int kLastEffectChannel = sound_channel::kFirstEffect + sound_channel::kEffectCount - 1;
 
 enum class SoundPack { kSe, kVoice };
 
@@ -55,7 +56,7 @@ public:
         if (loaded) {
             Replay(channel, level);
         } else {
-            host.ShowAppMessage(res::Sjis(failureText).c_str());
+            host.ShowAppMessage(plat::Sjis(failureText).c_str());
         }
         pack->Close();
         return loaded;
@@ -79,7 +80,7 @@ public:
     bool PlayVoiceTest(const char* prefix, bool optional, uint8_t level) {
         if (!DSound() || !prefix) return false;
         if (SkippedAsMuted(optional)) return true;
-        const int32_t count = theApp.voiceTestCount;
+        const int32_t count = host.Settings().voiceTestCount;
         if (count > 0) {
             const uint32_t k = (plat::NowMs() + 1) % uint32_t(count) + 1;
             for (int32_t i = 0; i < count; ++i) {
@@ -88,11 +89,12 @@ public:
                 CPackFile* pack = Pack(SoundPack::kVoice);
                 if (!pack || !pack->Open(name, 1)) continue;
                 pack->Close();
-                return OpenAndPlay(SoundPack::kVoice, name, 1, kVoiceChannel, level,
+                return OpenAndPlay(SoundPack::kVoice, name, 1, kVoiceTestChannel, level,
                                    res::screen::kTestLoadFailed);
             }
         }
-        return OpenAndPlay(SoundPack::kVoice, prefix, 0, kVoiceChannel, level, res::screen::kTestLoadFailed);
+        return OpenAndPlay(SoundPack::kVoice, prefix, 0, kVoiceTestChannel, level,
+                           res::screen::kTestLoadFailed);
     }
 
     void Stop(int channel) const {
@@ -107,16 +109,11 @@ uint8_t LevelOr(int level, uint8_t fallback) {
     return level < 0 ? fallback : uint8_t(std::min(level, 255));
 }
 
-CDSoundMgr* MainDSound() {
-    return SysSoundPlayer(MainWindowScreenHost()).DSound();
-}
-
 }  // namespace
 
 bool CSysScreen::PlaySysSound(const char* name, bool optional, int level) {
-    return SysSoundPlayer(MainWindowScreenHost())
-        .Play(SoundPack::kSe, name, optional, kFirstSysChannel, LevelOr(level, theApp.seLevel),
-              res::screen::kSeLoadFailed);
+    return SysSoundPlayer(*host).Play(SoundPack::kSe, name, optional, kFirstSysChannel,
+                                      LevelOr(level, host->Settings().seLevel), res::screen::kSeLoadFailed);
 }
 
 bool CSysScreen::PlaySysSoundN(int n, const char* name, bool optional, int level) {
@@ -125,7 +122,7 @@ bool CSysScreen::PlaySysSoundN(int n, const char* name, bool optional, int level
     if (!player.DSound()) return false;
     if (player.SkippedAsMuted(optional)) return true;
     const int channel = kFirstSysChannel + n;
-    const uint8_t volume = LevelOr(level, theApp.seLevel);
+    const uint8_t volume = LevelOr(level, host->Settings().seLevel);
     std::array<char, 260>& cached = soundNameCache[size_t(n)];
     if (std::strncmp(cached.data(), name, cached.size()) == 0) {
         player.Replay(channel, volume);
@@ -140,24 +137,22 @@ bool CSysScreen::PlaySysSoundN(int n, const char* name, bool optional, int level
 }
 
 bool CSysScreen::PlayVoiceSound(const char* name, bool optional, int level) {
-    return SysSoundPlayer(MainWindowScreenHost())
-        .Play(SoundPack::kVoice, name, optional, kVoiceChannel, LevelOr(level, theApp.voiceLevel),
-              res::screen::kTestLoadFailed);
+    return SysSoundPlayer(*host).Play(SoundPack::kVoice, name, optional, kVoiceTestChannel,
+                                      LevelOr(level, host->Settings().voiceLevel),
+                                      res::screen::kTestLoadFailed);
 }
 
 bool CSysScreen::PlaySeTest(const char* name, bool optional, int level) {
-    return SysSoundPlayer(MainWindowScreenHost())
-        .Play(SoundPack::kSe, name, optional, kSeTestChannel, LevelOr(level, theApp.seLevel),
-              res::screen::kTestLoadFailed);
+    return SysSoundPlayer(*host).Play(SoundPack::kSe, name, optional, kSeTestChannel,
+                                      LevelOr(level, host->Settings().seLevel), res::screen::kTestLoadFailed);
 }
 
 bool CSysScreen::PlayVoiceTest(const char* prefix, bool optional, int level) {
-    return SysSoundPlayer(MainWindowScreenHost())
-        .PlayVoiceTest(prefix, optional, LevelOr(level, theApp.voiceLevel));
+    return SysSoundPlayer(*host).PlayVoiceTest(prefix, optional, LevelOr(level, host->Settings().voiceLevel));
 }
 
 void CSysScreen::StopSysSound(int n) {
-    if (n >= 0 && n < kSysChannelCount) SysSoundPlayer(MainWindowScreenHost()).Stop(kFirstSysChannel + n);
+    if (n >= 0 && n < kSysChannelCount) SysSoundPlayer(*host).Stop(kFirstSysChannel + n);
 }
 
 void CSysScreen::StopOwnSysSound(int n) {
@@ -165,7 +160,7 @@ void CSysScreen::StopOwnSysSound(int n) {
 }
 
 bool CSysScreen::SetSeVolume(uint8_t level) {
-    if (CDSoundMgr* dsound = MainDSound()) {
+    if (CDSoundMgr* dsound = SysSoundPlayer(*host).DSound()) {
         for (int channel = 0; channel <= kLastEffectChannel; ++channel) dsound->SetVolume(channel, level);
         dsound->SetVolume(kSeTestChannel, level);
     }
@@ -173,35 +168,35 @@ bool CSysScreen::SetSeVolume(uint8_t level) {
 }
 
 bool CSysScreen::SetBgmVolume(uint8_t level) {
-    if (CDSoundMgr* dsound = MainDSound()) {
-        if (CMixerVolume* mixer = MainWindowScreenHost().GetMixer()) mixer->SetLevel(2, level);
-        dsound->SetVolume(CDSoundMgr::kMusicChannel, level);
+    if (CDSoundMgr* dsound = SysSoundPlayer(*host).DSound()) {
+        if (CMixerVolume* mixer = host->GetMixer()) mixer->SetLevel(2, level);
+        dsound->SetVolume(sound_channel::kMusic, level);
     }
     return true;
 }
 
 bool CSysScreen::SetVoiceVolume(uint8_t level) {
-    if (CDSoundMgr* dsound = MainDSound()) {
-        dsound->SetVolume(CDSoundMgr::kVoiceChannel, level);
-        dsound->SetVolume(kVoiceChannel, level);
+    if (CDSoundMgr* dsound = SysSoundPlayer(*host).DSound()) {
+        dsound->SetVolume(sound_channel::kVoice, level);
+        dsound->SetVolume(kVoiceTestChannel, level);
     }
     return true;
 }
 
 bool CSysScreen::MuteSe(uint8_t mute) {
-    if (CDSoundMgr* dsound = MainDSound()) dsound->MuteEffects(mute);
+    if (CDSoundMgr* dsound = SysSoundPlayer(*host).DSound()) dsound->MuteEffects(mute);
     return true;
 }
 
 bool CSysScreen::MuteBgm(uint8_t mute) {
-    if (CDSoundMgr* dsound = MainDSound()) {
+    if (CDSoundMgr* dsound = SysSoundPlayer(*host).DSound()) {
         dsound->MuteBgm(mute);
-        if (CMixerVolume* mixer = MainWindowScreenHost().GetMixer()) mixer->SetCdMute(mute);
+        if (CMixerVolume* mixer = host->GetMixer()) mixer->SetCdMute(mute);
     }
     return true;
 }
 
 bool CSysScreen::MuteVoice(uint8_t mute) {
-    if (CDSoundMgr* dsound = MainDSound()) dsound->MuteVoice(mute);
+    if (CDSoundMgr* dsound = SysSoundPlayer(*host).DSound()) dsound->MuteVoice(mute);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "script/BitFlags.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -12,8 +13,8 @@ CBitFlags::~CBitFlags() {
 }
 
 bool CBitFlags::Grow(uint64_t n) {
-    uint64_t newBytes = uint64_t(byteSize) + n;
-    if (newBytes * 8 > kMaxBits) return false;
+    if (n > kMaxBytes - byteSize) return false;
+    const uint64_t newBytes = uint64_t(byteSize) + n;
     try {
         bits.resize(static_cast<size_t>(newBytes), 0);
     } catch (const std::bad_alloc&) {
@@ -30,9 +31,14 @@ bool CBitFlags::GetBit(uint32_t n) const {
 }
 
 void CBitFlags::SetBit(uint32_t n, bool value) {
-    // The growth step is counted in bytes although the request is in bits: it leaves
-    // room for the bits a scenario sets next.
-    if (n >= bitCount) Grow((uint64_t(n) + 31) & ~uint64_t(31));
+    if (n >= bitCount && n < kMaxBits) {
+        // A step of (n + 31) & ~31 bits leaves room for the bits a scenario sets
+        // next; the new size always reaches bit n and is held at the cap, below
+        // which bit n lies.
+        const uint64_t step = (uint64_t(n) + 31) & ~uint64_t(31);
+        const uint64_t bytes = (std::max(uint64_t(bitCount) + step, uint64_t(n) + 1) + 7) / 8;
+        Grow(std::min(bytes, kMaxBytes) - byteSize);
+    }
     if (n >= bitCount) return;
     uint8_t bit = uint8_t(1u << (n & 7));
     if (value) {

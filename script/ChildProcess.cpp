@@ -19,7 +19,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ScriptHost.h"
 
 extern char** environ;
@@ -121,8 +121,9 @@ std::vector<std::string> ChildArguments(const std::string& path, const char* par
     return args;
 }
 
-int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params) {
-    script_host::BeginChildProgram(params.fullScreen != 0);
+int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params,
+                    CScriptHost& host) {
+    host.BeginChildProgram(params.fullScreen != 0);
     const pid_t pid = Spawn(ChildArguments(path, parameterText, params), false);
     int exitCode = -1;
     if (pid > 0) {
@@ -132,16 +133,16 @@ int RunChildProcess(const std::string& path, const char* parameterText, const Ch
             const pid_t done = waitpid(pid, &status, WNOHANG);
             if (done == pid || (done < 0 && errno != EINTR)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            script_host::PumpEvents();
+            host.PumpEvents();
         }
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         g_childRunning = 0;
     }
-    script_host::EndChildProgram(params.fullScreen != 0);
+    host.EndChildProgram(params.fullScreen != 0);
     if (pid <= 0) {
         // Found but not startable (no interpreter, a format the system cannot run,
         // no resources): said as for a program that is not there at all.
-        script_host::ShowAppMessage(ChildCannotRunText(path), plat::MB_ICONHAND);
+        host.ShowAppMessage(ChildCannotRunText(path), plat::MB_ICONHAND);
         return kChildNotStarted;
     }
     return exitCode;
@@ -149,7 +150,7 @@ int RunChildProcess(const std::string& path, const char* parameterText, const Ch
 
 std::string ChildCannotRunText(const std::string& path) {
     char text[600];
-    std::snprintf(text, sizeof text, res::Sjis(res::kChildCannotRun).c_str(), path.c_str());
+    std::snprintf(text, sizeof text, plat::Sjis(res::kChildCannotRun).c_str(), path.c_str());
     return text;
 }
 

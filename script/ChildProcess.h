@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class CScriptHost;
+
 // What the child is told about the game (the "/PARA" arguments).
 struct ChildParams {
     std::string gameFolder;  // where programs are looked up
@@ -33,11 +35,12 @@ std::vector<std::string> ChildArguments(const std::string& path, const char* par
                                         const ChildParams& params);
 // Answer of RunChildProcess for a program that could not be started.
 inline constexpr int kChildNotStarted = -2;
-// Starts the program and waits for it, polling every 30 ms while the game's events
-// are dispatched; the exit code (−1 when the child ended by a signal). A start that
-// fails shows "%s を実行することができませんでした。" with the path and answers
-// kChildNotStarted.
-int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params);
+// Starts the program and waits for it, polling every 30 ms while the host
+// dispatches the game's events; the host's window steps aside around it. The exit
+// code (−1 when the child ended by a signal). A start that fails shows
+// "%s を実行することができませんでした。" with the path and answers kChildNotStarted.
+int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params,
+                    CScriptHost& host);
 // That message for a program path (CP932).
 std::string ChildCannotRunText(const std::string& path);
 // True while RunChildProcess waits: a request to close the window is held until

@@ -2,16 +2,15 @@
 // click, the Return key, joystick button 1, the voice's end, the auto-advance
 // timer or a skip ends them. While the message windows are hidden nothing ends a
 // wait: the player is looking at the picture.
-#include "game/CursorSet.h"
-#include "game/GameApp.h"
-#include "game/GameWnd.h"
-#include "io/SystemDataFile.h"
+#include "script/ClickWait.h"
+
 #include "graphics/VramManager.h"
+#include "io/SystemDataFile.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
-#include "sound/SoundEffectMgr.h"
+#include "sound/SoundChannels.h"
 
 namespace {
 
@@ -19,18 +18,7 @@ enum ClickCursor { kManualCursor = 0, kAutoCursor = 1, kSkipCursor = 2 };
 constexpr uint32_t kJoystickButton1 = 1u << 4;
 constexpr uint32_t kAutoStepMs = 20;
 
-bool MessageWindowsHidden() { return g_pGameWnd != nullptr && g_pGameWnd->GetMessageWindowState() == 2; }
-
-bool LeftButtonHeld() { return g_pGameWnd != nullptr && g_pGameWnd->leftHeld != 0; }
-
 bool HeldNow(int vk) { return (plat::GetAsyncKeyState(vk) & 0x8000) != 0; }
-
-CDSoundMgr* SoundChannels() {
-    if (g_pGameWnd == nullptr || g_pGameWnd->GetSoundMgr() == nullptr) return nullptr;
-    return g_pGameWnd->GetSoundMgr()->GetDSoundMgr();
-}
-
-bool VoiceOnlyMode() { return theApp.voiceOn && !theApp.textShown; }
 
 // One source of the click test: true on the release that follows a press.
 bool Released(uint16_t& state, bool held) {
@@ -45,32 +33,33 @@ bool Released(uint16_t& state, bool held) {
 
 }  // namespace
 
-void CScriptVM::SetCursorShape(int32_t number) {
-    if (g_pGameWnd != nullptr && g_pGameWnd->GetCursors() != nullptr) g_pGameWnd->GetCursors()->Select(number);
+bool CScriptVM::VoiceOnlyMode() const {
+    const GameAppSettings& settings = Settings();
+    return settings.voiceOn && !settings.textShown;
 }
 
 void CScriptVM::ResetClickInputs() {
-    mouseInput_ = returnInput_ = joystickInput_ = 0;
+    click_.mouseInput = click_.returnInput = click_.joystickInput = 0;
     // Presses made before now must not count.
     plat::GetAsyncKeyState(plat::VK_LBUTTON);
     plat::GetAsyncKeyState(plat::VK_RBUTTON);
     plat::GetAsyncKeyState(plat::VK_RETURN);
-    mouseInput_ = returnInput_ = joystickInput_ = 0;
+    click_.mouseInput = click_.returnInput = click_.joystickInput = 0;
 }
 
 bool CScriptVM::TestClickRelease() {
-    bool click = Released(mouseInput_, LeftButtonHeld());
+    bool click = Released(click_.mouseInput, host_->LeftButtonHeld());
     // A Return pressed while Alt is down is the window-mode key, not a click.
     const bool returnHeld = HeldNow(plat::VK_RETURN);
-    if (returnHeld && returnInput_ == 0 && HeldNow(plat::VK_MENU)) returnInput_ = 2;
+    if (returnHeld && click_.returnInput == 0 && HeldNow(plat::VK_MENU)) click_.returnInput = 2;
     if (returnHeld) {
-        if (returnInput_ == 0) returnInput_ = 1;
+        if (click_.returnInput == 0) click_.returnInput = 1;
     } else {
-        click = click || returnInput_ == 1;
-        returnInput_ = 0;
+        click = click || click_.returnInput == 1;
+        click_.returnInput = 0;
     }
-    click = Released(joystickInput_, (plat::GetJoystickBits() & kJoystickButton1) != 0) || click;
-    if (click) mouseInput_ = returnInput_ = joystickInput_ = 0;
+    click = Released(click_.joystickInput, (plat::GetJoystickBits() & kJoystickButton1) != 0) || click;
+    if (click) click_.mouseInput = click_.returnInput = click_.joystickInput = 0;
     return click;
 }
 
@@ -83,52 +72,48 @@ uint32_t CScriptVM::AutoWaitDuration(int32_t pageChars, uint32_t speed) {
 }
 
 void CScriptVM::StartAutoTimer(uint32_t now) {
-    autoStart_ = now;
+    click_.autoStart = now;
     int32_t pageChars = 0;
-    if (g_pGameWnd != nullptr && g_pGameWnd->GetVram() != nullptr)
-        pageChars = g_pGameWnd->GetVram()->WndGetPageCharCount();
-    waitDeadline_ = now + AutoWaitDuration(pageChars, theSystemData.block.autoSpeed);
+    if (CVramManager* vram = Vram()) pageChars = vram->WndGetPageCharCount();
+    waitDeadline_ = now + AutoWaitDuration(pageChars, SaveFile().block.autoSpeed);
 }
 
 void CScriptVM::EndClickWait() {
-    skipClickRequest_ = 0;
+    click_.skipClickRequest = 0;
     // PPF and SVF grant these again once the story allows it.
-    if (g_pGameWnd != nullptr) {
-        g_pGameWnd->rightClickMenuAllowed = 0;
-        g_pGameWnd->saveAllowed = 0;
-    }
+    host_->WithdrawMenuAndSave();
     EndOp();
 }
 
 void CScriptVM::EnterAutoOrVoiceWait(uint32_t now) {
-    SetCursorShape(clickCursor_[kAutoCursor]);
-    if (voiceState_ == 0) {
+    host_->SelectCursor(click_.cursors[kAutoCursor]);
+    if (sound_.voiceState == 0) {
         StartAutoTimer(now);
         waitState_ = kWaitAuto;
     } else {
         waitState_ = kWaitVoice;
     }
-    releasePending_ = 1;
+    click_.releasePending = 1;
 }
 
 void CScriptVM::StartClickWait(uint8_t mode) {
     ReadValue();  // read and not used
     ResetClickInputs();
-    if (skipClickRequest_) {
-        theApp.backlogRecording = 1;
+    if (click_.skipClickRequest) {
+        Settings().backlogRecording = 1;
         ResetClickInputs();
         EndClickWait();
         return;
     }
     if (mode == 0) {
         // The click-only wait: neither skip nor auto mode ends it.
-        SetCursorShape(clickCursor_[kManualCursor]);
+        host_->SelectCursor(click_.cursors[kManualCursor]);
         waitState_ = kWaitClickOnly;
         return;
     }
-    theApp.backlogRecording = 1;
+    Settings().backlogRecording = 1;
     if (ShouldSkipWait()) {
-        SetCursorShape(clickCursor_[kSkipCursor]);
+        host_->SelectCursor(click_.cursors[kSkipCursor]);
         EndClickWait();
         return;
     }
@@ -136,31 +121,31 @@ void CScriptVM::StartClickWait(uint8_t mode) {
         EnterAutoOrVoiceWait(passTime_);
         return;
     }
-    SetCursorShape(clickCursor_[kManualCursor]);
-    waitState_ = VoiceOnlyMode() && voiceState_ != 0 ? kWaitVoice : kWaitClick;
-    releasePending_ = 1;
+    host_->SelectCursor(click_.cursors[kManualCursor]);
+    waitState_ = VoiceOnlyMode() && sound_.voiceState != 0 ? kWaitVoice : kWaitClick;
+    click_.releasePending = 1;
 }
 
 void CScriptVM::RequestSkipClick() {
     if ((waitState_ >= kWaitClickOnly && waitState_ <= kWaitClick) || waitState_ == 0x8D) {
         EndOp();
     } else {
-        skipClickRequest_ = 1;
+        click_.skipClickRequest = 1;
     }
 }
 
 bool CScriptVM::PollClickAfterRelease() {
-    if (!releasePending_) return TestClickRelease();
-    if (!LeftButtonHeld()) {
-        mouseInput_ = 0;
-        releasePending_ = 0;
+    if (!click_.releasePending) return TestClickRelease();
+    if (!host_->LeftButtonHeld()) {
+        click_.mouseInput = 0;
+        click_.releasePending = 0;
     }
     return false;
 }
 
 // Called for all four wait states; the click wait (-10) is polled here itself.
 int CScriptVM::PollClickWait() {
-    if (MessageWindowsHidden()) {
+    if (host_->MessageWindowsHidden()) {
         ResetClickInputs();
         return 0;
     }
@@ -175,7 +160,7 @@ int CScriptVM::PollClickWait() {
             break;
     }
     if (ShouldSkipWait()) {
-        SetCursorShape(clickCursor_[kSkipCursor]);
+        host_->SelectCursor(click_.cursors[kSkipCursor]);
         EndClickWait();
         return 1;
     }
@@ -192,12 +177,12 @@ int CScriptVM::PollClickWait() {
 
 bool CScriptVM::PollVoiceWait() {
     if (!VoiceOnlyMode() && !autoMode_) {
-        SetCursorShape(clickCursor_[kManualCursor]);
+        host_->SelectCursor(click_.cursors[kManualCursor]);
         waitState_ = kWaitClick;
-        releasePending_ = 1;
+        click_.releasePending = 1;
     }
     if (ShouldSkipWait()) {
-        SetCursorShape(clickCursor_[kSkipCursor]);
+        host_->SelectCursor(click_.cursors[kSkipCursor]);
         EndClickWait();
         return true;
     }
@@ -205,13 +190,13 @@ bool CScriptVM::PollVoiceWait() {
         EndClickWait();
         return true;
     }
-    CDSoundMgr* channels = SoundChannels();
-    if (voiceState_ == 0 || channels == nullptr) {
+    CDSoundMgr* channels = Channels();
+    if (sound_.voiceState == 0 || channels == nullptr) {
         EndClickWait();
         return true;
     }
-    if (!channels->IsPlaying(kVoiceChannel)) {
-        SetChannelState(kVoiceChannel, 1);
+    if (!channels->IsPlaying(sound_channel::kVoice)) {
+        SetChannelState(sound_channel::kVoice, 1);
         EndClickWait();
         return true;
     }
@@ -220,26 +205,26 @@ bool CScriptVM::PollVoiceWait() {
 
 bool CScriptVM::PollAutoWait(uint32_t now) {
     if (!autoMode_) {
-        SetCursorShape(clickCursor_[kManualCursor]);
+        host_->SelectCursor(click_.cursors[kManualCursor]);
         waitState_ = kWaitClick;
-        releasePending_ = 1;
+        click_.releasePending = 1;
     }
     if (ShouldSkipWait()) {
-        SetCursorShape(clickCursor_[kSkipCursor]);
+        host_->SelectCursor(click_.cursors[kSkipCursor]);
         EndClickWait();
         return true;
     }
-    if (!releasePending_) {
+    if (!click_.releasePending) {
         if (TestClickRelease() || plat::TimeDiff(now, waitDeadline_) >= 0) {
             EndClickWait();
             return true;
         }
-    } else if (!LeftButtonHeld()) {
+    } else if (!host_->LeftButtonHeld()) {
         // The wait runs its whole length again from the release.
-        waitDeadline_ = waitDeadline_ - autoStart_ + now;
-        autoStart_ = now;
-        mouseInput_ = 0;
-        releasePending_ = 0;
+        waitDeadline_ = waitDeadline_ - click_.autoStart + now;
+        click_.autoStart = now;
+        click_.mouseInput = 0;
+        click_.releasePending = 0;
     }
     return false;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "game/GameWnd.h"
 #include "graphics/VramManager.h"
 #include "screens/SysScreenMgr.h"
 #include "script/SaveSlots.h"
@@ -15,16 +14,9 @@ namespace {
 // System screens 0 options .. 6 title.
 constexpr int kScreenIdCount = 7;
 
-CSysScreenMgr* ScreenManager() {
-    return g_pGameWnd ? g_pGameWnd->GetScreenMgr() : nullptr;
-}
-CVramManager* Vram() {
-    return g_pGameWnd ? g_pGameWnd->GetVram() : nullptr;
-}
-
 }  // namespace
 
-int CScriptVM::OpEXT() {
+OpResult CScriptVM::OpEXT() {
     switch (ReadByte()) {
         case 1:
             ExtSave();
@@ -54,7 +46,7 @@ int CScriptVM::OpEXT() {
             break;
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
 void CScriptVM::ExtSave() {
@@ -123,13 +115,13 @@ void CScriptVM::ExtSetScreenKind() {
     const int id = ReadValue() - 1;
     const int kind = ReadValue();
     if (id < 0 || id >= kScreenIdCount) return;
-    if (CSysScreenMgr* screens = ScreenManager()) screens->SetScreenKind(id, kind + 5);
+    if (CSysScreenMgr* screens = host_->Screens()) screens->SetScreenKind(id, kind + 5);
 }
 
 void CScriptVM::ExtSetScreenStrings() {
     const int id = ReadValue();
     const int count = ReadWord();
-    CSysScreenMgr* screens = id >= 0 && id < kScreenIdCount ? ScreenManager() : nullptr;
+    CSysScreenMgr* screens = id >= 0 && id < kScreenIdCount ? host_->Screens() : nullptr;
     // The lines are read even when no screen takes them; each is kept whole.
     for (int i = 0; i < count && !AtInstructionEnd(); ++i) {
         const std::string line = ReadBoundedName(std::string::npos);

@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
@@ -50,51 +50,55 @@ bool Compare(int32_t a, int comparison, int32_t b) {
 // ---------------------------------------------------------------------------
 // Flags
 
-int CScriptVM::OpFLN() {
+OpResult CScriptVM::OpFLN() {
     const uint16_t last = ReadWord();
-    if (!flags_->Resize(int32_t(last) + 1)) Fatal(res::Sjis(res::kScriptFlagAllocFailed), plat::MB_OK);
+    if (!flags_->Resize(int32_t(last) + 1)) Fatal(plat::Sjis(res::kScriptFlagAllocFailed), plat::MB_OK);
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpSK() {
+OpResult CScriptVM::OpSK() {
     const uint16_t flag = ReadWord();
     flags_->SetBit(flag, ReadByte());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpSKS() {
+OpResult CScriptVM::OpSKS() {
     const uint16_t first = ReadWord();
     const uint16_t last = ReadWord();
     flags_->SetRange(first, last, ReadByte());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::TestFlagAndJump(int mode) {
+OpResult CScriptVM::TestFlagAndJump(int mode) {
     const uint16_t flag = ReadWord();
     const uint16_t label = ReadWord();
     EndOp();
     // HF jumps when the flag is set, HN when it is clear (or beyond the store).
     const int test = flags_->TestBit(flag) ? 1 : 0;
-    if (test == (mode == 0 ? 0 : 1)) return 1;
+    if (test == (mode == 0 ? 0 : 1)) return OpResult::Next;
     JumpToLabel(label);
-    return 0;
+    return OpResult::PcSet;
 }
 
-int CScriptVM::OpHF() { return TestFlagAndJump(0); }
-int CScriptVM::OpHN() { return TestFlagAndJump(1); }
+OpResult CScriptVM::OpHF() {
+    return TestFlagAndJump(0);
+}
+OpResult CScriptVM::OpHN() {
+    return TestFlagAndJump(1);
+}
 
-int CScriptVM::OpFT() {
+OpResult CScriptVM::OpFT() {
     const uint16_t source = ReadWord();
     const uint16_t destination = ReadWord();
     flags_->MoveRange(source, destination, ReadWord());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpSP() {
+OpResult CScriptVM::OpSP() {
     const uint8_t pattern = ReadByte();
     // The mask is the rest of the instruction.
     const uint32_t header = instrLength_ < 128 ? 3 : 4;
@@ -102,52 +106,56 @@ int CScriptVM::OpSP() {
     const uint32_t size = std::min(wanted, instrEnd_ > pc_ ? instrEnd_ - pc_ : 0);
     flags_->SetCondition(pattern, code_.data() + pc_, static_cast<int32_t>(size));
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::TestPatternAndJump(bool readMode) {
+OpResult CScriptVM::TestPatternAndJump(bool readMode) {
     const uint8_t pattern = ReadByte();
     const int mode = readMode ? ReadByte() : 0;
     const uint16_t label = ReadWord();
     EndOp();
-    if (!flags_->TestCondition(pattern, mode)) return 1;
+    if (!flags_->TestCondition(pattern, mode)) return OpResult::Next;
     JumpToLabel(label);
-    return 0;
+    return OpResult::PcSet;
 }
 
-int CScriptVM::OpHP() { return TestPatternAndJump(false); }
-int CScriptVM::OpHXP() { return TestPatternAndJump(true); }
+OpResult CScriptVM::OpHP() {
+    return TestPatternAndJump(false);
+}
+OpResult CScriptVM::OpHXP() {
+    return TestPatternAndJump(true);
+}
 
 // ---------------------------------------------------------------------------
 // Variables
 
-int CScriptVM::OpHLN() {
+OpResult CScriptVM::OpHLN() {
     const uint16_t last = ReadWord();
-    if (!vars_->Resize(int32_t(last) + 1)) Fatal(res::Sjis(res::kScriptVarAllocFailed), plat::MB_OK);
+    if (!vars_->Resize(int32_t(last) + 1)) Fatal(plat::Sjis(res::kScriptVarAllocFailed), plat::MB_OK);
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpHS() {
+OpResult CScriptVM::OpHS() {
     const uint16_t variable = ReadWord();
     vars_->Set(variable, ReadValue());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpHINC() {
+OpResult CScriptVM::OpHINC() {
     vars_->Inc(ReadWord());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpHDEC() {
+OpResult CScriptVM::OpHDEC() {
     vars_->Dec(ReadWord());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpCALC() {
+OpResult CScriptVM::OpCALC() {
     const uint16_t target = ReadWord();
     // Two levels: `term` collects a run of ×, ÷ and remainder, `sum` the additive
     // level. Whether an operand goes to the term depends on the operator after it.
@@ -178,10 +186,10 @@ int CScriptVM::OpCALC() {
     }
     vars_->Set(target, Wrap(int64_t(sum) + term));
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpHSG() {
+OpResult CScriptVM::OpHSG() {
     const uint16_t first = ReadWord();
     const uint16_t last = ReadWord();
     const ScriptValueWord raw = ReadRawValue();
@@ -193,18 +201,18 @@ int CScriptVM::OpHSG() {
         for (int32_t i = first; i <= end; ++i) vars_->Set(i, vars_->ResolveOperand(raw));
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpHT() {
+OpResult CScriptVM::OpHT() {
     const uint16_t source = ReadWord();
     const uint16_t destination = ReadWord();
     vars_->Move(source, destination, ReadWord());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpIF() {
+OpResult CScriptVM::OpIF() {
     constexpr uint32_t kTermSize = 4 + 1 + 4;
     constexpr int kConnectorJump = 0;
     constexpr int kConnectorSet = 1;
@@ -212,21 +220,21 @@ int CScriptVM::OpIF() {
     EndOp();
     for (;;) {
         // A term cut off by the instruction end does not hold.
-        if (instrEnd_ < pc_ + kTermSize) return 1;
+        if (instrEnd_ < pc_ + kTermSize) return OpResult::Next;
         const int32_t a = ReadValue();
         const int comparison = ReadByte();
         const int32_t b = ReadValue();
-        if (!Compare(a, comparison, b)) return 1;
+        if (!Compare(a, comparison, b)) return OpResult::Next;
         const int connector = AtInstructionEnd() ? kConnectorEnd : ReadByte();
         if (connector == kConnectorJump) {
             JumpToLabel(ReadWord());
-            return 0;
+            return OpResult::PcSet;
         }
         if (connector == kConnectorSet) {
             const uint16_t variable = ReadWord();
             vars_->Set(variable, ReadValue());
-            return 1;
+            return OpResult::Next;
         }
-        if (connector == kConnectorEnd) return 1;
+        if (connector == kConnectorEnd) return OpResult::Next;
     }
 }

@@ -13,15 +13,12 @@
 #include <cstdio>
 #include <string>
 
-#include "game/CursorSet.h"
 #include "io/File.h"
-#include "game/GameApp.h"
-#include "game/GameWnd.h"
 #include "io/PackFile.h"
 #include "platform/Input.h"
 #include "platform/Types.h"
 #include "res/SoundOpText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "sound/BgmStream.h"
@@ -29,11 +26,11 @@
 #include "sound/DSoundMgr.h"
 #include "sound/MixerControl.h"
 #include "sound/MoviePlayer.h"
+#include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
 
 namespace {
 
-constexpr int kMusicChannel = 33;
 constexpr int kMixerMusicLine = 1;
 constexpr int kMixerCdLine = 2;
 // Channel states kept by the interpreter.
@@ -48,27 +45,6 @@ constexpr uint8_t kSourceCd = 4;
 // The cursor shown while the script waits for a sound; -2 hides it for a movie.
 constexpr int kWaitCursor = 1;
 constexpr int kHiddenCursor = -2;
-
-CSoundEffectMgr* SoundMgr() { return g_pGameWnd ? g_pGameWnd->GetSoundMgr() : nullptr; }
-CDSoundMgr* Channels() {
-    CSoundEffectMgr* mgr = SoundMgr();
-    return mgr ? mgr->GetDSoundMgr() : nullptr;
-}
-CCDAudio* Cd() { return g_pGameWnd ? g_pGameWnd->GetCd() : nullptr; }
-CMixerVolume* Mixer() { return g_pGameWnd ? g_pGameWnd->GetMixer() : nullptr; }
-CMoviePlayer* Movie() { return g_pGameWnd ? g_pGameWnd->GetMovie() : nullptr; }
-
-void SetMixerLine(int line, uint8_t level) {
-    if (CMixerVolume* mixer = Mixer()) mixer->SetLevel(line, level);
-}
-
-void ShowCursorOverride(int number) {
-    if (g_pGameWnd && g_pGameWnd->GetCursors()) g_pGameWnd->GetCursors()->SetOverride(number);
-}
-
-void ShowCursor(int number) {
-    if (g_pGameWnd && g_pGameWnd->GetCursors()) g_pGameWnd->GetCursors()->Show(number);
-}
 
 bool EndsWith(const std::string& name, const char* extension) {
     const size_t n = std::char_traits<char>::length(extension);
@@ -85,16 +61,22 @@ bool IsBareName(const std::string& name) {
 
 bool HasExtension(const std::string& name) { return name.find('.') != std::string::npos; }
 
+}  // namespace
+
+void CScriptVM::SetMixerLine(int line, uint8_t level) {
+    if (CMixerVolume* mixer = host_->Mixer()) mixer->SetLevel(line, level);
+}
+
 // Both mutes follow the music switch: the stream's and the CD line's.
-void ApplyMusicMutes() {
-    const uint8_t mute = theApp.bgmOn ? 0 : 1;
+void CScriptVM::ApplyMusicMutes() {
+    const uint8_t mute = Settings().bgmOn ? 0 : 1;
     if (CDSoundMgr* ds = Channels()) ds->MuteBgm(mute);
-    if (CMixerVolume* mixer = Mixer()) mixer->SetCdMute(mute);
+    if (CMixerVolume* mixer = host_->Mixer()) mixer->SetCdMute(mute);
 }
 
 // Starts the CD track at the music level, rising from silence over fadeMs.
-void PlayCdTrack(CCDAudio* cd, int track, bool loop, int fadeMs) {
-    SetMixerLine(kMixerCdLine, theApp.bgmLevel);
+void CScriptVM::PlayCdTrack(CCDAudio* cd, int track, bool loop, int fadeMs) {
+    SetMixerLine(kMixerCdLine, Settings().bgmLevel);
     cd->SetTrack(track, loop ? 1 : 0);
     if (fadeMs > 0) {
         cd->FadeIn(static_cast<uint32_t>(fadeMs));
@@ -103,11 +85,9 @@ void PlayCdTrack(CCDAudio* cd, int track, bool loop, int fadeMs) {
     cd->Play();
 }
 
-// Loads an entry of the pack into a sound channel; false when it was opened but
-// did not load (a missing entry is reported by the pack itself).
-bool LoadFromPack(CPackFile* pack, const std::string& name, int channel, bool* opened) {
+bool CScriptVM::LoadFromPack(CPackFile* pack, const std::string& name, int channel, bool* opened) {
     *opened = false;
-    CSoundEffectMgr* mgr = SoundMgr();
+    CSoundEffectMgr* mgr = host_->SoundMgr();
     if (!pack || !mgr) return false;
     CFile* file = pack->Open(name.c_str(), 0);
     if (!file) return false;
@@ -118,8 +98,6 @@ bool LoadFromPack(CPackFile* pack, const std::string& name, int channel, bool* o
     pack->Close();
     return loaded;
 }
-
-}  // namespace
 
 int CScriptVM::ParseFirstNumber(const char* text) {
     if (!text) return 0;
@@ -134,185 +112,187 @@ int CScriptVM::ParseFirstNumber(const char* text) {
 // Music
 
 void CScriptVM::CloseMusicEntry() {
-    if (bgmEntryOpen_ && g_pGameWnd && g_pGameWnd->wmscPack) g_pGameWnd->wmscPack->Close();
-    bgmEntryOpen_ = 0;
+    CPackFile* pack = host_->SoundPack(ScriptSoundPack::kMusic);
+    if (sound_.bgmEntryOpen && pack) pack->Close();
+    sound_.bgmEntryOpen = 0;
 }
 
 bool CScriptVM::LoadMusicEntry() {
     CDSoundMgr* ds = Channels();
-    CPackFile* pack = g_pGameWnd ? g_pGameWnd->wmscPack : nullptr;
-    CFile* file = pack ? pack->Open(bgmName_.c_str(), 0) : nullptr;
+    CPackFile* pack = host_->SoundPack(ScriptSoundPack::kMusic);
+    CFile* file = pack ? pack->Open(sound_.bgmName.c_str(), 0) : nullptr;
     const int64_t length = file ? pack->GetLength() : 0;
     // The stream opens its own descriptors by name; the open entry only says
     // that a piece is loaded.
-    if (!file || !ds || ds->LoadWave(file, static_cast<uint32_t>(std::max<int64_t>(length, 0)), kMusicChannel,
-                                     bgmName_.c_str()) == 0) {
-        ShowMessage(res::Sjis(res::sound::kMusicLoadFailed), plat::MB_OK);
+    if (!file || !ds ||
+        ds->LoadWave(file, static_cast<uint32_t>(std::max<int64_t>(length, 0)), sound_channel::kMusic,
+                     sound_.bgmName.c_str()) == 0) {
+        ShowMessage(plat::Sjis(res::sound::kMusicLoadFailed), plat::MB_OK);
         if (file) pack->Close();
-        SetChannelState(kMusicChannel, kStateIdle);
+        SetChannelState(sound_channel::kMusic, kStateIdle);
         return false;
     }
-    bgmEntryOpen_ = 1;
+    sound_.bgmEntryOpen = 1;
     return true;
 }
 
-int CScriptVM::OpML() {
-    bgmName_ = ReadName();
+OpResult CScriptVM::OpML() {
+    sound_.bgmName = ReadName();
     const uint8_t mode = ReadByte();
     const bool plays = mode == 0 || mode == 2;
     const bool loop = mode == 0;
     static constexpr uint8_t kStateOfMode[3] = {kStateLooping, kStateLoaded, kStateOnce};
-    SetChannelState(kMusicChannel, mode < 3 ? kStateOfMode[mode] : kStateIdle);
+    SetChannelState(sound_channel::kMusic, mode < 3 ? kStateOfMode[mode] : kStateIdle);
     CDSoundMgr* ds = Channels();
-    CCDAudio* cd = Cd();
+    CCDAudio* cd = host_->Cd();
 
-    if (bgmSource_ == kSourceStream && ds) {
-        ds->StopChannel(kMusicChannel, 0);
+    if (sound_.bgmSource == kSourceStream && ds) {
+        ds->StopChannel(sound_channel::kMusic, 0);
         CloseMusicEntry();
-        ds->FreeChannel(kMusicChannel);
+        ds->FreeChannel(sound_channel::kMusic);
     }
-    uint8_t source = IsStreamName(bgmName_) ? kSourceStream : kSourceOther;
-    if (!theApp.HasWaveMusicFolder()) source = kSourceCd;
-    if (bgmSource_ == kSourceCd && source != kSourceCd && cd && cd->IsPlaying()) cd->Close();
-    bgmSource_ = source;
+    uint8_t source = IsStreamName(sound_.bgmName) ? kSourceStream : kSourceOther;
+    if (!Settings().HasWaveMusicFolder()) source = kSourceCd;
+    if (sound_.bgmSource == kSourceCd && source != kSourceCd && cd && cd->IsPlaying()) cd->Close();
+    sound_.bgmSource = source;
 
     if (source == kSourceCd && cd) {
         ApplyMusicMutes();
-        if (plays) PlayCdTrack(cd, ParseFirstNumber(bgmName_.c_str()), loop, 0);
+        if (plays) PlayCdTrack(cd, ParseFirstNumber(sound_.bgmName.c_str()), loop, 0);
     } else if (source == kSourceStream && ds) {
         if (!LoadMusicEntry()) {
             EndOp();
-            return 1;
+            return OpResult::Next;
         }
         if (plays) {
-            bgmLoop_ = loop ? 1 : 0;
-            if (theApp.bgmOn) {
-                SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
-                ds->SetVolume(kMusicChannel, theApp.bgmLevel);
-                ds->Play(kMusicChannel, bgmLoop_, 0);
+            sound_.bgmLoop = loop ? 1 : 0;
+            if (Settings().bgmOn) {
+                SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
+                ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+                ds->Play(sound_channel::kMusic, sound_.bgmLoop, 0);
             }
         }
     }
-    if (plays) bgmPlaying_ = 1;
+    if (plays) sound_.bgmPlaying = 1;
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpMP() {
+OpResult CScriptVM::OpMP() {
     const uint8_t flag = ReadByte();
     const int fadeMs = ReadValue();
-    bgmLoop_ = flag == 0 ? 1 : 0;
+    sound_.bgmLoop = flag == 0 ? 1 : 0;
     CDSoundMgr* ds = Channels();
-    CCDAudio* cd = Cd();
-    if (bgmSource_ == kSourceCd && cd) {
+    CCDAudio* cd = host_->Cd();
+    if (sound_.bgmSource == kSourceCd && cd) {
         ApplyMusicMutes();
-        PlayCdTrack(cd, ParseFirstNumber(bgmName_.c_str()), bgmLoop_ != 0, fadeMs);
-    } else if (bgmSource_ == kSourceStream && ds) {
-        ds->MuteBgm(theApp.bgmOn ? 0 : 1);
+        PlayCdTrack(cd, ParseFirstNumber(sound_.bgmName.c_str()), sound_.bgmLoop != 0, fadeMs);
+    } else if (sound_.bgmSource == kSourceStream && ds) {
+        ds->MuteBgm(Settings().bgmOn ? 0 : 1);
         // Channel 33 itself never reports that it plays, so a piece already
         // playing is not stopped here; the stream starts only a newly loaded one.
-        if (bgmEntryOpen_) {
-            SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
-            ds->SetVolume(kMusicChannel, theApp.bgmLevel);
-            if (fadeMs > 0) ds->FadeIn(kMusicChannel, static_cast<uint32_t>(fadeMs));
-            ds->Play(kMusicChannel, bgmLoop_, 0);
+        if (sound_.bgmEntryOpen) {
+            SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
+            ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+            if (fadeMs > 0) ds->FadeIn(sound_channel::kMusic, static_cast<uint32_t>(fadeMs));
+            ds->Play(sound_channel::kMusic, sound_.bgmLoop, 0);
         }
     }
-    bgmPlaying_ = 1;
+    sound_.bgmPlaying = 1;
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpMF() {
+OpResult CScriptVM::OpMF() {
     const int ms = ReadValue();
     StartBgmFadeOut(ms);
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpMS() {
+OpResult CScriptVM::OpMS() {
     StartBgmFadeOut(0);
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
 void CScriptVM::StopCdBgm(int ms) {
-    CCDAudio* cd = Cd();
-    if (bgmSource_ != kSourceCd || !cd) return;
+    CCDAudio* cd = host_->Cd();
+    if (sound_.bgmSource != kSourceCd || !cd) return;
     if (ms <= 0) {
         cd->Close();
     } else {
         cd->FadeOut(static_cast<uint32_t>(ms));
     }
-    bgmPlaying_ = 0;
+    sound_.bgmPlaying = 0;
 }
 
 void CScriptVM::StartBgmFadeIn(int ms, bool loop, int track) {
-    bgmLoop_ = loop ? 1 : 0;
+    sound_.bgmLoop = loop ? 1 : 0;
     CDSoundMgr* ds = Channels();
-    CCDAudio* cd = Cd();
-    if (theApp.bgmOn) {
-        if (bgmSource_ == kSourceCd && cd) {
+    CCDAudio* cd = host_->Cd();
+    if (Settings().bgmOn) {
+        if (sound_.bgmSource == kSourceCd && cd) {
             PlayCdTrack(cd, track, loop, ms);
-        } else if (bgmSource_ == kSourceStream && ds && bgmEntryOpen_) {
+        } else if (sound_.bgmSource == kSourceStream && ds && sound_.bgmEntryOpen) {
             // Stopping channel 33 first would also close the piece just loaded;
             // the stream replaces (or cross-fades) the playing one itself.
-            SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
-            ds->SetVolume(kMusicChannel, theApp.bgmLevel);
-            if (ms > 0) ds->FadeIn(kMusicChannel, static_cast<uint32_t>(ms));
-            ds->Play(kMusicChannel, bgmLoop_, 0);
+            SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
+            ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+            if (ms > 0) ds->FadeIn(sound_channel::kMusic, static_cast<uint32_t>(ms));
+            ds->Play(sound_channel::kMusic, sound_.bgmLoop, 0);
         }
     }
-    bgmPlaying_ = 1;
+    sound_.bgmPlaying = 1;
 }
 
 void CScriptVM::StartBgmFadeOut(int ms) {
-    bgmPlaying_ = 0;
+    sound_.bgmPlaying = 0;
     CDSoundMgr* ds = Channels();
-    CCDAudio* cd = Cd();
-    if (bgmSource_ == kSourceCd && cd) {
+    CCDAudio* cd = host_->Cd();
+    if (sound_.bgmSource == kSourceCd && cd) {
         StopCdBgm(ms);
-    } else if (bgmSource_ == kSourceStream && ds) {
+    } else if (sound_.bgmSource == kSourceStream && ds) {
         if (ms <= 0) {
-            ds->StopChannel(kMusicChannel, 0);
+            ds->StopChannel(sound_channel::kMusic, 0);
         } else {
-            ds->FadeOut(kMusicChannel, static_cast<uint32_t>(ms));
+            ds->FadeOut(sound_channel::kMusic, static_cast<uint32_t>(ms));
         }
     }
 }
 
-int CScriptVM::OpDAE() {
+OpResult CScriptVM::OpDAE() {
     const int first = ReadValue();
     const int last = ReadValue();
-    if (CCDAudio* cd = Cd()) cd->SetTrackRange(first, last);
+    if (CCDAudio* cd = host_->Cd()) cd->SetTrackRange(first, last);
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpDAP() {
+OpResult CScriptVM::OpDAP() {
     const int track = ReadValue();
     const bool loop = ReadByte() != 0;
     const int fadeMs = ReadValue();
     CDSoundMgr* ds = Channels();
-    if (bgmSource_ == kSourceStream && ds) {
-        ds->StopChannel(kMusicChannel, 0);
-        ds->FreeChannel(kMusicChannel);
+    if (sound_.bgmSource == kSourceStream && ds) {
+        ds->StopChannel(sound_channel::kMusic, 0);
+        ds->FreeChannel(sound_channel::kMusic);
         CloseMusicEntry();
     }
-    bgmSource_ = kSourceCd;
-    if (CCDAudio* cd = Cd()) {
+    sound_.bgmSource = kSourceCd;
+    if (CCDAudio* cd = host_->Cd()) {
         ApplyMusicMutes();
         PlayCdTrack(cd, track, loop, fadeMs);
     }
-    bgmPlaying_ = 1;
+    sound_.bgmPlaying = 1;
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpDAS() {
+OpResult CScriptVM::OpDAS() {
     StopCdBgm(ReadValue());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
 // ---------------------------------------------------------------------------
@@ -323,70 +303,71 @@ void CScriptVM::LoadEffect(int channel) {
     if (!ds) return;
     ds->FreeChannel(channel);
     bool opened = false;
-    if (!LoadFromPack(g_pGameWnd->sePack, seNames_[channel], channel, &opened) && opened)
-        ShowMessage(res::Sjis(res::sound::kEffectLoadFailed), plat::MB_OK);
+    CPackFile* pack = host_->SoundPack(ScriptSoundPack::kEffects);
+    if (!LoadFromPack(pack, sound_.seNames[channel], channel, &opened) && opened)
+        ShowMessage(plat::Sjis(res::sound::kEffectLoadFailed), plat::MB_OK);
 }
 
-int CScriptVM::OpSER() {
+OpResult CScriptVM::OpSER() {
     const std::string name = ReadName();
-    const int channel = ReadValue() % kEffectChannelCount;
+    const int channel = ReadValue() % sound_channel::kEffectCount;
     if (channel >= 0) {
-        seNames_[channel] = name;
+        sound_.seNames[channel] = name;
         SetChannelState(channel, kStateLoaded);
         LoadEffect(channel);
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpSEP() {
+OpResult CScriptVM::OpSEP() {
     const int selector = ReadValue();
     const int fadeMs = ReadValue();
     if (selector < 0 || selector > 95) {
         EndOp();
-        return 1;
+        return OpResult::Next;
     }
-    const int channel = selector % kEffectChannelCount;
+    const int channel = selector % sound_channel::kEffectCount;
     const bool awaited = selector < 32;
     const uint8_t loop = selector >= 64 ? 1 : 0;
     SetChannelState(channel, loop ? kStateLooping : kStateOnce);
     CDSoundMgr* ds = Channels();
     if (!ds) {
         EndOp();
-        return 1;
+        return OpResult::Next;
     }
     ds->SetLoopFlag(channel, loop);
-    ds->MuteEffects(theApp.seOn ? 0 : 1);
+    ds->MuteEffects(Settings().seOn ? 0 : 1);
     if (awaited && (IsSkipping(false) || IsReadSkipActive(false))) {
         EndOp();
-        return 1;
+        return OpResult::Next;
     }
-    ds->SetVolume(channel, theApp.seLevel);
+    ds->SetVolume(channel, Settings().seLevel);
     if (fadeMs > 0) ds->FadeIn(channel, static_cast<uint32_t>(fadeMs));
     ds->Play(channel, loop, awaited ? 1 : 0);
-    awaitedSeChannel_ = -1;
+    sound_.awaitedSeChannel = -1;
     if (awaited) {
         // The main window's update ends the instruction once the channel is silent.
-        awaitedSeChannel_ = static_cast<int8_t>(channel);
-        ShowCursorOverride(kWaitCursor);
-        return 1;
+        sound_.awaitedSeChannel = static_cast<int8_t>(channel);
+        host_->SetCursorOverride(kWaitCursor);
+        return OpResult::Next;
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpSED() {
-    const int channel = ReadValue() % kEffectChannelCount;
+OpResult CScriptVM::OpSED() {
+    const int channel = ReadValue() % sound_channel::kEffectCount;
     if (channel >= 0) {
         if (CDSoundMgr* ds = Channels()) ds->FreeChannel(channel);
         SetChannelState(channel, kStateIdle);
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpSES() {
-    const int channel = ReadValue() % kEffectChannelCount;
+OpResult CScriptVM::OpSES() {
+    const int channel = ReadValue() % sound_channel::kEffectCount;
     const int ms = ReadValue();
     CDSoundMgr* ds = Channels();
     if (channel >= 0 && ds) {
@@ -397,7 +378,7 @@ int CScriptVM::OpSES() {
         }
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
 // ---------------------------------------------------------------------------
@@ -405,38 +386,39 @@ int CScriptVM::OpSES() {
 
 bool CScriptVM::LoadVoice(const char* name) {
     CDSoundMgr* ds = Channels();
-    if (voiceState_ != 0) {
-        if (ds) ds->StopChannel(kVoiceChannel, 0);
-        voiceState_ = 0;
-        SetChannelState(kVoiceChannel, kStateIdle);
+    if (sound_.voiceState != 0) {
+        if (ds) ds->StopChannel(sound_channel::kVoice, 0);
+        sound_.voiceState = 0;
+        SetChannelState(sound_channel::kVoice, kStateIdle);
     }
-    if (ds) ds->FreeChannel(kVoiceChannel);
-    voiceName_.clear();
-    CSoundEffectMgr* mgr = SoundMgr();
+    if (ds) ds->FreeChannel(sound_channel::kVoice);
+    sound_.voiceName.clear();
+    CSoundEffectMgr* mgr = host_->SoundMgr();
     // Without a usable device there is nothing to load, which is not an error.
     if (!mgr || mgr->GetStatus() == CSoundEffectMgr::kStatusNoDevice) return true;
-    if (!ds || !theApp.voiceAvailable) return false;
-    const std::string wanted = std::string(name ? name : "").substr(0, kVoiceNameMax);
+    if (!ds || !Settings().voiceAvailable) return false;
+    const std::string wanted = std::string(name ? name : "").substr(0, SoundOpState::kVoiceNameMax);
     bool opened = false;
-    if (!LoadFromPack(g_pGameWnd->voicePack, wanted, kVoiceChannel, &opened)) return false;
-    voiceName_ = wanted;
+    if (!LoadFromPack(host_->SoundPack(ScriptSoundPack::kVoice), wanted, sound_channel::kVoice, &opened))
+        return false;
+    sound_.voiceName = wanted;
     return true;
 }
 
 bool CScriptVM::StartVoice(bool notAwaited, bool honourCtrl) {
     CDSoundMgr* ds = Channels();
-    if (voiceState_ != 0) {
-        if (ds) ds->StopChannel(kVoiceChannel, 0);
-        voiceState_ = 0;
-        SetChannelState(kVoiceChannel, kStateIdle);
+    if (sound_.voiceState != 0) {
+        if (ds) ds->StopChannel(sound_channel::kVoice, 0);
+        sound_.voiceState = 0;
+        SetChannelState(sound_channel::kVoice, kStateIdle);
     }
-    if (!theApp.voiceOn || IsSkipping(false) || IsReadSkipActive(false) || !ds) return false;
+    if (!Settings().voiceOn || IsSkipping(false) || IsReadSkipActive(false) || !ds) return false;
     if (honourCtrl && (plat::GetKeyState(plat::VK_CONTROL) & 0x8000) != 0) return false;
-    ds->SetVolume(kVoiceChannel, theApp.voiceLevel);
-    ds->Play(kVoiceChannel, 0, 0);
-    ShowCursorOverride(kWaitCursor);
-    voiceState_ = notAwaited ? 1 : 2;
-    SetChannelState(kVoiceChannel, notAwaited ? kStateLooping : kStateOnce);
+    ds->SetVolume(sound_channel::kVoice, Settings().voiceLevel);
+    ds->Play(sound_channel::kVoice, 0, 0);
+    host_->SetCursorOverride(kWaitCursor);
+    sound_.voiceState = notAwaited ? 1 : 2;
+    SetChannelState(sound_channel::kVoice, notAwaited ? kStateLooping : kStateOnce);
     return true;
 }
 
@@ -448,54 +430,55 @@ bool CScriptVM::PlayVoice(bool notAwaited) {
 void CScriptVM::StopVoice(int ms) {
     CDSoundMgr* ds = Channels();
     if (ms > 0) {
-        if (ds) ds->FadeOut(kVoiceChannel, static_cast<uint32_t>(ms));
+        if (ds) ds->FadeOut(sound_channel::kVoice, static_cast<uint32_t>(ms));
         return;
     }
     if (ds) {
-        ds->StopChannel(kVoiceChannel, 0);
-        ds->FreeChannel(kVoiceChannel);
+        ds->StopChannel(sound_channel::kVoice, 0);
+        ds->FreeChannel(sound_channel::kVoice);
     }
-    voiceState_ = 0;
+    sound_.voiceState = 0;
 }
 
 bool CScriptVM::IsSameVoice() const {
-    return voiceName_.empty() || keptVoiceName_.empty() || voiceName_ == keptVoiceName_;
+    return sound_.voiceName.empty() || sound_.keptVoiceName.empty() ||
+           sound_.voiceName == sound_.keptVoiceName;
 }
 
-int CScriptVM::OpPCML() {
+OpResult CScriptVM::OpPCML() {
     const std::string name = ReadName();
     LoadVoice(name.c_str());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpPCMON() {
+OpResult CScriptVM::OpPCMON() {
     const bool notAwaited = ReadByte() == 1;
     // An awaited voice stays in progress until the main window's update sees
     // channel 32 silent; a voice that did not start ends the instruction at once.
     if (!StartVoice(notAwaited, true) || notAwaited) EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpPCMS() {
+OpResult CScriptVM::OpPCMS() {
     StopVoice(ReadValue());
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpPCMEND() {
-    if (voiceState_ != 0) {
-        voiceState_ = 2;
-        return 1;
+OpResult CScriptVM::OpPCMEND() {
+    if (sound_.voiceState != 0) {
+        sound_.voiceState = 2;
+        return OpResult::Next;
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpPCMCN() {
-    keptVoiceName_ = voiceName_;
+OpResult CScriptVM::OpPCMCN() {
+    sound_.keptVoiceName = sound_.voiceName;
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
 // ---------------------------------------------------------------------------
@@ -512,106 +495,107 @@ void CScriptVM::StorePosition(uint32_t position) {
     EndOp();
 }
 
-int CScriptVM::OpBGMGETPOS() {
+OpResult CScriptVM::OpBGMGETPOS() {
     uint32_t position = 0;
-    CCDAudio* cd = Cd();
+    CCDAudio* cd = host_->Cd();
     CDSoundMgr* ds = Channels();
-    if (bgmSource_ == kSourceCd && cd && cd->IsPlaying()) {
+    if (sound_.bgmSource == kSourceCd && cd && cd->IsPlaying()) {
         uint32_t ms = 0;
         if (cd->GetPositionMs(&ms)) position = ms;
-    } else if (bgmSource_ == kSourceStream && ds) {
+    } else if (sound_.bgmSource == kSourceStream && ds) {
         // Channel 33 keeps no buffers of its own: the stream knows where it is.
         const CBgmStream* stream = ds->GetBgmStream();
         if (stream && stream->IsPlaying()) position = stream->GetPositionMs();
     }
     StorePosition(position);
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpSEGETPOS() {
+OpResult CScriptVM::OpSEGETPOS() {
     const int channel = ReadValue();
     uint32_t position = 0;
     // Channels outside 0..41 answer "not playing", so their position is 0.
     if (CDSoundMgr* ds = Channels(); ds && ds->IsPlaying(channel)) position = ds->GetPositionMs(channel);
     StorePosition(position);
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpPCMGETPOS() {
+OpResult CScriptVM::OpPCMGETPOS() {
     uint32_t position = 0;
-    if (CDSoundMgr* ds = Channels(); ds && ds->IsPlaying(kVoiceChannel)) {
+    if (CDSoundMgr* ds = Channels(); ds && ds->IsPlaying(sound_channel::kVoice)) {
         // A voice that plays is never at 0: the script tests "it has started".
-        position = std::max<uint32_t>(ds->GetPositionMs(kVoiceChannel), 1);
+        position = std::max<uint32_t>(ds->GetPositionMs(sound_channel::kVoice), 1);
     }
     StorePosition(position);
-    return 1;
+    return OpResult::Next;
 }
 
 // ---------------------------------------------------------------------------
 // Levels and the output rate
 
-int CScriptVM::OpSETINSIDEVOL() {
+OpResult CScriptVM::OpSETINSIDEVOL() {
     const uint8_t category = ReadByte();
     const uint8_t percent = static_cast<uint8_t>(std::clamp(ReadValue(), 0, 100));
     CDSoundMgr* ds = Channels();
     switch (category) {
         case 0:
-            theApp.voicePercent = percent;
-            if (ds) ds->SetVolume(kVoiceChannel, theApp.voiceLevel);
+            Settings().voicePercent = percent;
+            if (ds) ds->SetVolume(sound_channel::kVoice, Settings().voiceLevel);
             break;
         case 1:
-            theApp.bgmPercent = percent;
-            if (bgmSource_ == kSourceStream) {
-                SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
-                if (ds) ds->SetVolume(kMusicChannel, theApp.bgmLevel);
-            } else if (bgmSource_ == kSourceCd) {
-                SetMixerLine(kMixerCdLine, theApp.bgmLevel);
+            Settings().bgmPercent = percent;
+            if (sound_.bgmSource == kSourceStream) {
+                SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
+                if (ds) ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+            } else if (sound_.bgmSource == kSourceCd) {
+                SetMixerLine(kMixerCdLine, Settings().bgmLevel);
             }
             break;
         case 2:
-            theApp.sePercent = percent;
+            Settings().sePercent = percent;
             if (ds)
-                for (int channel = 0; channel < kEffectChannelCount; ++channel) ds->SetVolume(channel, theApp.seLevel);
+                for (int channel = 0; channel < sound_channel::kEffectCount; ++channel)
+                    ds->SetVolume(channel, Settings().seLevel);
             break;
         default:
             break;
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
-int CScriptVM::OpSETSMPRATE() {
+OpResult CScriptVM::OpSETSMPRATE() {
     const int rate = ReadValue();
     CDSoundMgr* ds = Channels();
     if ((rate == 0 || rate == 1) && ds && rate != ds->GetRateIndex()) {
         ds->Release();
         ds->Init(nullptr, static_cast<uint8_t>(rate));
         ReloadSounds();
-        if (g_pGameWnd) g_pGameWnd->StartKeepAliveSound();
+        host_->StartKeepAliveSound();
     }
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
 void CScriptVM::ReloadSounds() {
     CDSoundMgr* ds = Channels();
-    for (int channel = 0; channel < kEffectChannelCount; ++channel) {
+    for (int channel = 0; channel < sound_channel::kEffectCount; ++channel) {
         const int state = GetChannelState(channel);
         if (state == kStateIdle || !ds) continue;
         LoadEffect(channel);
         if (state == kStateLooping) {
-            ds->SetVolume(channel, theApp.seLevel);
+            ds->SetVolume(channel, Settings().seLevel);
             ds->Play(channel, 1, 0);
         }
     }
     // The music comes back from what the last music instruction left: the name,
     // the source and the playing and loop bytes. A CD keeps playing as it was.
-    if (bgmSource_ == kSourceStream && bgmEntryOpen_ && ds) {
+    if (sound_.bgmSource == kSourceStream && sound_.bgmEntryOpen && ds) {
         CloseMusicEntry();
-        if (LoadMusicEntry() && bgmPlaying_ && theApp.bgmOn) {
-            SetMixerLine(kMixerMusicLine, theApp.bgmLevel);
-            ds->SetVolume(kMusicChannel, theApp.bgmLevel);
-            ds->Play(kMusicChannel, bgmLoop_, 0);
+        if (LoadMusicEntry() && sound_.bgmPlaying && Settings().bgmOn) {
+            SetMixerLine(kMixerMusicLine, Settings().bgmLevel);
+            ds->SetVolume(sound_channel::kMusic, Settings().bgmLevel);
+            ds->Play(sound_channel::kMusic, sound_.bgmLoop, 0);
         }
     }
     EndOp();
@@ -620,40 +604,40 @@ void CScriptVM::ReloadSounds() {
 // ---------------------------------------------------------------------------
 // Movies
 
-int CScriptVM::OpAVIP() {
+OpResult CScriptVM::OpAVIP() {
     const int x = ReadValue();
     const int y = ReadValue();
     const int width = ReadValue();
     const int height = ReadValue();
     const std::string name = ReadName();
-    std::string path = theApp.folder[1] + name;
+    std::string path = Settings().folder[1] + name;
     if (!HasExtension(name)) path += ".AVI";
-    CMoviePlayer* movie = Movie();
+    CMoviePlayer* movie = host_->Movie();
     // Without a way to play movies the game goes on as with movies switched off.
-    if (!theApp.movieEnabled || !movie || !movie->HasBackend()) {
+    if (!Settings().movieEnabled || !movie || !movie->HasBackend()) {
         EndOp();
-        return 1;
+        return OpResult::Next;
     }
     auto playFailed = [&] {
         char text[512];
-        std::snprintf(text, sizeof text, res::Sjis(res::sound::kMoviePlayFailed).c_str(), path.c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::sound::kMoviePlayFailed).c_str(), path.c_str());
         ShowMessage(text, plat::MB_OK);
         EndOp();
-        return 1;
+        return OpResult::Next;
     };
     if (!IsBareName(name)) return playFailed();
     movie->SetVideoPosition(x, y, width, height);
     if (!movie->Open(path.c_str())) {
-        ShowMessage(res::Sjis(res::sound::kMovieInitFailed), plat::MB_OK);
+        ShowMessage(plat::Sjis(res::sound::kMovieInitFailed), plat::MB_OK);
         EndOp();
-        return 1;
+        return OpResult::Next;
     }
     // Our window is never above the others, so there is nothing to lower here.
-    movie->SetVolume(theApp.bgmOn ? theApp.bgmLevel : 0);
-    if (movie->Play(g_pGameWnd, 0) && movie->IsRunning()) {
+    movie->SetVolume(Settings().bgmOn ? Settings().bgmLevel : 0);
+    if (host_->PlayMovie(*movie) && movie->IsRunning()) {
         // The main window ends the instruction on the movie's end event.
-        ShowCursor(kHiddenCursor);
-        return 1;
+        host_->ShowCursor(kHiddenCursor);
+        return OpResult::Next;
     }
     return playFailed();
 }

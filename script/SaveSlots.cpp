@@ -9,13 +9,12 @@
 #include <ctime>
 #include <new>
 
-#include "io/File.h"
-#include "game/GameWnd.h"
-#include "io/SystemDataFile.h"
 #include "graphics/VramManager.h"
+#include "io/File.h"
+#include "io/SystemDataFile.h"
 #include "platform/Types.h"
 #include "res/SaveStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "script/StoreIo.h"
@@ -29,17 +28,8 @@ bool InSaveRange(int slot) {
     return slot >= 0 && slot < kSlotCount;
 }
 
-// Reads exactly `size` bytes at `offset` of the save file.
-bool ReadSaveFile(uint64_t offset, void* buffer, uint64_t size) {
-    if (!theSystemData.IsOpen() || size > UINT32_MAX) return false;
-    CFile file(theSystemData.GetHandle());
-    if (file.Seek(static_cast<int64_t>(offset), CFile::begin) != static_cast<int64_t>(offset)) return false;
-    return size == 0 || file.Read(buffer, static_cast<uint32_t>(size)) == size;
-}
-
-// The offset of slot's record when its first `bytes` bytes lie in the file, else 0.
-uint32_t SlotRecordOffset(int slot, int64_t bytes) {
-    return InSaveRange(slot) ? theSystemData.GetRecordOffset(slot, static_cast<uint64_t>(bytes)) : 0;
+uint32_t RecordOffset(const CSystemDataFile& saveFile, int slot, int64_t bytes) {
+    return InSaveRange(slot) ? saveFile.GetRecordOffset(slot, static_cast<uint64_t>(bytes)) : 0;
 }
 
 void Terminate(GameInfo& info) {
@@ -67,35 +57,6 @@ SYSTEMTIME GetTime(const uint8_t* p) {
     return SYSTEMTIME{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
 }
 
-// Record first, directory entry after: a failure on the way leaves the directory
-// pointing where it did.
-bool WriteSlotRecord(int slot, int thumbnailSource, const CGameFlags& flags, const CVarArray& variables,
-                     const GameInfo& info) {
-    const int64_t recordBytes = RecordBytes(flags.GetCount(), variables.GetCount());
-    const uint32_t offset = theSystemData.GetPlacementOffset(slot, uint64_t(recordBytes));
-    if (offset == 0) return false;
-    CFile file(theSystemData.GetHandle());
-    if (file.Seek(offset, CFile::begin) != int64_t(offset)) return false;
-
-    uint8_t time[kTimeBytes];
-    PutTime(time, GetLocalTime());
-    if (!file.Write(time, sizeof time)) return false;
-    std::vector<uint8_t> thumbnail;
-    CVramManager* vram = g_pGameWnd ? g_pGameWnd->GetVram() : nullptr;
-    if (CaptureSaveThumbnail(thumbnail, vram, thumbnailSource)) {
-        if (!file.Write(thumbnail.data(), uint32_t(thumbnail.size()))) return false;
-    } else if (file.Seek(kThumbnailBytes, CFile::current) < 0) {
-        return false;
-    }
-    if (!file.Write(&info, sizeof info)) return false;
-    // A store without flags keeps one byte in memory; the record holds none.
-    if (flags.GetCount() > 0 && !flags.WriteAll(file)) return false;
-    if (!variables.WriteAll(file)) return false;
-    const uint8_t trailing[kTrailingBytes] = {};
-    if (!file.Write(trailing, sizeof trailing) || !file.Flush()) return false;
-    return theSystemData.SetRecordOffset(slot, offset);
-}
-
 }  // namespace
 
 SYSTEMTIME GetLocalTime() {
@@ -109,8 +70,17 @@ SYSTEMTIME GetLocalTime() {
                       uint16_t(local.tm_sec),         uint16_t(now.tv_usec / 1000)};
 }
 
-bool IsSaveSlotUsed(int slot) {
-    return SlotRecordOffset(slot, kTimeBytes) != 0;
+bool IsSaveSlotUsed(const CSystemDataFile& saveFile, int slot) {
+    return RecordOffset(saveFile, slot, kTimeBytes) != 0;
+}
+
+CSystemDataFile::RecordSizes SaveRecordSizes(CScriptVM& vm) {
+    CSystemDataFile::RecordSizes sizes;
+    sizes.slot = uint64_t(RecordBytes(vm.Flags().GetCount(), vm.Variables().GetCount()));
+    // Before KIDFN the read flags' count is not known: their record is then taken to
+    // reach the next record.
+    if (vm.AreMessageFlagsLoaded()) sizes.readFlags = uint64_t(std::max(vm.ReadFlags().GetByteCount(), 0));
+    return sizes;
 }
 
 bool CaptureSaveThumbnail(std::vector<uint8_t>& block, CVramManager* vram, int32_t source) {
@@ -138,10 +108,54 @@ bool CaptureSaveThumbnail(std::vector<uint8_t>& block, CVramManager* vram, int32
 // ---------------------------------------------------------------------------
 // Saving and loading
 
+bool CScriptVM::ReadSaveFile(uint64_t offset, void* buffer, uint64_t size) const {
+    const CSystemDataFile& saveFile = SaveFile();
+    if (!saveFile.IsOpen() || size > UINT32_MAX) return false;
+    CFile file(saveFile.GetHandle());
+    if (file.Seek(static_cast<int64_t>(offset), CFile::begin) != static_cast<int64_t>(offset)) return false;
+    return size == 0 || file.Read(buffer, static_cast<uint32_t>(size)) == size;
+}
+
+uint32_t CScriptVM::SlotRecordOffset(int slot, int64_t bytes) const {
+    return RecordOffset(SaveFile(), slot, bytes);
+}
+
+// The new record goes where no record lies, is flushed, and only then is the
+// directory entry switched to it: killed at any moment, the slot holds its old
+// record or its new one, and no other record was touched.
+bool CScriptVM::WriteSlotRecord(int slot, int thumbnailSource) {
+    CSystemDataFile& saveFile = SaveFile();
+    const int64_t recordBytes = RecordBytes(flags_->GetCount(), vars_->GetCount());
+    const uint32_t offset = saveFile.GetPlacementOffset(slot, uint64_t(recordBytes), SaveRecordSizes(*this));
+    if (offset == 0) return false;
+    CFile file(saveFile.GetHandle());
+    if (file.Seek(offset, CFile::begin) != int64_t(offset)) return false;
+
+    uint8_t time[kTimeBytes];
+    PutTime(time, GetLocalTime());
+    if (!file.Write(time, sizeof time)) return false;
+    std::vector<uint8_t> thumbnail;
+    if (CaptureSaveThumbnail(thumbnail, Vram(), thumbnailSource)) {
+        if (!file.Write(thumbnail.data(), uint32_t(thumbnail.size()))) return false;
+    } else {
+        // No memory for the picture: zeros, not what an older record left at this place.
+        static const uint8_t kNoThumbnail[kThumbnailBytes] = {};
+        if (!file.Write(kNoThumbnail, sizeof kNoThumbnail)) return false;
+    }
+    const GameInfo& info = slots_.gameInfo;
+    if (!file.Write(&info, sizeof info)) return false;
+    // A store without flags keeps one byte in memory; the record holds none.
+    if (flags_->GetCount() > 0 && !flags_->WriteAll(file)) return false;
+    if (!vars_->WriteAll(file)) return false;
+    const uint8_t trailing[kTrailingBytes] = {};
+    if (!file.Write(trailing, sizeof trailing) || !file.Flush()) return false;
+    return saveFile.SetRecordOffset(slot, offset);
+}
+
 bool CScriptVM::SaveToSlot(int slot, int thumbnailSource) {
     if (!InSaveRange(slot)) return false;
-    if (!WriteSlotRecord(slot, thumbnailSource, *flags_, *vars_, gameInfo_)) {
-        ShowMessage(res::Sjis(res::kSaveFailed), plat::MB_ICONHAND);
+    if (!WriteSlotRecord(slot, thumbnailSource)) {
+        ShowMessage(plat::Sjis(res::kSaveFailed), plat::MB_ICONHAND);
         return false;
     }
     return true;
@@ -169,18 +183,18 @@ bool CScriptVM::ReadSlotData(int slot, SlotData& out) const {
 }
 
 bool CScriptVM::LoadFromSlot(int slot) {
-    if (!IsSaveSlotUsed(slot)) {
-        ShowMessage(res::Sjis(res::kSaveDataMissing), plat::MB_ICONHAND);
+    if (!IsSaveSlotUsed(SaveFile(), slot)) {
+        ShowMessage(plat::Sjis(res::kSaveDataMissing), plat::MB_ICONHAND);
         return false;
     }
-    skipClickRequest_ = 0;
+    click_.skipClickRequest = 0;
     SlotData data;
     // Everything is read and checked before anything of the running game changes.
     if (!ReadSlotData(slot, data)) {
-        ShowMessage(res::Sjis(res::kSaveLoadFailed), plat::MB_ICONHAND);
+        ShowMessage(plat::Sjis(res::kSaveLoadFailed), plat::MB_ICONHAND);
         return false;
     }
-    gameInfo_ = data.info;
+    slots_.gameInfo = data.info;
     for (int32_t i = 0; i < flags_->GetCount(); ++i)
         flags_->SetBit(i, (data.flagBytes[i >> 3] >> (i & 7)) & 1);
     for (int32_t i = 0; i < vars_->GetCount(); ++i) vars_->Set(i, data.variables[size_t(i)]);
@@ -190,7 +204,7 @@ bool CScriptVM::LoadFromSlot(int slot) {
 
 bool CScriptVM::LoadSlotAndRefresh(int slot) {
     if (!LoadFromSlot(slot)) return false;
-    if (CVramManager* vram = g_pGameWnd ? g_pGameWnd->GetVram() : nullptr) {
+    if (CVramManager* vram = Vram()) {
         vram->WndCloseTextAll();
         vram->WndCloseChoiceAll();
     }
@@ -203,7 +217,7 @@ bool CScriptVM::LoadSlotAndRefresh(int slot) {
 
 uint32_t CScriptVM::GetSlotSectionOffset(int slot, int section) const {
     if (slot < 0 || slot > CSystemDataFile::kExtraFlagEntry) return 0;
-    const uint64_t o = theSystemData.directory[slot].offset;
+    const uint64_t o = SaveFile().directory[slot].offset;
     if (o == 0) return 0;
     uint64_t at = 0;
     switch (section) {
@@ -293,7 +307,7 @@ void CScriptVM::StoreSlotUsage(int destFirst, int firstSlot, int count, int targ
         if (slot >= kSlotCount) break;
         const int64_t d = int64_t(destFirst) + k;
         if (d < INT32_MIN || d > INT32_MAX) continue;
-        const bool used = slot >= 0 && IsSaveSlotUsed(int(slot));
+        const bool used = slot >= 0 && IsSaveSlotUsed(SaveFile(), int(slot));
         if (target != 0) {
             vars_->Set(int32_t(d), used ? 1 : 0);
         } else {
@@ -303,16 +317,15 @@ void CScriptVM::StoreSlotUsage(int destFirst, int firstSlot, int count, int targ
 }
 
 void CScriptVM::ApplyStoredOptions() {
-    if (vars_->GetCount() <= 0 || !optionControls_) return;
+    if (vars_->GetCount() <= 0 || !slots_.optionControls) return;
     for (int page = 0; page < SystemBlock::kOptionPages; ++page) {
         for (int group = 0; group < SystemBlock::kOptionGroups; ++group) {
             for (int control = 0; control < SystemBlock::kOptionControls; ++control) {
                 OptionControlRef ref;
-                if (!optionControls_(page, group, control, ref)) continue;
-                const int32_t v =
-                    theSystemData.block.optionValues[(page * SystemBlock::kOptionGroups + group) *
-                                                         SystemBlock::kOptionControls +
-                                                     control];
+                if (!slots_.optionControls(page, group, control, ref)) continue;
+                const int32_t v = SaveFile().block.optionValues[(page * SystemBlock::kOptionGroups + group) *
+                                                                    SystemBlock::kOptionControls +
+                                                                control];
                 switch (ref.kind) {
                     case 0:  // the selected radio button stores its item number
                         if (v != -1) vars_->Set(ref.variable, v);
@@ -343,26 +356,26 @@ void CScriptVM::ApplyStoredOptions() {
 
 void CScriptVM::SetGameInfo(const GameInfo* info) {
     if (!info) return;
-    gameInfo_ = *info;
-    Terminate(gameInfo_);
+    slots_.gameInfo = *info;
+    Terminate(slots_.gameInfo);
 }
 
 void CScriptVM::GetGameInfo(GameInfo* out) const {
-    if (out) *out = gameInfo_;
+    if (out) *out = slots_.gameInfo;
 }
 
 void CScriptVM::SetGameInfoTitle(const char* text) {
-    CopyLine(gameInfo_.title, text);
+    CopyLine(slots_.gameInfo.title, text);
 }
 
 void CScriptVM::SetGameInfoExcerpt(const char* text) {
-    if (text) CopyLine(gameInfo_.excerpt, text);
+    if (text) CopyLine(slots_.gameInfo.excerpt, text);
 }
 
 bool CScriptVM::ReadSlotGameInfo(int slot, GameInfo* out) const {
     if (!out) return false;
     if (slot == -1) {
-        *out = gameInfo_;
+        *out = slots_.gameInfo;
         return true;
     }
     const uint32_t offset = SlotRecordOffset(slot, kGameInfoOffset + kGameInfoBytes);

@@ -10,14 +10,20 @@
 //   20952 + F + 4V   48     zero
 //
 // A record is read with the flag and variable counts of the running game; a
-// record whose counts differ has another size (see SaveToSlot for how that is
-// kept from reaching its neighbour).
+// record whose counts differ has another size. A save never rewrites a record in
+// place: the new one goes where no record lies and the directory entry moves to
+// it (CSystemDataFile::GetPlacementOffset).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "io/SystemDataFile.h"
+#include "script/GameInfo.h"
+
+class CScriptVM;
 class CVramManager;
 
 namespace save_record {
@@ -56,12 +62,35 @@ constexpr int64_t RecordBytes(int32_t flagCount, int32_t variableCount) {
 
 }  // namespace save_record
 
+// The sizes of the running game's records (its save slots and, once KIDFN loaded
+// them, its read flags), which every new record of the save file keeps clear of.
+CSystemDataFile::RecordSizes SaveRecordSizes(CScriptVM& vm);
+
 // Slot 0..59 has a record in the save file (its directory entry points at one
 // that begins inside the file).
-bool IsSaveSlotUsed(int slot);
+bool IsSaveSlotUsed(const CSystemDataFile& saveFile, int slot);
 
 // The 20776-byte thumbnail block of a save record: a zero-filled block is made
 // when `block` is empty, its bitmap header filled, and the 96x72 picture of
 // `source` (-1 the displayed screen, else a VRAM slot) drawn by `vram` into its
 // pixels; black without a VRAM manager. False only when memory runs out.
 bool CaptureSaveThumbnail(std::vector<uint8_t>& block, CVramManager* vram, int32_t source);
+
+// One control of the script's option pages, as far as a load needs it: kind 0
+// radio button, 1 check box, 2 slider.
+struct OptionControlRef {
+    uint8_t kind = 0;
+    uint16_t variable = 0;       // radio button, check box; a slider's value
+    uint16_t checkVariable = 0;  // a slider's check box
+    bool hasCheck = false;
+};
+// Answers the control defined at (page 0..4, group 0..5, control 0..23), false
+// when there is none there. The option pages of the script answer it.
+using OptionControlLookup = std::function<bool(int page, int group, int control, OptionControlRef& out)>;
+
+// What the save-slot instructions keep: the running game's GameInfo and the
+// lookup of the option-page controls a load applies the stored options to.
+struct SaveSlotState {
+    GameInfo gameInfo{};
+    OptionControlLookup optionControls;
+};

@@ -3,23 +3,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "game/CursorSet.h"
-#include "game/GameApp.h"
-#include "game/GameWnd.h"
 #include "io/PackFile.h"
-#include "graphics/VramManager.h"
 #include "platform/MessageBox.h"
-#include "platform/Types.h"
 #include "platform/WindowSystem.h"
-#include "platform/audio/AudioDevice.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
-#include "script/ChildProcess.h"
+#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
 
-namespace script_host {
 namespace {
 
 // The game's scenarios: entries of the "ISF" data kind.
@@ -48,116 +40,31 @@ private:
     std::unique_ptr<CPackFile> pack_;
 };
 
-CDSoundMgr* SoundChannels() {
-    if (!g_pGameWnd || !g_pGameWnd->GetSoundMgr()) return nullptr;
-    return g_pGameWnd->GetSoundMgr()->GetDSoundMgr();
-}
-
 }  // namespace
 
-std::unique_ptr<ScenarioSource> OpenScenarioArchive() {
-    const std::string& kind = theApp.kindName[kKindIsf];
-    auto pack = std::make_unique<CPackFile>(theApp.folder[0], kind.c_str(), "ISF");
+std::unique_ptr<ScenarioSource> CScriptHost::OpenScenarioArchive() {
+    GameAppSettings& settings = Settings();
+    const std::string& kind = settings.kindName[kKindIsf];
+    auto pack = std::make_unique<CPackFile>(settings.folder[0], kind.c_str(), "ISF");
     if (!pack->IsUsable()) {
         char text[256];
-        std::snprintf(text, sizeof text, res::Sjis(res::app::kPackUnusable).c_str(), kind.c_str());
+        std::snprintf(text, sizeof text, plat::Sjis(res::app::kPackUnusable).c_str(), kind.c_str());
         ShowMessage(text, plat::MB_OK);
         return nullptr;
     }
     return std::make_unique<PackScenarioSource>(std::move(pack));
 }
 
-std::string StartScenarioName() { return "START"; }
-
-void ShowMessage(const std::string& cp932Text, unsigned style) {
-    if (g_pGameWnd) {
-        g_pGameWnd->MessageBoxTitled(cp932Text.c_str(), style);
-    } else {
-        plat::MessageBox(cp932Text, theApp.title, style);
-    }
+void CScriptHost::ShowAppMessage(const std::string& cp932Text, unsigned style) {
+    plat::MessageBox(cp932Text, Settings().title, style);
 }
 
-void ShowAppMessage(const std::string& cp932Text, unsigned style) {
-    plat::MessageBox(cp932Text, theApp.title, style);
+CDSoundMgr* CScriptHost::SoundChannels() {
+    CSoundEffectMgr* mgr = SoundMgr();
+    return mgr ? mgr->GetDSoundMgr() : nullptr;
 }
 
-bool AnyScreenOpen() { return g_pGameWnd && g_pGameWnd->IsScreenActive(); }
-
-void NotifyScreensGameLoaded() {
-    // Integration point: CGameWnd::NotifyScreensGameLoaded (the screens learn that a
-    // game was loaded) once the main window offers it.
-}
-
-void StopMessageTyping() {
-    if (g_pGameWnd && g_pGameWnd->GetVram()) g_pGameWnd->GetVram()->WndStopTypingAll();
-}
-
-void RestoreDefaultCursor() {
-    if (g_pGameWnd && g_pGameWnd->GetCursors()) g_pGameWnd->GetCursors()->Restore();
-}
-
-void StopChannel(int channel) {
-    if (CDSoundMgr* channels = SoundChannels()) channels->StopChannel(channel, 0);
-}
-
-void StopAndFreeChannel(int channel) {
-    if (CDSoundMgr* channels = SoundChannels()) {
-        channels->StopChannel(channel, 1);
-        channels->FreeChannel(channel);
-    }
-}
-
-ChildParams CurrentChildParams() {
-    ChildParams params;
-    params.gameFolder = theApp.exeDir.Get();
-    params.x = theApp.windowX;
-    params.y = theApp.windowY;
-    params.fullScreen = theApp.fullScreen ? 1 : 0;
-    params.seOn = theApp.seOn ? 1 : 0;
-    params.seLevel = theApp.seLevel;
-    params.bgmOn = theApp.bgmOn ? 1 : 0;
-    params.bgmLevel = theApp.bgmLevel;
-    // The window system gives us no id a child could use; 0 says "no window".
-    params.windowId = 0;
-    return params;
-}
-
-void BeginChildProgram(bool fullScreen) {
-    // The game's sounds hold still while the child runs, every loaded sound kept.
-    if (CDSoundMgr* channels = SoundChannels()) {
-        if (plat::AudioDevice* device = channels->GetDevice()) device->SetPaused(true);
-    }
-    if (!g_pGameWnd) return;
-    // The mixer lines are our own output's, so the child cannot change them and
-    // there is nothing to remember here.
-    if (fullScreen) {
-        g_pGameWnd->modalUi = 1;
-    } else {
-        g_pGameWnd->ShowWindow(plat::SW_HIDE);
-    }
-}
-
-void EndChildProgram(bool fullScreen) {
-    // The sound device resumes at its rate with every loaded sound kept
-    // (releasing and re-creating it would lose them).
-    if (CDSoundMgr* channels = SoundChannels()) {
-        if (plat::AudioDevice* device = channels->GetDevice()) device->SetPaused(false);
-    }
-    if (!g_pGameWnd) return;
-    if (fullScreen) {
-        g_pGameWnd->modalUi = 0;
-        g_pGameWnd->SetDisplayMode(1, 1);
-    } else {
-        g_pGameWnd->SetDisplayMode(0, 1);
-    }
-    g_pGameWnd->ShowWindow(plat::SW_SHOW);
-    // No button of ours is held after the child: no capture is left behind.
-    plat::Window::ReleaseCapture();
-    g_pGameWnd->SetFocus();
-    g_pGameWnd->BringWindowToTop();
-}
-
-void PumpEvents() {
+void CScriptHost::PumpEvents() {
     plat::WindowSystem& system = plat::WindowSystem::Get();
     if (!system.HasBackend()) return;
     system.PumpBackend(true);
@@ -181,8 +88,17 @@ void PumpEvents() {
     }
 }
 
-void ReactivateMainWindow() {
-    if (g_pGameWnd) g_pGameWnd->SetFocus();
-}
+CNullScriptHost::CNullScriptHost()
+    : ownSettings_(std::make_unique<GameAppSettings>()),
+      ownSaveFile_(std::make_unique<CSystemDataFile>()),
+      settings_(*ownSettings_),
+      saveFile_(*ownSaveFile_) {}
 
-}  // namespace script_host
+CNullScriptHost::CNullScriptHost(GameAppSettings& settings, CSystemDataFile& saveFile)
+    : settings_(settings), saveFile_(saveFile) {}
+
+CNullScriptHost::~CNullScriptHost() = default;
+
+void CNullScriptHost::ShowMessage(const std::string& cp932Text, unsigned style) {
+    plat::MessageBox(cp932Text, settings_.title, style);
+}

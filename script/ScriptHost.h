@@ -1,51 +1,208 @@
-// What the interpreter asks of the rest of the game: the scenario archive, message
-// boxes, the screens, the message windows, the sound channels and the cursor.
-// Kept in one place so the interpreter itself runs, and is tested, with no main
-// window at all (g_pGameWnd null): there are then no screens to wait for, message
-// boxes go to the platform's own box, and the sound calls do nothing.
+// What the interpreter asks of the game around it: the settings and the save file,
+// the scenario archive, message boxes, the screens, the message and command
+// windows, the sound manager, CD, mixer and movie player, the VRAM, the cursors,
+// the main window's menu permission, held buttons and clickable areas, and the
+// steps around a child program. The interpreter receives one host when it is made;
+// the game's host works over the main window (game/ScriptHostImpl.h).
+//
+// CNullScriptHost answers as the game does with no main window at all: there are
+// no screens to wait for, message boxes go to the platform's own box, the
+// subsystem getters answer null and the window's fields are left alone. Tests and
+// tools run the interpreter with it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "io/GameAppSettings.h"
+#include "io/SystemDataFile.h"
+#include "platform/Types.h"
+
 class ScenarioSource;
-struct ChildParams;
+class CVramManager;
+class CSoundEffectMgr;
+class CDSoundMgr;
+class CCDAudio;
+class CMixerVolume;
+class CMoviePlayer;
+class CPackFile;
+class CSysScreenMgr;
+class CCmdWnd;
+class CCmdTextWnd;
 
-namespace script_host {
+// The clickable areas the script lays out (IH) and the arrow-key table between
+// them (IHK): 64 of each, numbered by the low six bits of the script's index.
+inline constexpr int kScriptClickAreaCount = 64;
 
-// The "ISF" data kind in folder setting 0; null when it cannot be used (the
-// reader has shown why).
-std::unique_ptr<ScenarioSource> OpenScenarioArchive();
-// The first scenario to run ("START" unless the settings name another).
-std::string StartScenarioName();
+struct ScriptClickArea {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    uint8_t conditionKind = 0;  // 0: enabled while flag `number` is set; else while variable `number` != 0
+    uint16_t number = 0;
+    uint8_t red = 0, green = 0, blue = 0;
+};
 
-// A message box captioned with the window title, or the platform's box when no
-// main window exists. The text is CP932.
-void ShowMessage(const std::string& cp932Text, unsigned style);
+struct ScriptAreaNav {
+    uint8_t up = 0, down = 0, left = 0, right = 0;
+    uint8_t upNext = 0, downNext = 0, leftNext = 0, rightNext = 0;
+};
 
-// The application's own message box (not captioned by the window).
-void ShowAppMessage(const std::string& cp932Text, unsigned style);
+// The packed data kinds the sound instructions read from.
+enum class ScriptSoundPack { kMusic, kEffects, kVoice };
 
-bool AnyScreenOpen();
-void NotifyScreensGameLoaded();
-// Every message window stops typing (a new scenario begins).
-void StopMessageTyping();
-void RestoreDefaultCursor();
+class CScriptHost {
+public:
+    virtual ~CScriptHost() = default;
 
-// Sound channels 0..41 of the channel manager; nothing when it is absent.
-void StopChannel(int channel);
-void StopAndFreeChannel(int channel);
+    // ---- settings and save file ----
+    virtual GameAppSettings& Settings() = 0;
+    virtual CSystemDataFile& SaveFile() = 0;
 
-// The child program's parameters from the settings and the main window.
-ChildParams CurrentChildParams();
-// Around a child program: the window steps aside (hidden, or modal in full
-// screen) and comes back afterwards with its display mode, mixer levels and sound
-// device restored; the sound device keeps every loaded sound.
-void BeginChildProgram(bool fullScreen);
-void EndChildProgram(bool fullScreen);
-// Dispatches the queued window events while the script waits for a child.
-void PumpEvents();
-// After a URL was handed to the desktop, the main window becomes active again.
-void ReactivateMainWindow();
+    // ---- scenarios and messages ----
+    // The "ISF" data kind in folder setting 0 of the settings; null when it cannot
+    // be used (a message has said why).
+    virtual std::unique_ptr<ScenarioSource> OpenScenarioArchive();
+    // A message box captioned with the window title (CP932 text).
+    virtual void ShowMessage(const std::string& cp932Text, unsigned style) = 0;
+    // The application's own message box, captioned with the game's title.
+    virtual void ShowAppMessage(const std::string& cp932Text, unsigned style);
 
-}  // namespace script_host
+    // ---- screens ----
+    virtual bool AnyScreenOpen() = 0;
+    // The screens learn that a game was started or loaded.
+    virtual void NotifyScreensGameLoaded() {}
+    virtual CSysScreenMgr* Screens() = 0;
+
+    // ---- the lower layers' objects; null when the game has none ----
+    virtual CVramManager* Vram() = 0;
+    virtual CSoundEffectMgr* SoundMgr() = 0;
+    virtual CCDAudio* Cd() = 0;
+    virtual CMixerVolume* Mixer() = 0;
+    virtual CMoviePlayer* Movie() = 0;
+    virtual CPackFile* SoundPack(ScriptSoundPack which) = 0;
+    // The command window and text command windows 0..4.
+    virtual CCmdWnd* CommandWindow() = 0;
+    virtual CCmdTextWnd* TextCommandWindow(int index) = 0;
+    // The sound manager's channel manager, or null.
+    CDSoundMgr* SoundChannels();
+
+    // ---- cursors ----
+    virtual void LoadCursorFile(int slot, const char* file) = 0;
+    virtual void SelectCursor(int number) = 0;
+    virtual void SetCursorOverride(int number) = 0;
+    virtual void ShowCursor(int number) = 0;
+    virtual void RestoreCursor() = 0;
+    // The cursor slot shown now; 0 without cursors.
+    virtual int ShownCursorSlot() = 0;
+    // Keeps the cursor clip (null: none) so a change of display mode can put it back.
+    virtual void StoreCursorClip(const plat::RECT* screenRect) = 0;
+
+    // ---- the main window ----
+    // The window exists and is not closing.
+    virtual bool IsWindowOpen() = 0;
+    // One update of the window's per-pass work (fades, sounds) while the script waits.
+    virtual void UpdateWindow(uint32_t now) = 0;
+    virtual void RepaintScreen() = 0;
+    virtual bool MessageWindowsHidden() = 0;
+    virtual bool LeftButtonHeld() = 0;
+    // A click wait ended: the right-click menu and saving wait for the script's leave.
+    virtual void WithdrawMenuAndSave() = 0;
+    // GO with music: the window holds the right-click menu back and ends the
+    // instruction when the music has stopped. False when there is no window to wait.
+    virtual bool BeginMusicFadeOutWait() = 0;
+    virtual void StartKeepAliveSound() = 0;
+    // Starts the opened movie in the window; non-zero when it plays.
+    virtual uint8_t PlayMovie(CMoviePlayer& movie) = 0;
+
+    // ---- clickable areas and hit map ----
+    virtual void SetClickArea(int index, const ScriptClickArea& area) = 0;
+    virtual void SetAreaNav(int index, const ScriptAreaNav& nav) = 0;
+    virtual void SetNavDefault(int32_t value) = 0;
+    virtual void StartAreaClickWait() = 0;
+    virtual void StopAreaClickWait() = 0;
+    virtual void PollAreaInput(int32_t areaVariable, int32_t stateVariable, int32_t count, bool cancelAllowed,
+                               bool useRecorded) = 0;
+    // True while the started hover runs (the window then ends the instruction).
+    virtual bool StartAreaHover(int32_t areaVariable, int32_t stateVariable, int32_t count, bool rightAnswers,
+                                bool useRecorded) = 0;
+    // False when the hit map could not be loaded.
+    virtual bool LoadHitMap(const char* name, int32_t x, int32_t y) = 0;
+    virtual void ClearHitMap() = 0;
+    virtual void PaintHitMap(const int32_t values[9]) = 0;
+
+    // ---- child programs ----
+    // Around a child program: the window steps aside (hidden, or modal in full
+    // screen) and comes back afterwards with its display mode restored; the sound
+    // device holds still with every loaded sound kept.
+    virtual void BeginChildProgram(bool fullScreen) = 0;
+    virtual void EndChildProgram(bool fullScreen) = 0;
+    // Dispatches the queued window events while the script waits for a child; a
+    // close or quit is held until the child has ended.
+    virtual void PumpEvents();
+    // After a URL was handed to the desktop, the main window becomes active again.
+    virtual void ReactivateMainWindow() = 0;
+};
+
+// The host of an interpreter with no main window. Made without arguments it keeps
+// settings and a (closed) save file of its own; tests and tools may hand in the
+// ones to use instead.
+class CNullScriptHost : public CScriptHost {
+public:
+    CNullScriptHost();
+    CNullScriptHost(GameAppSettings& settings, CSystemDataFile& saveFile);
+    ~CNullScriptHost() override;
+
+    GameAppSettings& Settings() override { return settings_; }
+    CSystemDataFile& SaveFile() override { return saveFile_; }
+    void ShowMessage(const std::string& cp932Text, unsigned style) override;
+    bool AnyScreenOpen() override { return false; }
+    CSysScreenMgr* Screens() override { return nullptr; }
+    CVramManager* Vram() override { return vram_; }
+    CSoundEffectMgr* SoundMgr() override { return nullptr; }
+    CCDAudio* Cd() override { return nullptr; }
+    CMixerVolume* Mixer() override { return nullptr; }
+    CMoviePlayer* Movie() override { return nullptr; }
+    CPackFile* SoundPack(ScriptSoundPack) override { return nullptr; }
+    CCmdWnd* CommandWindow() override { return nullptr; }
+    CCmdTextWnd* TextCommandWindow(int) override { return nullptr; }
+    void LoadCursorFile(int, const char*) override {}
+    void SelectCursor(int) override {}
+    void SetCursorOverride(int) override {}
+    void ShowCursor(int) override {}
+    void RestoreCursor() override {}
+    int ShownCursorSlot() override { return 0; }
+    void StoreCursorClip(const plat::RECT*) override {}
+    bool IsWindowOpen() override { return false; }
+    void UpdateWindow(uint32_t) override {}
+    void RepaintScreen() override {}
+    bool MessageWindowsHidden() override { return false; }
+    bool LeftButtonHeld() override { return false; }
+    void WithdrawMenuAndSave() override {}
+    bool BeginMusicFadeOutWait() override { return false; }
+    void StartKeepAliveSound() override {}
+    uint8_t PlayMovie(CMoviePlayer&) override { return 0; }
+    void SetClickArea(int, const ScriptClickArea&) override {}
+    void SetAreaNav(int, const ScriptAreaNav&) override {}
+    void SetNavDefault(int32_t) override {}
+    void StartAreaClickWait() override {}
+    void StopAreaClickWait() override {}
+    void PollAreaInput(int32_t, int32_t, int32_t, bool, bool) override {}
+    bool StartAreaHover(int32_t, int32_t, int32_t, bool, bool) override { return false; }
+    bool LoadHitMap(const char*, int32_t, int32_t) override { return true; }
+    void ClearHitMap() override {}
+    void PaintHitMap(const int32_t[9]) override {}
+    void BeginChildProgram(bool) override {}
+    void EndChildProgram(bool) override {}
+    void ReactivateMainWindow() override {}
+
+    // A VRAM for the graphics and message-window instructions (null: none), so a
+    // test or tool can watch what they draw without a window.
+    void SetVram(CVramManager* vram) { vram_ = vram; }
+
+private:
+    std::unique_ptr<GameAppSettings> ownSettings_;
+    std::unique_ptr<CSystemDataFile> ownSaveFile_;
+    GameAppSettings& settings_;
+    CSystemDataFile& saveFile_;
+    CVramManager* vram_ = nullptr;
+};

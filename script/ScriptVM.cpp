@@ -5,15 +5,19 @@
 #include <cstring>
 #include <strings.h>
 
+#include "graphics/VramManager.h"
 #include "platform/Clock.h"
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
+#include "script/OpcodeTable.h"
+#include "script/OpcodeText.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptHost.h"
 #include "script/VarArray.h"
+#include "sound/DSoundMgr.h"
 
 namespace {
 
@@ -42,17 +46,29 @@ bool MemoryScenarioSource::Read(const std::string& name, std::vector<uint8_t>& b
     return true;
 }
 
-CScriptVM::CScriptVM() : CScriptVM(script_host::OpenScenarioArchive()) {}
+CScriptVM::CScriptVM(CScriptHost& host) : CScriptVM(nullptr, &host, nullptr, true) {}
+
+CScriptVM::CScriptVM(CScriptHost& host, std::unique_ptr<ScenarioSource> source)
+    : CScriptVM(nullptr, &host, std::move(source), false) {}
+
+CScriptVM::CScriptVM(std::unique_ptr<CScriptHost> host)
+    : CScriptVM(std::move(host), nullptr, nullptr, true) {}
 
 CScriptVM::CScriptVM(std::unique_ptr<ScenarioSource> source)
-    : source_(std::move(source)),
+    : CScriptVM(std::make_unique<CNullScriptHost>(), nullptr, std::move(source), false) {}
+
+CScriptVM::CScriptVM(std::unique_ptr<CScriptHost> owned, CScriptHost* borrowed,
+                     std::unique_ptr<ScenarioSource> source, bool openArchive)
+    : ownedHost_(std::move(owned)),
+      host_(ownedHost_ ? ownedHost_.get() : borrowed),
+      source_(std::move(source)),
       code_(0x40000, 0),
       gosub_(kGosubDepthMax, 0),
       vars_(std::make_unique<CVarArray>()),
       flags_(std::make_unique<CGameFlags>()),
       readFlags_(std::make_unique<CGameFlags>()),
       readBlocks_(std::make_unique<CBitFlags>()) {
-    startScenario_ = script_host::StartScenarioName();
+    if (openArchive) source_ = host_->OpenScenarioArchive();
     // Without a usable archive nothing can run; the archive has said why.
     if (!source_) stopFlag_ = 1;
 }
@@ -75,7 +91,7 @@ int CScriptVM::LoadScenario(const char* name) {
 int CScriptVM::LoadScenarioBytes(const char* name, std::vector<uint8_t> file) {
     using namespace scenario;
     endReached_ = 0;
-    const std::string& cannotRun = res::Sjis(res::kScenarioCannotRun);
+    const std::string& cannotRun = plat::Sjis(res::kScenarioCannotRun);
     const size_t size = file.size();
     if (size < kMinimumFileSize || std::memcmp(file.data(), kMagic, kMagicSize) != 0) {
         Fatal(cannotRun, plat::MB_ICONHAND);
@@ -85,7 +101,7 @@ int CScriptVM::LoadScenarioBytes(const char* name, std::vector<uint8_t> file) {
     const uint16_t kind = static_cast<uint16_t>((file[13] << 8) | file[14]);
     const uint8_t scrambleType = file[15];
     if (kind == kKindDebug) {
-        Fatal(res::Sjis(res::kScenarioDebugKind), plat::MB_ICONHAND);
+        Fatal(plat::Sjis(res::kScenarioDebugKind), plat::MB_ICONHAND);
         return 0;
     }
     if (kind != kKindPlayable || scrambleType != kScrambleByte) {
@@ -123,7 +139,8 @@ int CScriptVM::LoadScenarioBytes(const char* name, std::vector<uint8_t> file) {
     instrStart_ = instrEnd_ = instrLength_ = 0;
     pcSet_ = 1;
     scenarioName_ = std::string(name ? name : "").substr(0, kScenarioNameMax);
-    script_host::StopMessageTyping();
+    // Every message window stops typing: a new scenario begins.
+    if (CVramManager* vram = Vram()) vram->WndStopTypingAll();
     return 1;
 }
 
@@ -140,7 +157,7 @@ int CScriptVM::ContinueOp(uint32_t now) {
         case kWaitStartPending:
             LoadScenario(startScenario_.c_str());
             waitState_ = kWaitIdle;
-            script_host::NotifyScreensGameLoaded();
+            host_->NotifyScreensGameLoaded();
             return 1;
         case kWaitClick:
         case kWaitVoice:
@@ -177,13 +194,14 @@ int CScriptVM::Step() {
         length = ((length & 0x7F) << 8) | ByteAt(pc_ + 2);
         headerLength = 3;
     }
+    if (opcode::g_traceOps) opcode::TraceInstruction(scenarioName_, instrStart_, code_.data(), code_.size());
     if (op == 0x00) {  // ED
         endReached_ = 1;
         return 0;
     }
     // A length shorter than its own header would never move the script on.
     if (length < headerLength) {
-        Fatal(res::Sjis(res::kScenarioCannotRun), plat::MB_ICONHAND);
+        Fatal(plat::Sjis(res::kScenarioCannotRun), plat::MB_ICONHAND);
         return 0;
     }
     instrLength_ = length;
@@ -191,13 +209,13 @@ int CScriptVM::Step() {
     pc_ = instrStart_ + headerLength;
     pcSet_ = 0;
 
-    int result = 1;
+    OpResult result = OpResult::Next;
     if (Handler handler = HandlerTable()[op]) {
         result = (this->*handler)();
     } else {
         EndOp();
     }
-    if (result != 0 && !pcSet_) pc_ = instrStart_ + instrLength_;
+    if (result == OpResult::Next && !pcSet_) pc_ = instrStart_ + instrLength_;
     return 1;
 }
 
@@ -212,7 +230,7 @@ bool CScriptVM::JumpToOffset(uint32_t offset) {
 
 void CScriptVM::JumpToLabel(uint32_t label) {
     if (label >= labels_.size()) {
-        Fatal(res::Sjis(res::kScenarioCannotRun), plat::MB_ICONHAND);
+        Fatal(plat::Sjis(res::kScenarioCannotRun), plat::MB_ICONHAND);
         return;
     }
     pc_ = labels_[label];
@@ -225,7 +243,7 @@ void CScriptVM::ResetCallStacks() {
 
 bool CScriptVM::PushGosub(uint32_t returnOffset) {
     if (gosubDepth_ >= kGosubDepthMax) {
-        Fatal(res::Sjis(res::kScriptStackOverflow), plat::MB_OK);
+        Fatal(plat::Sjis(res::kScriptStackOverflow), plat::MB_OK);
         return false;
     }
     gosub_[gosubDepth_++] = returnOffset;
@@ -234,7 +252,7 @@ bool CScriptVM::PushGosub(uint32_t returnOffset) {
 
 bool CScriptVM::PushSubScenario(uint32_t resume) {
     if (subDepth_ >= kSubScenarioDepthMax) {
-        Fatal(res::Sjis(res::kScriptStackOverflow), plat::MB_OK);
+        Fatal(plat::Sjis(res::kScriptStackOverflow), plat::MB_OK);
         return false;
     }
     subStack_[subDepth_].name = scenarioName_;
@@ -254,17 +272,21 @@ void CScriptVM::SetPendingSubScenario(const char* name) {
 }
 
 int CScriptVM::RestartScenario(const char* name) {
-    if (voiceState_ != 0) {
-        script_host::StopAndFreeChannel(kVoiceChannel);
-        voiceState_ = 0;
-        channelState_[kVoiceChannel] = 0;
+    CDSoundMgr* channels = Channels();
+    if (sound_.voiceState != 0) {
+        if (channels) {
+            channels->StopChannel(sound_channel::kVoice, 1);
+            channels->FreeChannel(sound_channel::kVoice);
+        }
+        sound_.voiceState = 0;
+        sound_.channelState[sound_channel::kVoice] = 0;
     }
-    if (awaitedSeChannel_ >= 0) {
-        script_host::StopChannel(awaitedSeChannel_);
-        SetChannelState(awaitedSeChannel_, 0);
-        awaitedSeChannel_ = -1;
+    if (sound_.awaitedSeChannel >= 0) {
+        if (channels) channels->StopChannel(sound_.awaitedSeChannel, 0);
+        SetChannelState(sound_.awaitedSeChannel, 0);
+        sound_.awaitedSeChannel = -1;
     }
-    script_host::RestoreDefaultCursor();
+    host_->RestoreCursor();
     ResetCallStacks();
     const int loaded = LoadScenario(name);
     EndOp();
@@ -338,7 +360,7 @@ size_t CScriptVM::PeekLineLength() const {
 
 void CScriptVM::ShowMessage(const std::string& cp932Text, unsigned style) {
     lastMessage_ = cp932Text;
-    script_host::ShowMessage(cp932Text, style);
+    host_->ShowMessage(cp932Text, style);
 }
 
 void CScriptVM::Fatal(const std::string& cp932Text, unsigned style) {
@@ -346,7 +368,9 @@ void CScriptVM::Fatal(const std::string& cp932Text, unsigned style) {
     stopFlag_ = 1;
 }
 
-bool CScriptVM::AnyScreenOpen() const { return script_host::AnyScreenOpen(); }
+bool CScriptVM::AnyScreenOpen() const {
+    return host_->AnyScreenOpen();
+}
 
 // ---------------------------------------------------------------------------
 // State accessors
@@ -375,7 +399,7 @@ void CScriptVM::SetShiftSkip(int on) {
     shiftSkip_ = static_cast<uint8_t>(on);
     if (on == 1) {
         messageSkip_ = 0;
-        script_host::StopChannel(kVoiceChannel);
+        if (CDSoundMgr* channels = Channels()) channels->StopChannel(sound_channel::kVoice, 0);
     } else if (on == 0) {
         skipBits_ &= ~2u;
     }
@@ -398,11 +422,12 @@ void CScriptVM::SetSkipModeBits(int bits) {
 }
 
 int CScriptVM::GetChannelState(int channel) const {
-    return channel >= 0 && channel < kChannelCount ? channelState_[channel] : 0;
+    return channel >= 0 && channel < sound_channel::kCount ? sound_.channelState[channel] : 0;
 }
 
 void CScriptVM::SetChannelState(int channel, int state) {
-    if (channel >= 0 && channel < kChannelCount) channelState_[channel] = static_cast<uint8_t>(state);
+    if (channel >= 0 && channel < sound_channel::kCount)
+        sound_.channelState[channel] = static_cast<uint8_t>(state);
 }
 
 void CScriptVM::SetVariable(int index, int value) { vars_->Set(index, value); }
@@ -410,166 +435,18 @@ void CScriptVM::SetVariable(int index, int value) { vars_->Set(index, value); }
 int CScriptVM::GetVariable(int index) const { return vars_->Get(index); }
 
 // ---------------------------------------------------------------------------
-// The opcode table. Opcodes without an entry are ended and skipped by their length;
-// the families of the other opcodes fill theirs in as they are built.
+// Dispatch. Opcodes whose row has no handler (or that have no row) are ended and
+// skipped by their length.
 
-int CScriptVM::OpEndAtOnce() {
+OpResult CScriptVM::OpEndAtOnce() {
     EndOp();
-    return 1;
+    return OpResult::Next;
 }
 
 const std::array<CScriptVM::Handler, 256>& CScriptVM::HandlerTable() {
     static const std::array<Handler, 256> table = [] {
         std::array<Handler, 256> t{};
-        t[0x01] = &CScriptVM::OpLS;
-        t[0x02] = &CScriptVM::OpLSBS;
-        t[0x03] = &CScriptVM::OpSRET;
-        t[0x04] = &CScriptVM::OpJP;
-        t[0x05] = &CScriptVM::OpJS;
-        t[0x06] = &CScriptVM::OpRT;
-        t[0x07] = &CScriptVM::OpONJP;
-        t[0x08] = &CScriptVM::OpONJS;
-        t[0x09] = &CScriptVM::OpCHILD;
-        t[0x0A] = &CScriptVM::OpURL;
-        t[0x30] = &CScriptVM::OpFLN;
-        t[0x31] = &CScriptVM::OpSK;
-        t[0x32] = &CScriptVM::OpSKS;
-        t[0x33] = &CScriptVM::OpHF;
-        t[0x34] = &CScriptVM::OpFT;
-        t[0x35] = &CScriptVM::OpSP;
-        t[0x36] = &CScriptVM::OpHP;
-        t[0x3B] = &CScriptVM::OpHN;
-        t[0x3C] = &CScriptVM::OpHXP;
-        t[0x40] = &CScriptVM::OpHLN;
-        t[0x41] = &CScriptVM::OpHS;
-        t[0x42] = &CScriptVM::OpHINC;
-        t[0x43] = &CScriptVM::OpHDEC;
-        t[0x44] = &CScriptVM::OpCALC;
-        t[0x45] = &CScriptVM::OpHSG;
-        t[0x46] = &CScriptVM::OpHT;
-        t[0x47] = &CScriptVM::OpIF;
-        t[0xFF] = &CScriptVM::OpEndAtOnce;
-        // --- graphics opcodes (begin) ---
-        t[0x50] = &CScriptVM::OpVSET;
-        t[0x51] = &CScriptVM::OpGN;
-        t[0x52] = &CScriptVM::OpGF;
-        t[0x53] = &CScriptVM::OpGC;
-        t[0x54] = &CScriptVM::OpGI;
-        t[0x55] = &CScriptVM::OpGO;
-        t[0x56] = &CScriptVM::OpGL;
-        t[0x57] = &CScriptVM::OpGP;
-        t[0x58] = &CScriptVM::OpGB;
-        t[0x59] = &CScriptVM::OpGPB;
-        t[0x5A] = &CScriptVM::OpGPJ;
-        t[0x5B] = &CScriptVM::OpPR;
-        t[0x5C] = &CScriptVM::OpGASTART;
-        t[0x5D] = &CScriptVM::OpGASTOP;
-        t[0x5E] = &CScriptVM::OpGPI;
-        t[0x5F] = &CScriptVM::OpGPO;
-        t[0x60] = &CScriptVM::OpGGE;
-        t[0x61] = &CScriptVM::OpGPE;
-        t[0x62] = &CScriptVM::OpGSCRL;
-        t[0x63] = &CScriptVM::OpGV;
-        t[0x64] = &CScriptVM::OpGAL;
-        t[0x65] = &CScriptVM::OpGAOPEN;
-        t[0x66] = &CScriptVM::OpGASET;
-        t[0x67] = &CScriptVM::OpGAPOS;
-        t[0x68] = &CScriptVM::OpGACLOSE;
-        t[0x69] = &CScriptVM::OpGADELETE;
-        t[0x6F] = &CScriptVM::OpSGL;
-        // --- graphics opcodes (end) ---
-        // --- sound, music, CD and movie opcodes (begin) ---
-        t[0x70] = &CScriptVM::OpML;
-        t[0x71] = &CScriptVM::OpMP;
-        t[0x72] = &CScriptVM::OpMF;
-        t[0x73] = &CScriptVM::OpMS;
-        t[0x74] = &CScriptVM::OpSER;
-        t[0x75] = &CScriptVM::OpSEP;
-        t[0x76] = &CScriptVM::OpSED;
-        t[0x77] = &CScriptVM::OpPCMON;
-        t[0x78] = &CScriptVM::OpPCML;
-        t[0x79] = &CScriptVM::OpPCMS;
-        t[0x7A] = &CScriptVM::OpPCMEND;
-        t[0x7B] = &CScriptVM::OpSES;
-        t[0x7C] = &CScriptVM::OpBGMGETPOS;
-        t[0x7D] = &CScriptVM::OpSEGETPOS;
-        t[0x7E] = &CScriptVM::OpPCMGETPOS;
-        t[0x7F] = &CScriptVM::OpPCMCN;
-        t[0x90] = &CScriptVM::OpDAE;
-        t[0x91] = &CScriptVM::OpDAP;
-        t[0x92] = &CScriptVM::OpDAS;
-        t[0x9F] = &CScriptVM::OpSETINSIDEVOL;
-        t[0xB4] = &CScriptVM::OpSETSMPRATE;
-        t[0xF3] = &CScriptVM::OpAVIP;
-        // --- sound, music, CD and movie opcodes (end) ---
-        // --- message-window, command-window and already-read opcodes (begin) ---
-        t[0x10] = &CScriptVM::OpCW;
-        t[0x11] = &CScriptVM::OpCP;
-        t[0x12] = &CScriptVM::OpCIR;
-        t[0x13] = &CScriptVM::OpCPS;
-        t[0x14] = &CScriptVM::OpCIP;
-        t[0x15] = &CScriptVM::OpCSET;
-        t[0x16] = &CScriptVM::OpCWO;
-        t[0x17] = &CScriptVM::OpCWC;
-        t[0x18] = &CScriptVM::OpCC;
-        t[0x1A] = &CScriptVM::OpCRESET;
-        t[0x1B] = &CScriptVM::OpCRND;
-        t[0x1C] = &CScriptVM::OpCTEXT;
-        t[0x20] = &CScriptVM::OpWS;
-        t[0x21] = &CScriptVM::OpWP;
-        t[0x22] = &CScriptVM::OpWL;
-        t[0x23] = &CScriptVM::OpWW;
-        t[0x24] = &CScriptVM::OpCN;
-        t[0x25] = &CScriptVM::OpCNS;
-        t[0x26] = &CScriptVM::OpPF;
-        t[0x27] = &CScriptVM::OpPB;
-        t[0x28] = &CScriptVM::OpPJ;
-        t[0x29] = &CScriptVM::OpWO;
-        t[0x2A] = &CScriptVM::OpWC;
-        t[0x2B] = &CScriptVM::OpPM;
-        t[0x2C] = &CScriptVM::OpPMP;
-        t[0x2D] = &CScriptVM::OpWSH;
-        t[0x2E] = &CScriptVM::OpWSS;
-        t[0xA0] = &CScriptVM::OpKIDCLR;
-        t[0xA1] = &CScriptVM::OpKIDMOJI;
-        t[0xA2] = &CScriptVM::OpKIDPAGE;
-        t[0xA3] = &CScriptVM::OpKIDSET;
-        t[0xA4] = &CScriptVM::OpKIDEND;
-        t[0xA5] = &CScriptVM::OpKIDFN;
-        t[0xA6] = &CScriptVM::OpKIDHABA;
-        t[0xA7] = &CScriptVM::OpKIDSCAN;
-        t[0xAD] = &CScriptVM::OpSETFACEPOS;
-        t[0xAE] = &CScriptVM::OpSETKIDWNDPUTPOS;
-        t[0xAF] = &CScriptVM::OpSETMESWNDPUTPOS;
-        t[0xD6] = &CScriptVM::OpMPM;
-        t[0xD7] = &CScriptVM::OpVOC;
-        t[0xDA] = &CScriptVM::OpSetDefaultSpeaker;
-        t[0xF8] = &CScriptVM::OpSETFONTSTYLE;
-        t[0xF9] = &CScriptVM::OpSETFONTCOLOR;
-        // --- message-window, command-window and already-read opcodes (end) ---
-        // --- input opcodes and click wait (begin) ---
-        t[0x80] = &CScriptVM::OpIM;
-        t[0x81] = &CScriptVM::OpIC;
-        t[0x82] = &CScriptVM::OpIMS;
-        t[0x83] = &CScriptVM::OpIXY;
-        t[0x84] = &CScriptVM::OpIH;
-        t[0x85] = &CScriptVM::OpIG;
-        t[0x86] = &CScriptVM::OpIGINIT;
-        t[0x87] = &CScriptVM::OpIGRELEASE;
-        t[0x88] = &CScriptVM::OpIHK;
-        t[0x89] = &CScriptVM::OpIHKDEF;
-        t[0x8A] = &CScriptVM::OpIHGL;
-        t[0x8B] = &CScriptVM::OpIHGC;
-        t[0x8C] = &CScriptVM::OpIHGP;
-        t[0x8D] = &CScriptVM::OpCLK;
-        t[0x8E] = &CScriptVM::OpIGN;
-        t[0xBD] = &CScriptVM::OpCLKEXMCSET;
-        t[0xBE] = &CScriptVM::OpEndAtOnce;  // IRCLK
-        t[0xBF] = &CScriptVM::OpEndAtOnce;  // IROPN
-        // --- input opcodes and click wait (end) ---
-        // --- save slots and the EXT opcode (begin) ---
-        t[0xEF] = &CScriptVM::OpEXT;
-        // --- save slots and the EXT opcode (end) ---
+        for (const OpcodeRow& row : OpcodeTable::Rows()) t[row.op] = row.handler;
         return t;
     }();
     return table;

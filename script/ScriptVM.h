@@ -2,9 +2,9 @@
 // per idle pass, keeps the gosub and sub-scenario stacks, and lets asynchronous
 // instructions stay in progress until the component carrying them calls EndOp.
 //
-// The interpreter works without a main window (g_pGameWnd null): there are then no
-// screens to wait for and no window to hand to a child program, which is how the
-// unit tests run it.
+// Everything outside the interpreter is reached through the host it is made with
+// (script/ScriptHost.h). With the null host there are no screens to wait for and no
+// window to hand to a child program, which is how the unit tests run it.
 #pragma once
 
 #include <array>
@@ -17,7 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "script/ClickWait.h"
 #include "script/GameInfo.h"
+#include "script/SaveSlots.h"
+#include "script/ScriptHost.h"
+#include "script/SoundState.h"
+#include "script/TextState.h"
+#include "sound/SoundChannels.h"
 
 class CVarArray;
 class CGameFlags;
@@ -25,6 +31,12 @@ class CBitFlags;
 class CCmdWnd;
 class CCmdTextWnd;
 class CFile;
+class CDSoundMgr;
+
+// What a handler tells the dispatcher: Next moves the program counter on by the
+// instruction's length, PcSet leaves it where the handler put it. Whether the
+// instruction is still in progress is told by the wait state (EndOp), not here.
+enum class OpResult { PcSet = 0, Next = 1 };
 
 // Where the loader finds scenario files by name. The game reads the "ISF" data kind
 // through its packed-file reader; tests and tools hand in bytes directly.
@@ -57,15 +69,22 @@ public:
     static constexpr int kWaitAuto = -12;
     static constexpr int kWaitClickOnly = -13;
 
-    static constexpr int kChannelCount = 42;
-    static constexpr int kVoiceChannel = 32;
+    // The message windows' voice channel (sound/SoundChannels.h).
+    static constexpr int kVoiceChannel = sound_channel::kVoice;
     static constexpr int kGosubDepthMax = 1024;
     static constexpr int kSubScenarioDepthMax = 17;
     static constexpr size_t kScenarioNameMax = 12;  // names are kept whole
+    static constexpr int kTextCommandWindows = kTextCommandWindowCount;
+    using OptionControlRef = ::OptionControlRef;
+    using OptionControlLookup = ::OptionControlLookup;
 
-    // Reads scenarios from the game's "ISF" archive.
-    CScriptVM();
+    // Reads scenarios from the host's "ISF" archive; the host outlives the interpreter.
+    explicit CScriptVM(CScriptHost& host);
     // Reads scenarios from the given source (tests, tools).
+    CScriptVM(CScriptHost& host, std::unique_ptr<ScenarioSource> source);
+    // The game's interpreter: keeps the host and reads the host's archive.
+    explicit CScriptVM(std::unique_ptr<CScriptHost> host);
+    // No main window: a null host of its own, with settings and a save file of its own.
     explicit CScriptVM(std::unique_ptr<ScenarioSource> source);
     ~CScriptVM();
     CScriptVM(const CScriptVM&) = delete;
@@ -122,21 +141,6 @@ public:
     bool IsAutoMode() const { return autoMode_ != 0; }
     void SetAutoMode(bool on) { autoMode_ = on ? 1 : 0; }
 
-    // Sound state kept by the script.
-    bool IsBgmPlaying() const { return bgmPlaying_ != 0; }
-    // 0 none yet, 1 other, 2 wave or Ogg stream on channel 33, 4 CD-DA.
-    int GetBgmSourceType() const { return bgmSource_; }
-    bool IsBgmLooping() const { return bgmLoop_ != 0; }
-    void SetBgmLooping(bool on) { bgmLoop_ = on ? 1 : 0; }
-    int GetAwaitedSeChannel() const { return awaitedSeChannel_; }
-    void SetAwaitedSeChannel(int channel) { awaitedSeChannel_ = static_cast<int8_t>(channel); }
-    // 0 none, 1 playing, 2 playing and the current instruction ends when it stops.
-    int GetVoiceState() const { return voiceState_; }
-    void SetVoiceState(int state) { voiceState_ = static_cast<uint8_t>(state); }
-    // Channels 0..41: 0 idle, 1 loaded, 2 playing in a loop, 4 playing once.
-    int GetChannelState(int channel) const;
-    void SetChannelState(int channel, int state);
-
     // Stores (owned here, reached through the interpreter by the rest of the game).
     CVarArray& Variables() { return *vars_; }
     CGameFlags& Flags() { return *flags_; }
@@ -153,116 +157,20 @@ public:
     // CP932 text of the last message the interpreter showed (empty when none).
     const std::string& GetLastMessage() const { return lastMessage_; }
 
-private:
-    using Handler = int (CScriptVM::*)();
-    struct SubScenarioEntry {
-        std::string name;
-        uint32_t resume = 0;
-    };
-    static const std::array<Handler, 256>& HandlerTable();
-
-    // Operand readers: bounded by the instruction end, reading 0 past it.
-    uint8_t ReadByte();
-    uint16_t ReadWord();
-    uint32_t ReadDword();
-    int ReadValue();
-    uint32_t ReadRawValue() { return ReadDword(); }
-    std::string ReadName() { return ReadBoundedName(14); }
-    std::string ReadLongName() { return ReadBoundedName(29); }
-    std::string ReadLine(size_t maxCount = 255);
-    bool ReadLineInto(char* buffer, size_t size);
-    size_t PeekLineLength() const;
-    uint8_t ByteAt(uint32_t offset) const { return offset < code_.size() ? code_[offset] : 0; }
-    // The next byte without consuming it; `past` when the instruction has ended.
-    int PeekByte(int past) const;
-    bool AtInstructionEnd() const { return pc_ >= instrEnd_; }
-    std::string ReadBoundedName(size_t bufferSize);
-    uint32_t NextInstruction() const { return instrStart_ + instrLength_; }
-
-    // Fatal script error: shows the message, sets the stop flag.
-    void Fatal(const std::string& cp932Text, unsigned style);
-    void ShowMessage(const std::string& cp932Text, unsigned style);
-    bool JumpToOffset(uint32_t offset);
-    bool PushGosub(uint32_t returnOffset);
-    bool PushSubScenario(uint32_t resume);
-    bool AnyScreenOpen() const;
-    int PollClickWait();
-
-    // Control flow.
-    int OpLS();
-    int OpLSBS();
-    int OpSRET();
-    int OpJP();
-    int OpJS();
-    int OpRT();
-    int OpONJP();
-    int OpONJS();
-    int OnJump(bool gosub);
-    int OpCHILD();
-    void RunChildProgram(const std::string& name);
-    int OpURL();
-    // Flags.
-    int OpFLN();
-    int OpSK();
-    int OpSKS();
-    int OpHF();
-    int OpHN();
-    int TestFlagAndJump(int mode);
-    int OpFT();
-    int OpSP();
-    int OpHP();
-    int OpHXP();
-    int TestPatternAndJump(bool readMode);
-    // Variables.
-    int OpHLN();
-    int OpHS();
-    int OpHINC();
-    int OpHDEC();
-    int OpCALC();
-    int OpHSG();
-    int OpHT();
-    int OpIF();
-    // 0xFF ends its instruction at once, so a script using it keeps running.
-    int OpEndAtOnce();
-    // --- graphics opcodes (begin) ---
-    int OpVSET();
-    int OpGN();
-    int OpGF();
-    int OpGC();
-    int OpGI();
-    int OpGO();
-    int OpGL();
-    int OpGP();
-    int OpGB();
-    int OpGPB();
-    int OpGPJ();
-    int OpPR();
-    int OpGASTART();
-    int OpGASTOP();
-    int OpGPI();
-    int OpGPO();
-    int OpGGE();
-    int OpGPE();
-    int OpGSCRL();
-    int OpGV();
-    int OpGAL();
-    int OpGAOPEN();
-    int OpGASET();
-    int OpGAPOS();
-    int OpGACLOSE();
-    int OpGADELETE();
-    int OpSGL();
-    // The eight values of GP, GPI and GPO, then the transition parameters their
-    // mode carries (two for 15..18, four for 28 and 29).
-    void ReadGraphicsArgs(int values[8]);
-    void ReadTransitionParams(int mode, int params[4]);
-    void RunTransition(int mode, const int a[8], const int p[4]);
-    // GPI (1) and GPO (2): keeps the main window updating until the music fade
-    // they started has ended.
-    void AwaitMusicFade(int direction, int durationMs);
-    // --- graphics opcodes (end) ---
-    // --- sound, music, CD and movie opcodes (begin) ---
-public:
+    // ---- sound state and the voice and music operations (script/OpSound.cpp) ----
+    bool IsBgmPlaying() const { return sound_.bgmPlaying != 0; }
+    // 0 none yet, 1 other, 2 wave or Ogg stream on channel 33, 4 CD-DA.
+    int GetBgmSourceType() const { return sound_.bgmSource; }
+    bool IsBgmLooping() const { return sound_.bgmLoop != 0; }
+    void SetBgmLooping(bool on) { sound_.bgmLoop = on ? 1 : 0; }
+    int GetAwaitedSeChannel() const { return sound_.awaitedSeChannel; }
+    void SetAwaitedSeChannel(int channel) { sound_.awaitedSeChannel = static_cast<int8_t>(channel); }
+    // 0 none, 1 playing, 2 playing and the current instruction ends when it stops.
+    int GetVoiceState() const { return sound_.voiceState; }
+    void SetVoiceState(int state) { sound_.voiceState = static_cast<uint8_t>(state); }
+    // Channels 0..41: 0 idle, 1 loaded, 2 playing in a loop, 4 playing once.
+    int GetChannelState(int channel) const;
+    void SetChannelState(int channel, int state);
     // The message windows' voice escapes. LoadVoice is false when the voice cannot
     // be loaded although sound works; PlayVoice always answers true.
     bool LoadVoice(const char* name);
@@ -272,10 +180,10 @@ public:
     // True when either voice name is empty or both are the same: a click then
     // cuts the voice that plays.
     bool IsSameVoice() const;
-    const std::string& GetVoiceName() const { return voiceName_; }
-    const std::string& GetKeptVoiceName() const { return keptVoiceName_; }
-    const std::string& GetMusicName() const { return bgmName_; }
-    bool IsMusicEntryOpen() const { return bgmEntryOpen_ != 0; }
+    const std::string& GetVoiceName() const { return sound_.voiceName; }
+    const std::string& GetKeptVoiceName() const { return sound_.keptVoiceName; }
+    const std::string& GetMusicName() const { return sound_.bgmName; }
+    bool IsMusicEntryOpen() const { return sound_.bgmEntryOpen != 0; }
     // The music side of the picture transitions that carry music.
     void StartBgmFadeIn(int ms, bool loop, int track);
     void StartBgmFadeOut(int ms);
@@ -285,51 +193,9 @@ public:
     // The first run of decimal digits in the text, 0 when there is none.
     static int ParseFirstNumber(const char* text);
 
-private:
-    int OpML();
-    int OpMP();
-    int OpMF();
-    int OpMS();
-    int OpSER();
-    int OpSEP();
-    int OpSED();
-    int OpPCMON();
-    int OpPCML();
-    int OpPCMS();
-    int OpPCMEND();
-    int OpSES();
-    int OpBGMGETPOS();
-    int OpSEGETPOS();
-    int OpPCMGETPOS();
-    int OpPCMCN();
-    int OpDAE();
-    int OpDAP();
-    int OpDAS();
-    int OpSETINSIDEVOL();
-    int OpSETSMPRATE();
-    int OpAVIP();
-    // Steps 1 and 2 of PCMON; true when the voice started.
-    bool StartVoice(bool notAwaited, bool honourCtrl);
-    // Opens the music entry and loads it into channel 33; false after the message.
-    bool LoadMusicEntry();
-    void CloseMusicEntry();
-    // Frees a sound-effect channel and loads its kept name into it again.
-    void LoadEffect(int channel);
-    void StorePosition(uint32_t position);
-
-    static constexpr int kEffectChannelCount = 32;
-    static constexpr size_t kVoiceNameMax = 259;
-    std::array<std::string, kEffectChannelCount> seNames_;
-    std::string bgmName_;
-    uint8_t bgmEntryOpen_ = 0;
-    std::string voiceName_;
-    std::string keptVoiceName_;
-    // --- sound, music, CD and movie opcodes (end) ---
-    // --- message-window, command-window and already-read opcodes (begin) ---
-public:
-    static constexpr int kTextCommandWindows = 5;
-    // The command windows the opcodes configure: the main window's, unless a test
-    // or tool installs its own (null windows are left alone).
+    // ---- message, command windows and already-read text (script/OpText.cpp) ----
+    // The command windows the opcodes configure: the host's, unless a test or tool
+    // installs its own (null windows are left alone).
     void SetCommandWindows(CCmdWnd* command, const std::array<CCmdTextWnd*, kTextCommandWindows>& text);
     // The message-read flags in directory entry 62 of the save file. Loading reads
     // what the entry holds (never past the next record); saving writes them in
@@ -338,147 +204,30 @@ public:
     bool LoadMessageFlags();
     bool SaveMessageFlags();
     bool WriteMessageFlags(CFile& file) const;
-    bool AreMessageFlagsLoaded() const { return readFlagsLoaded_ != 0; }
+    bool AreMessageFlagsLoaded() const { return text_.readFlagsLoaded != 0; }
     // The KIDSET block waiting for its KIDEND.
-    bool IsReadBlockPending() const { return readBlockPending_ != 0; }
-    uint32_t GetPendingReadBlock() const { return pendingReadBlock_; }
+    bool IsReadBlockPending() const { return text_.readBlockPending != 0; }
+    uint32_t GetPendingReadBlock() const { return text_.pendingReadBlock; }
 
-private:
-    int OpCW();
-    int OpCP();
-    int OpCIR();
-    int OpCPS();
-    int OpCIP();
-    int OpCSET();
-    int OpCWO();
-    int OpCWC();
-    int OpCC();
-    int OpCRESET();
-    int OpCRND();
-    int OpCTEXT();
-    int OpWS();
-    int OpWP();
-    int OpWL();
-    int OpWW();
-    int OpCN();
-    int OpCNS();
-    int OpPF();
-    int OpPB();
-    int OpPJ();
-    int OpWO();
-    int OpWC();
-    int OpPM();
-    int OpPMP();
-    int OpWSH();
-    int OpWSS();
-    int OpMPM();
-    int OpVOC();
-    int OpSetDefaultSpeaker();
-    int OpSETFONTSTYLE();
-    int OpSETFONTCOLOR();
-    int OpKIDCLR();
-    int OpKIDMOJI();
-    int OpKIDPAGE();
-    int OpKIDSET();
-    int OpKIDEND();
-    int OpKIDFN();
-    int OpKIDHABA();
-    int OpKIDSCAN();
-    int OpSETFACEPOS();
-    int OpSETKIDWNDPUTPOS();
-    int OpSETMESWNDPUTPOS();
-    // Window byte w: text command window w below 5, else the command window.
-    CCmdWnd* CommandWindow(uint8_t w) const;
-    CCmdTextWnd* TextCommandWindow(uint8_t w) const;
-    // The text of PM and PMP: the bytes passed (one less than follows the window
-    // byte), bounded by what the instruction holds.
-    int PutMessage(uint8_t w);
-    uint32_t InlineTextBytes() const;
-    uint32_t BytesLeft() const { return instrEnd_ > pc_ ? instrEnd_ - pc_ : 0; }
-    uint32_t ReadColour();
-    // The rectangle of SETKIDWNDPUTPOS and SETMESWNDPUTPOS, held to the screen.
-    void ReadScreenRect(int32_t rect[4]);
-
-    bool commandWindowsInstalled_ = false;
-    CCmdWnd* installedCmdWnd_ = nullptr;
-    std::array<CCmdTextWnd*, kTextCommandWindows> installedCmdTextWnd_{};
-    uint8_t readBlockPending_ = 0;
-    uint32_t pendingReadBlock_ = 0;
-    uint8_t readFlagsLoaded_ = 0;
-    // --- message-window, command-window and already-read opcodes (end) ---
-    // --- input opcodes and click wait (begin) ---
-public:
+    // ---- the click wait (script/ClickWait.cpp) ----
     // The main window's LOAD and SAVE commands: a click wait or CLK in progress
     // ends at once, otherwise the next CLK does.
     void RequestSkipClick();
     // The next click wait first waits for the left button to be up, so that the
     // click which answered a question does not also end it.
-    void SetWaitForRelease() { releasePending_ = 1; }
+    void SetWaitForRelease() { click_.releasePending = 1; }
     // The cursor numbers of CLKEXMCSET: manual wait, auto or voice wait, skip, unused.
-    int32_t GetClickWaitCursor(int which) const { return which >= 0 && which < 4 ? clickCursor_[which] : 0; }
+    int32_t GetClickWaitCursor(int which) const {
+        return which >= 0 && which < 4 ? click_.cursors[which] : 0;
+    }
     // When the running auto-advance wait ends (also the deadline of ATIMES).
     uint32_t GetWaitDeadline() const { return waitDeadline_; }
     // The auto-advance wait for a page: 20 ms steps, one per two characters per
     // speed unit, plus one; none at speed 0.
     static uint32_t AutoWaitDuration(int32_t pageChars, uint32_t speed);
 
-private:
-    int OpIM();
-    int OpIC();
-    int OpIMS();
-    int OpIXY();
-    int OpIH();
-    int OpIG();
-    int OpIGINIT();
-    int OpIGRELEASE();
-    int OpIHK();
-    int OpIHKDEF();
-    int OpIHGL();
-    int OpIHGC();
-    int OpIHGP();
-    int OpCLK();
-    int OpIGN();
-    int OpCLKEXMCSET();
-    void StartClickWait(uint8_t mode);
-    void EndClickWait();
-    bool ShouldSkipWait() const;
-    void StartAutoTimer(uint32_t now);
-    // Auto mode: the auto wait with a new timer, or the voice wait while a voice plays.
-    void EnterAutoOrVoiceWait(uint32_t now);
-    bool TestClickRelease();
-    // Forgets every press so far (the input states and the platform's press latches).
-    void ResetClickInputs();
-    bool PollVoiceWait();
-    bool PollAutoWait(uint32_t now);
-    bool PollClickOnlyWait();
-    // The click of a wait once the button that was down when it began is up.
-    bool PollClickAfterRelease();
-    void SetCursorShape(int32_t number);
-
-    std::array<int32_t, 4> clickCursor_{0, 0, 0, -1};
-    // Per source: 0 idle, 1 pressed; the Return key also 2, pressed after Alt (never counts).
-    uint16_t mouseInput_ = 0;
-    uint16_t returnInput_ = 0;
-    uint16_t joystickInput_ = 0;
-    uint8_t releasePending_ = 0;
-    uint8_t skipClickRequest_ = 0;
-    uint32_t autoStart_ = 0;
-    // --- input opcodes and click wait (end) ---
-    // --- save slots and the EXT opcode (begin) ---
-public:
-    // One control of the script's option pages, as far as a load needs it: kind 0
-    // radio button, 1 check box, 2 slider.
-    struct OptionControlRef {
-        uint8_t kind = 0;
-        uint16_t variable = 0;       // radio button, check box; a slider's value
-        uint16_t checkVariable = 0;  // a slider's check box
-        bool hasCheck = false;
-    };
-    // Answers the control defined at (page 0..4, group 0..5, control 0..23), false
-    // when there is none there. The option pages of the script answer it.
-    using OptionControlLookup = std::function<bool(int page, int group, int control, OptionControlRef& out)>;
-    void SetOptionControlLookup(OptionControlLookup lookup) { optionControls_ = std::move(lookup); }
-
+    // ---- save slots (script/SaveSlots.cpp) ----
+    void SetOptionControlLookup(OptionControlLookup lookup) { slots_.optionControls = std::move(lookup); }
     // Save slots 0..59 of the save file. A failure shows its message and leaves the
     // running game as it was.
     bool SaveToSlot(int slot, int thumbnailSource = -1);
@@ -511,6 +260,257 @@ public:
     bool ReadSlotTime(int slot, SYSTEMTIME* out) const;
 
 private:
+    using Handler = OpResult (CScriptVM::*)();
+    struct SubScenarioEntry {
+        std::string name;
+        uint32_t resume = 0;
+    };
+    // The one opcode table (script/OpcodeTable.h) names the handlers; dispatch goes
+    // through a 256-entry array built once from its rows.
+    friend struct OpcodeRow;
+    friend class OpcodeTable;
+    static const std::array<Handler, 256>& HandlerTable();
+
+    CScriptVM(std::unique_ptr<CScriptHost> owned, CScriptHost* borrowed,
+              std::unique_ptr<ScenarioSource> source, bool openArchive);
+
+    // Operand readers: bounded by the instruction end, reading 0 past it.
+    uint8_t ReadByte();
+    uint16_t ReadWord();
+    uint32_t ReadDword();
+    int ReadValue();
+    uint32_t ReadRawValue() { return ReadDword(); }
+    std::string ReadName() { return ReadBoundedName(14); }
+    std::string ReadLongName() { return ReadBoundedName(29); }
+    std::string ReadLine(size_t maxCount = 255);
+    bool ReadLineInto(char* buffer, size_t size);
+    size_t PeekLineLength() const;
+    uint8_t ByteAt(uint32_t offset) const { return offset < code_.size() ? code_[offset] : 0; }
+    // The next byte without consuming it; `past` when the instruction has ended.
+    int PeekByte(int past) const;
+    bool AtInstructionEnd() const { return pc_ >= instrEnd_; }
+    std::string ReadBoundedName(size_t bufferSize);
+    uint32_t NextInstruction() const { return instrStart_ + instrLength_; }
+
+    // Fatal script error: shows the message, sets the stop flag.
+    void Fatal(const std::string& cp932Text, unsigned style);
+    void ShowMessage(const std::string& cp932Text, unsigned style);
+    bool JumpToOffset(uint32_t offset);
+    bool PushGosub(uint32_t returnOffset);
+    bool PushSubScenario(uint32_t resume);
+    bool AnyScreenOpen() const;
+    int PollClickWait();
+    // The host's sound channels and VRAM (null when there are none).
+    CDSoundMgr* Channels() const { return host_->SoundChannels(); }
+    CVramManager* Vram() const { return host_->Vram(); }
+    GameAppSettings& Settings() const { return host_->Settings(); }
+    CSystemDataFile& SaveFile() const { return host_->SaveFile(); }
+
+    // ---- control flow (script/OpControl.cpp) ----
+    OpResult OpLS();
+    OpResult OpLSBS();
+    OpResult OpSRET();
+    OpResult OpJP();
+    OpResult OpJS();
+    OpResult OpRT();
+    OpResult OpONJP();
+    OpResult OpONJS();
+    OpResult OnJump(bool gosub);
+    OpResult OpCHILD();
+    void RunChildProgram(const std::string& name);
+    OpResult OpURL();
+    // ---- flags and variables (script/OpFlagVar.cpp) ----
+    OpResult OpFLN();
+    OpResult OpSK();
+    OpResult OpSKS();
+    OpResult OpHF();
+    OpResult OpHN();
+    OpResult TestFlagAndJump(int mode);
+    OpResult OpFT();
+    OpResult OpSP();
+    OpResult OpHP();
+    OpResult OpHXP();
+    OpResult TestPatternAndJump(bool readMode);
+    OpResult OpHLN();
+    OpResult OpHS();
+    OpResult OpHINC();
+    OpResult OpHDEC();
+    OpResult OpCALC();
+    OpResult OpHSG();
+    OpResult OpHT();
+    OpResult OpIF();
+    // 0xFF ends its instruction at once, so a script using it keeps running.
+    OpResult OpEndAtOnce();
+
+    // ---- graphics (script/OpGraphics.cpp) ----
+    OpResult OpVSET();
+    OpResult OpGN();
+    OpResult OpGF();
+    OpResult OpGC();
+    OpResult OpGI();
+    OpResult OpGO();
+    OpResult OpGL();
+    OpResult OpGP();
+    OpResult OpGB();
+    OpResult OpGPB();
+    OpResult OpGPJ();
+    OpResult OpPR();
+    OpResult OpGASTART();
+    OpResult OpGASTOP();
+    OpResult OpGPI();
+    OpResult OpGPO();
+    OpResult OpGGE();
+    OpResult OpGPE();
+    OpResult OpGSCRL();
+    OpResult OpGV();
+    OpResult OpGAL();
+    OpResult OpGAOPEN();
+    OpResult OpGASET();
+    OpResult OpGAPOS();
+    OpResult OpGACLOSE();
+    OpResult OpGADELETE();
+    OpResult OpSGL();
+    // The eight values of GP, GPI and GPO, then the transition parameters their
+    // mode carries (two for 15..18, four for 28 and 29).
+    void ReadGraphicsArgs(int values[8]);
+    void ReadTransitionParams(int mode, int params[4]);
+    void RunTransition(int mode, const int a[8], const int p[4]);
+    // GPI (1) and GPO (2): keeps the main window updating until the music fade
+    // they started has ended.
+    void AwaitMusicFade(int direction, int durationMs);
+    bool MusicStillFading(int direction);
+
+    // ---- sound, music, CD and movie (script/OpSound.cpp) ----
+    OpResult OpML();
+    OpResult OpMP();
+    OpResult OpMF();
+    OpResult OpMS();
+    OpResult OpSER();
+    OpResult OpSEP();
+    OpResult OpSED();
+    OpResult OpPCMON();
+    OpResult OpPCML();
+    OpResult OpPCMS();
+    OpResult OpPCMEND();
+    OpResult OpSES();
+    OpResult OpBGMGETPOS();
+    OpResult OpSEGETPOS();
+    OpResult OpPCMGETPOS();
+    OpResult OpPCMCN();
+    OpResult OpDAE();
+    OpResult OpDAP();
+    OpResult OpDAS();
+    OpResult OpSETINSIDEVOL();
+    OpResult OpSETSMPRATE();
+    OpResult OpAVIP();
+    // Steps 1 and 2 of PCMON; true when the voice started.
+    bool StartVoice(bool notAwaited, bool honourCtrl);
+    // Opens the music entry and loads it into channel 33; false after the message.
+    bool LoadMusicEntry();
+    void CloseMusicEntry();
+    // Frees a sound-effect channel and loads its kept name into it again.
+    void LoadEffect(int channel);
+    void StorePosition(uint32_t position);
+    // Loads an entry of the pack into a sound channel; false when it was opened but
+    // did not load (a missing entry is reported by the pack itself).
+    bool LoadFromPack(CPackFile* pack, const std::string& name, int channel, bool* opened);
+    void SetMixerLine(int line, uint8_t level);
+    void ApplyMusicMutes();
+    void PlayCdTrack(CCDAudio* cd, int track, bool loop, int fadeMs);
+
+    // ---- message windows, command windows, already-read text (script/OpText.cpp) ----
+    OpResult OpCW();
+    OpResult OpCP();
+    OpResult OpCIR();
+    OpResult OpCPS();
+    OpResult OpCIP();
+    OpResult OpCSET();
+    OpResult OpCWO();
+    OpResult OpCWC();
+    OpResult OpCC();
+    OpResult OpCRESET();
+    OpResult OpCRND();
+    OpResult OpCTEXT();
+    OpResult OpWS();
+    OpResult OpWP();
+    OpResult OpWL();
+    OpResult OpWW();
+    OpResult OpCN();
+    OpResult OpCNS();
+    OpResult OpPF();
+    OpResult OpPB();
+    OpResult OpPJ();
+    OpResult OpWO();
+    OpResult OpWC();
+    OpResult OpPM();
+    OpResult OpPMP();
+    OpResult OpWSH();
+    OpResult OpWSS();
+    OpResult OpMPM();
+    OpResult OpVOC();
+    OpResult OpSetDefaultSpeaker();
+    OpResult OpSETFONTSTYLE();
+    OpResult OpSETFONTCOLOR();
+    OpResult OpKIDCLR();
+    OpResult OpKIDMOJI();
+    OpResult OpKIDPAGE();
+    OpResult OpKIDSET();
+    OpResult OpKIDEND();
+    OpResult OpKIDFN();
+    OpResult OpKIDHABA();
+    OpResult OpKIDSCAN();
+    OpResult OpSETFACEPOS();
+    OpResult OpSETKIDWNDPUTPOS();
+    OpResult OpSETMESWNDPUTPOS();
+    // Window byte w: text command window w below 5, else the command window.
+    CCmdWnd* CommandWindow(uint8_t w) const;
+    CCmdTextWnd* TextCommandWindow(uint8_t w) const;
+    // The text of PM and PMP: the bytes passed (one less than follows the window
+    // byte), bounded by what the instruction holds.
+    OpResult PutMessage(uint8_t w);
+    uint32_t InlineTextBytes() const;
+    uint32_t BytesLeft() const { return instrEnd_ > pc_ ? instrEnd_ - pc_ : 0; }
+    uint32_t ReadColour();
+    // The rectangle of SETKIDWNDPUTPOS and SETMESWNDPUTPOS, held to the screen.
+    void ReadScreenRect(int32_t rect[4]);
+    // The slide of WO and WC, shortened by the effect speed.
+    int32_t SlideDuration() const;
+
+    // ---- input and the click wait (script/OpInput.cpp, script/ClickWait.cpp) ----
+    OpResult OpIM();
+    OpResult OpIC();
+    OpResult OpIMS();
+    OpResult OpIXY();
+    OpResult OpIH();
+    OpResult OpIG();
+    OpResult OpIGINIT();
+    OpResult OpIGRELEASE();
+    OpResult OpIHK();
+    OpResult OpIHKDEF();
+    OpResult OpIHGL();
+    OpResult OpIHGC();
+    OpResult OpIHGP();
+    OpResult OpCLK();
+    OpResult OpIGN();
+    OpResult OpCLKEXMCSET();
+    void StartClickWait(uint8_t mode);
+    void EndClickWait();
+    bool ShouldSkipWait() const;
+    void StartAutoTimer(uint32_t now);
+    // Auto mode: the auto wait with a new timer, or the voice wait while a voice plays.
+    void EnterAutoOrVoiceWait(uint32_t now);
+    bool TestClickRelease();
+    // Forgets every press so far (the input states and the platform's press latches).
+    void ResetClickInputs();
+    bool PollVoiceWait();
+    bool PollAutoWait(uint32_t now);
+    bool PollClickOnlyWait();
+    // The click of a wait once the button that was down when it began is up.
+    bool PollClickAfterRelease();
+    // Voice-only mode: the voice carries the lines and their text is not shown.
+    bool VoiceOnlyMode() const;
+
+    // ---- save slots and the EXT opcode (script/SaveSlots.cpp, script/OpEXT.cpp) ----
     struct SlotData {
         GameInfo info{};
         std::vector<uint8_t> flagBytes;
@@ -519,7 +519,12 @@ private:
     // The slot's GameInfo, flags and variables (the whole record checked against
     // the file first); false for an empty slot or a record the file cannot hold.
     bool ReadSlotData(int slot, SlotData& out) const;
-    int OpEXT();
+    // Reads exactly `size` bytes at `offset` of the save file.
+    bool ReadSaveFile(uint64_t offset, void* buffer, uint64_t size) const;
+    // The offset of slot's record when its first `bytes` bytes lie in the file, else 0.
+    uint32_t SlotRecordOffset(int slot, int64_t bytes) const;
+    bool WriteSlotRecord(int slot, int thumbnailSource);
+    OpResult OpEXT();
     void ExtSave();
     void ExtLoad();
     void ExtSlotData();
@@ -529,10 +534,8 @@ private:
     void ExtSetScreenKind();
     void ExtSetScreenStrings();
 
-    GameInfo gameInfo_{};
-    OptionControlLookup optionControls_;
-    // --- save slots and the EXT opcode (end) ---
-
+    std::unique_ptr<CScriptHost> ownedHost_;
+    CScriptHost* host_;
     std::unique_ptr<ScenarioSource> source_;
     std::string startScenario_ = "START";
 
@@ -565,12 +568,10 @@ private:
     uint8_t shiftSkip_ = 0;
     uint8_t skipBits_ = 0;
 
-    uint8_t bgmSource_ = 0;
-    uint8_t bgmPlaying_ = 0;
-    uint8_t bgmLoop_ = 0;
-    int8_t awaitedSeChannel_ = -1;
-    uint8_t voiceState_ = 0;
-    std::array<uint8_t, kChannelCount> channelState_{};
+    SoundOpState sound_;
+    TextOpState text_;
+    ClickWaitState click_;
+    SaveSlotState slots_;
 
     std::unique_ptr<CVarArray> vars_;
     std::unique_ptr<CGameFlags> flags_;

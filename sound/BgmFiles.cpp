@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "game/GameWnd.h"
 #include "io/PackFile.h"
 #include "sound/BgmStream.h"
 #include "sound/DSoundMgr.h"
@@ -32,8 +31,7 @@ bool HasName(const BgmPartRequest* part) {
 
 }  // namespace
 
-plat::BOOL OpenBgmFiles(BgmPartRequest* intro, BgmPartRequest* loop) {
-    CPackFile* pack = g_pGameWnd ? g_pGameWnd->wmscPack : nullptr;
+plat::BOOL OpenBgmFiles(CPackFile* pack, BgmPartRequest* intro, BgmPartRequest* loop) {
     if (!pack || !HasName(loop)) return plat::FALSE;
     if (HasName(intro) && !OpenPart(*pack, intro)) return plat::FALSE;
     return OpenPart(*pack, loop) ? plat::TRUE : plat::FALSE;

@@ -149,8 +149,8 @@ plat::BOOL CBgmStream::Create(plat::AudioDevice* dev, uint32_t rate, uint16_t nC
     Destroy();
     format = plat::MakePcmFormat(nChannels, rate, bits);
     device = dev;
-    openCallback = openCb;
-    closeCallback = closeCb;
+    openCallback = std::move(openCb);
+    closeCallback = std::move(closeCb);
     stickyFocus = sticky;
     signals = std::make_shared<Signals>();
     bool ok = true;

@@ -12,6 +12,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,8 +32,9 @@ struct BgmPartRequest {
     uint64_t end = 0;
 };
 
-using BgmOpenCallback = plat::BOOL (*)(BgmPartRequest* intro, BgmPartRequest* loop);
-using BgmCloseCallback = void (*)(int intro, int loop);
+// Called on the thread that opens a piece, with the stream's lock held.
+using BgmOpenCallback = std::function<plat::BOOL(BgmPartRequest* intro, BgmPartRequest* loop)>;
+using BgmCloseCallback = std::function<void(int intro, int loop)>;
 
 class CBgmStream {
 public:

@@ -4,12 +4,10 @@
 #include <cstring>
 
 #include "io/File.h"
-#include "game/GameApp.h"
-#include "game/GameWnd.h"
 #include "platform/Clock.h"
 #include "platform/audio/Codec.h"
-#include "script/ScriptVM.h"
 #include "sound/BgmStream.h"
+#include "sound/SoundChannelListener.h"
 #include "sound/VolumeTable.h"
 
 namespace {
@@ -19,19 +17,25 @@ namespace {
 constexpr uint32_t kResultNoDriver = 0x88780078u;
 // How long Play waits for a buffer to report that it plays.
 constexpr int32_t kPlayWaitMs = 1000;
-constexpr int kLastLoopedChannel = 40;  // the loops over "all" channels leave 41 alone
+// The loops over "all" channels leave the keep-alive channel alone.
+constexpr int kLastLoopedChannel = sound_channel::kKeepAlive - 1;
+static_assert(sound_channel::kKeepAlive == sound_channel::kCount - 1);
+// How long the voice and the music wait after the game came back to the foreground.
+constexpr uint32_t kResumeVolumeDelayMs = 400;
 
 int32_t Table(int level) {
     return CVolumeTable::Values()[level & 0xFF];
 }
 
 bool IsEffectChannel(int channel) {
-    return channel >= 0 && channel <= 31;
+    return channel >= sound_channel::kFirstEffect &&
+           channel < sound_channel::kFirstEffect + sound_channel::kEffectCount;
 }
 
 }  // namespace
 
-CDSoundMgr::CDSoundMgr() = default;
+CDSoundMgr::CDSoundMgr(const GameAppSettings& settings, CSoundChannelListener* listener)
+    : settings(settings), listener(listener) {}
 
 CDSoundMgr::~CDSoundMgr() {
     Release();
@@ -54,7 +58,12 @@ uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
     bgmStream.reset();
     if (device) {
         bgmStream = std::make_unique<CBgmStream>();
-        if (!bgmStream->Create(device.get(), rate, 2, 16, OpenBgmFiles, CloseBgmFiles, 1)) bgmStream.reset();
+        // The pack is asked for when a piece opens: the owner hands it in after
+        // the device is up.
+        auto open = [this](BgmPartRequest* intro, BgmPartRequest* loop) {
+            return OpenBgmFiles(musicPack, intro, loop);
+        };
+        if (!bgmStream->Create(device.get(), rate, 2, 16, open, CloseBgmFiles, 1)) bgmStream.reset();
     }
     if (resultCode) *resultCode = code;
     return result;
@@ -235,24 +244,23 @@ void CDSoundMgr::ResumeIfLooping(int channel) {
 
 void CDSoundMgr::ApplyResumeDelay(int channel) {
     // After the game comes back to the foreground the voice and the music wait
-    // a moment before their new volume, as players were used to.
-    if (!g_pGameWnd || g_pGameWnd->resumeVolumeDelay != 1 || g_pGameWnd->sheetOpen != 0) return;
+    // a moment before their new volume, as players were used to; not while the
+    // settings sheet moves a slider.
     if (channel != kVoiceChannel && channel != kMusicChannel) return;
-    plat::SleepMs(400);
-    g_pGameWnd->resumeVolumeDelay = 0;
+    if (listener && listener->TakeResumeVolumeDelay(false)) plat::SleepMs(kResumeVolumeDelayMs);
 }
 
 void CDSoundMgr::SetVolume(int channel, uint8_t level) {
     if (!ValidChannel(channel)) return;
     int32_t v = Table(level);
     if (channel == kMusicChannel) {
-        v = Table(theApp.bgmPercent * level / 100);
+        v = Table(settings.bgmPercent * level / 100);
         if (bgmMute) v = plat::kVolumeMin;
         if (bgmStream) bgmStream->SetMasterVolume(v);
     } else if (IsEffectChannel(channel)) {
-        v = effectsMute ? plat::kVolumeMin : Table(theApp.sePercent * level / 100);
+        v = effectsMute ? plat::kVolumeMin : Table(settings.sePercent * level / 100);
     } else if (channel == kVoiceChannel) {
-        v = voiceMute ? plat::kVolumeMin : Table(theApp.voicePercent * level / 100);
+        v = voiceMute ? plat::kVolumeMin : Table(settings.voicePercent * level / 100);
     }
     channels[channel].level = level;
     ApplyResumeDelay(channel);
@@ -265,14 +273,14 @@ uint8_t CDSoundMgr::GetLevel(int channel) const {
 }
 
 uint8_t CDSoundMgr::LevelAfterFade(int channel) const {
-    if (IsEffectChannel(channel) || channel == 34) return theApp.seLevel;
-    if (channel == kVoiceChannel) return theApp.voiceLevel;
-    if (channel == kMusicChannel) return theApp.bgmLevel;
+    if (IsEffectChannel(channel) || channel == sound_channel::kSettingsEffectTest) return settings.seLevel;
+    if (channel == kVoiceChannel) return settings.voiceLevel;
+    if (channel == kMusicChannel) return settings.bgmLevel;
     return 0;
 }
 
 void CDSoundMgr::ClearScriptState(int channel) {
-    if (g_pGameWnd && g_pGameWnd->GetVm()) g_pGameWnd->GetVm()->SetChannelState(channel, 0);
+    if (listener) listener->OnChannelFreed(channel);
 }
 
 // ---------------------------------------------------------------- fades
@@ -310,10 +318,8 @@ plat::BOOL CDSoundMgr::FadeIn(int channel, uint32_t ms) {
     ch.fadingOut = 0;
     ch.fadingIn = 1;
     SetVolume(channel, 0);
-    if (g_pGameWnd && g_pGameWnd->resumeVolumeDelay == 1) {
-        plat::SleepMs(400);
-        g_pGameWnd->resumeVolumeDelay = 0;
-    }
+    // Every channel's fade-in waits, even while the settings sheet is open.
+    if (listener && listener->TakeResumeVolumeDelay(true)) plat::SleepMs(kResumeVolumeDelayMs);
     return plat::TRUE;
 }
 
@@ -359,7 +365,8 @@ plat::BOOL CDSoundMgr::IsFadingIn(int channel) const {
 
 void CDSoundMgr::MuteEffects(uint8_t mute) {
     effectsMute = mute;
-    for (int c = 0; c <= 31; ++c) SetVolume(c, channels[c].level);
+    for (int c = 0; c < kChannelCount; ++c)
+        if (IsEffectChannel(c)) SetVolume(c, channels[c].level);
 }
 
 void CDSoundMgr::MuteBgm(uint8_t mute) {
@@ -390,7 +397,7 @@ plat::BOOL CDSoundMgr::AnyPlaying() const {
 
 plat::BOOL CDSoundMgr::IsWaitSoundPlaying() const {
     for (int c = 0; c <= kLastLoopedChannel; ++c) {
-        if (c == kMusicChannel || c == 34) continue;
+        if (c == kMusicChannel || c == sound_channel::kSettingsEffectTest) continue;
         if (IsPlaying(c) && (c == kVoiceChannel || channels[c].wait)) return plat::TRUE;
     }
     return plat::FALSE;

@@ -4,6 +4,9 @@
 // start still sounds; channel 33 is the streamed music (CBgmStream). Levels
 // 0..255 become attenuations through the volume table, after the category's
 // percentage and mute (effects 0–31, voice 32, music 33; 34–41 take neither).
+// The percentages and the levels a fade returns to are the application's
+// settings, read when they are used; what the manager reports upward goes to its
+// listener (sound/SoundChannelListener.h).
 //
 // Channel numbers outside 0..41 do nothing and answer 0/FALSE.
 #pragma once
@@ -13,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "io/GameAppSettings.h"
 #include "platform/Types.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/WaveFormat.h"
@@ -20,6 +24,8 @@
 
 class CFile;
 class CBgmStream;
+class CPackFile;
+class CSoundChannelListener;
 struct BgmPartRequest;
 
 class CDSoundMgr {
@@ -30,7 +36,9 @@ public:
     static constexpr int kKeepAliveChannel = sound_channel::kKeepAlive;
     static constexpr int kBuffersPerChannel = 4;
 
-    CDSoundMgr();
+    // `settings` must outlive the manager; a null listener hears nothing and
+    // never makes the voice or the music wait.
+    explicit CDSoundMgr(const GameAppSettings& settings, CSoundChannelListener* listener = nullptr);
     virtual ~CDSoundMgr();
     CDSoundMgr(const CDSoundMgr&) = delete;
     CDSoundMgr& operator=(const CDSoundMgr&) = delete;
@@ -74,6 +82,10 @@ public:
     // the main window pauses it around a child program and tells it when the
     // game goes to the background; tests render from it.
     plat::AudioDevice* GetDevice() const { return device.get(); }
+    // The pack of the wave-music kind the music stream opens its parts from
+    // (null: no music opens). Not owned.
+    void SetMusicPack(CPackFile* pack) { musicPack = pack; }
+    CPackFile* GetMusicPack() const { return musicPack; }
 
     // Parses an uncompressed RIFF WAVE read through the file: format (18 bytes),
     // data and its size. The walk stops at `length` or at what was read.
@@ -101,6 +113,9 @@ private:
     void ClearScriptState(int channel);
     void ApplyResumeDelay(int channel);
 
+    const GameAppSettings& settings;
+    CSoundChannelListener* listener;
+    CPackFile* musicPack = nullptr;
     std::unique_ptr<plat::AudioDevice> device;
     std::array<Channel, kChannelCount> channels;
     uint8_t rateIndex = 0;
@@ -110,6 +125,6 @@ private:
 };
 
 // The stream's file callbacks: open the parts' entries of the wave-music kind
-// as raw handles, and close them again.
-plat::BOOL OpenBgmFiles(BgmPartRequest* intro, BgmPartRequest* loop);
+// in `pack` (null: nothing opens) as raw handles, and close them again.
+plat::BOOL OpenBgmFiles(CPackFile* pack, BgmPartRequest* intro, BgmPartRequest* loop);
 void CloseBgmFiles(int intro, int loop);

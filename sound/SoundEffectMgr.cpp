@@ -38,7 +38,8 @@ bool IsCodecTag(uint16_t tag) {
 
 }  // namespace
 
-CSoundEffectMgr::CSoundEffectMgr() = default;
+CSoundEffectMgr::CSoundEffectMgr(const GameAppSettings& settings, CSoundChannelListener* listener)
+    : settings(settings), listener(listener) {}
 
 CSoundEffectMgr::~CSoundEffectMgr() {
     if (dsound) dsound->Release();
@@ -49,7 +50,7 @@ uint8_t CSoundEffectMgr::Init(uint32_t* code) {
     dsoundUsable = acmUsable = 0;
     uint8_t status = kStatusNoCodec;
     uint32_t result = 0;
-    dsound = std::make_unique<CDSoundMgr>();
+    dsound = std::make_unique<CDSoundMgr>(settings, listener);
     const uint8_t managerResult = dsound->Init(&result, 0);
     if (managerResult != 0) {
         status = kStatusNoDevice;

@@ -8,11 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "io/GameAppSettings.h"
 #include "platform/Types.h"
 #include "platform/audio/WaveFormat.h"
 
 class CFile;
 class CDSoundMgr;
+class CSoundChannelListener;
 
 class CSoundEffectMgr {
 public:
@@ -21,7 +23,9 @@ public:
     static constexpr uint8_t kStatusNoCodec = 1;   // compressed WAVE files cannot be loaded
     static constexpr uint8_t kStatusNoDevice = 2;  // nothing can be played
 
-    CSoundEffectMgr();
+    // The channel manager made by Init reads `settings` and reports to
+    // `listener` (see CDSoundMgr); both must outlive this manager.
+    explicit CSoundEffectMgr(const GameAppSettings& settings, CSoundChannelListener* listener = nullptr);
     virtual ~CSoundEffectMgr();
     CSoundEffectMgr(const CSoundEffectMgr&) = delete;
     CSoundEffectMgr& operator=(const CSoundEffectMgr&) = delete;
@@ -53,6 +57,8 @@ public:
     static bool ParseRiffWave(const uint8_t* data, uint32_t size, WaveInfo* info);
 
 private:
+    const GameAppSettings& settings;
+    CSoundChannelListener* listener;
     std::unique_ptr<CDSoundMgr> dsound;
     uint8_t dsoundUsable = 0;
     uint8_t acmUsable = 0;

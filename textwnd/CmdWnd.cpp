@@ -1,15 +1,33 @@
 #include "textwnd/CmdWnd.h"
 
+#include <cstdio>
 #include <new>
 
-#include "game/GameApp.h"
+#include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
+#include "io/GameAppSettings.h"
+#include "platform/TextCodec.h"
 
 // ---- CCmdWnd ----------------------------------------------------------------------
 
-CCmdWnd::CCmdWnd(CGameWnd* owner, CGfxPackFile* pictures) : CNVEWnd(owner, pictures) {}
+CCmdWnd::CCmdWnd(CGfxPackFile* pictures) : CNVEWnd(pictures), framePack(pictures) {}
 
 CCmdWnd::~CCmdWnd() = default;
+
+bool CCmdWnd::LoadFrameOrReport(int32_t kind, const char* name) {
+    if (LoadFrame(kind, name)) return true;
+    const std::string shown = name ? plat::Cp932ToUtf8(name) : std::string();
+    const char* why = "is not in the graphics pack";
+    if (!framePack) {
+        why = "cannot be read: there is no graphics pack";
+    } else if (name && framePack->Open(name, 1)) {
+        framePack->Close();
+        why = "is damaged and cannot be decoded";
+    }
+    std::fprintf(stderr, "taleloom: the command-window picture \"%s\" %s; the game stops\n", shown.c_str(),
+                 why);
+    return false;
+}
 
 bool CCmdWnd::LoadIconSheet(const char* name, int32_t cellSize) {
     iconSheet = LoadPicture(name);
@@ -28,8 +46,8 @@ void CCmdWnd::SetItemIcon(int32_t item, int32_t row, int32_t x, int32_t y) {
 
 // ---- CCmdTextWnd ------------------------------------------------------------------
 
-CCmdTextWnd::CCmdTextWnd(CGameWnd* owner, CGfxPackFile* pictures)
-    : CCmdWnd(owner, pictures), typingDelay(theApp.messageSpeed / 4) {}
+CCmdTextWnd::CCmdTextWnd(const GameAppSettings& settings, CGfxPackFile* pictures)
+    : CCmdWnd(pictures), typingDelay(settings.messageSpeed / 4) {}
 
 CCmdTextWnd::~CCmdTextWnd() = default;
 

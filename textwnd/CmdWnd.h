@@ -13,6 +13,8 @@
 #include "platform/Types.h"
 #include "textwnd/NVEWnd.h"
 
+struct GameAppSettings;
+
 class CCmdWnd : public CNVEWnd {
 public:
     static constexpr int kItemCount = 32;
@@ -33,8 +35,13 @@ public:
         plat::COLORREF colour1 = 0, colour2 = 0;
     };
 
-    CCmdWnd(CGameWnd* owner, CGfxPackFile* pictures);
+    explicit CCmdWnd(CGfxPackFile* pictures);
     ~CCmdWnd() override;
+
+    // `LoadFrame`, saying on stderr why the picture could not be used: the game stops
+    // on that failure, and a damaged picture has no message of its own (a missing one
+    // has had the pack's).
+    bool LoadFrameOrReport(int32_t kind, const char* name);
 
     // The old sheet goes first; on failure there is no sheet and the cell size is 0.
     bool LoadIconSheet(const char* name, int32_t cellSize);
@@ -47,6 +54,7 @@ public:
     const CmdLabel& Label(int i) const { return labels[size_t(i)]; }
 
 private:
+    CGfxPackFile* framePack;  // the base's pack, to tell a missing picture from a damaged one
     std::unique_ptr<CSurface> iconSheet;
     int32_t iconCellSize = 0;
     std::array<CmdItem, kItemCount> items;
@@ -59,7 +67,8 @@ public:
     // Wait-icon frames are 16 pixels wide, side by side in one picture.
     static constexpr int32_t kWaitIconFrameWidth = 16;
 
-    CCmdTextWnd(CGameWnd* owner, CGfxPackFile* pictures);
+    // Types at the player's message speed of `settings`.
+    CCmdTextWnd(const GameAppSettings& settings, CGfxPackFile* pictures);
     ~CCmdTextWnd() override;
 
     // As the base, then the text cursor goes to the text rectangle's top-left.

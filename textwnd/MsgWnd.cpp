@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "io/FileUtil.h"
-#include "game/GameApp.h"
-#include "io/SystemDataFile.h"
 #include "graphics/GadAnimPlayer.h"
 #include "graphics/Surface.h"
+#include "io/FileUtil.h"
+#include "io/GameAppSettings.h"
+#include "io/SystemDataFile.h"
 #include "platform/Clock.h"
-#include "script/GameFlags.h"
-#include "script/ScriptVM.h"
-#include "script/VarArray.h"
 #include "textwnd/MsgWndHost.h"
+#include "textwnd/MsgWndScript.h"
 #include "textwnd/MsgWndTextHost.h"
 
 using textstream::ItemKind;
@@ -39,21 +37,20 @@ PrefixTest TestPrefix(const std::string& prefix, std::string_view name) {
     return name.compare(0, prefix.size(), prefix) == 0 ? PrefixTest::kMatch : PrefixTest::kNoMatch;
 }
 
-bool VoiceOn(int character) {
-    return (theSystemData.block.voiceFlags[character % SystemBlock::kVoiceFlagCount] & kVoiceOnBit) != 0;
-}
-
 }  // namespace
 
 CMsgWnd::CMsgWnd(CMsgWndHost* host, CMsgWndTextHost* textHost)
-    : CMsgWndLog(host),
-      messageSpeed(theApp.messageSpeed / 4),
-      textHost(textHost ? textHost : &MainWindowTextHost()) {}
+    : CMsgWndLog(host), messageSpeed(host->Settings().messageSpeed / 4), textHost(textHost) {}
 
 CMsgWnd::~CMsgWnd() = default;
 
-CScriptVM* CMsgWnd::Vm() const {
-    return MsgHost().GetScriptVm();
+CMsgWndScript& CMsgWnd::Script() const {
+    return MsgHost().Script();
+}
+
+bool CMsgWnd::VoiceOn(int character) const {
+    const SystemBlock& block = MsgHost().SystemData().block;
+    return (block.voiceFlags[character % SystemBlock::kVoiceFlagCount] & kVoiceOnBit) != 0;
 }
 
 uint32_t CMsgWnd::Now() const {
@@ -61,14 +58,14 @@ uint32_t CMsgWnd::Now() const {
 }
 
 bool CMsgWnd::IsInstantText() const {
-    const CScriptVM* vm = Vm();
-    if (vm && (vm->IsSkipping(false) || vm->IsReadSkipActive(false))) return true;
+    const CMsgWndScript& script = Script();
+    if (script.IsSkipping(false) || script.IsReadSkipActive()) return true;
     return messageSpeed < 1 || delayOn == 0 || textHost->IsCtrlDown();
 }
 
 bool CMsgWnd::IsSkipRequested() const {
-    const CScriptVM* vm = Vm();
-    if (vm && (vm->IsSkipping(true) || vm->IsReadSkipActive(false))) return true;
+    const CMsgWndScript& script = Script();
+    if (script.IsSkipping(true) || script.IsReadSkipActive()) return true;
     return textHost->IsCtrlDown();
 }
 
@@ -224,7 +221,6 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
         subMode = kInRun;
         return Step::kContinue;
     }
-    CScriptVM* vm = Vm();
     switch (item.code) {
         case ts::kIndentOff:
             if (cursorX == lineStart) cursorX = textRect.left;
@@ -251,7 +247,7 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
             break;
         case ts::kClose:
             CloseFrame();
-            if (vm) vm->EndOp();
+            Script().EndOp();
             state = kIdle;
             return Step::kEndTick;
         case ts::kNewLine:
@@ -317,7 +313,7 @@ CMsgWnd::Step CMsgWnd::TypeRun(bool instant) {
             flush();
             return Step::kEndTick;
         }
-        if (cursorX + fontSize > textRect.right) {
+        if (MustWrap()) {
             flush();
             const int full = NewLine();
             runX = cursorX;
@@ -344,7 +340,7 @@ CMsgWnd::Step CMsgWnd::TypeStringBuffer(bool instant) {
             return Step::kContinue;
         }
         if (!instant && typedOne) return Step::kEndTick;
-        if (cursorX + fontSize > textRect.right && NewLine()) return Step::kEndTick;
+        if (MustWrap() && NewLine()) return Step::kEndTick;
         // A character at a time: names may hold half-width characters too.
         const size_t len = std::min<size_t>(size_t(CharLengthSjis(stringBuffer.c_str() + stringPos)),
                                             stringBuffer.size() - stringPos);
@@ -356,12 +352,11 @@ CMsgWnd::Step CMsgWnd::TypeStringBuffer(bool instant) {
 
 void CMsgWnd::EndOfStream() {
     state = kIdle;
-    CScriptVM* vm = Vm();
-    if (!vm) return;
-    vm->EndOp();
+    CMsgWndScript& script = Script();
+    script.EndOp();
     if (excerpt.empty()) return;
-    if (theApp.textToSaveTitle) vm->SetGameInfoTitle(excerpt.c_str());
-    vm->SetGameInfoExcerpt(excerpt.c_str());
+    if (MsgHost().Settings().textToSaveTitle) script.SetGameInfoTitle(excerpt.c_str());
+    script.SetGameInfoExcerpt(excerpt.c_str());
 }
 
 void CMsgWnd::UpdateWaitClick() {
@@ -378,6 +373,14 @@ void CMsgWnd::AdvanceAfterWait() {
 void CMsgWnd::EnterWaitClick() {
     state = kWaitClick;
     if (!textHost->IsWaitSoundPlaying()) textHost->SetCursorOverride(0);
+}
+
+bool CMsgWnd::MustWrap() const {
+    // Only a line that has moved past its start wraps: a character that does not fit
+    // even there (an empty or too narrow text rectangle, a font wider than the
+    // window) stands on a line of its own, so every page takes at least one. Wrapping
+    // it again would break page after page and never type it.
+    return cursorX + fontSize > textRect.right && cursorX > lineStart;
 }
 
 int CMsgWnd::NewLine() {
@@ -457,30 +460,27 @@ void CMsgWnd::TypeCharName(uint8_t slot) {
 }
 
 void CMsgWnd::TypeNumberVariable(uint16_t variable, uint8_t width, bool zeroPad) {
-    CScriptVM* vm = Vm();
-    const int32_t value = vm ? vm->Variables().Get(variable) : 0;
+    const int32_t value = Script().GetVariable(variable);
     stringBuffer = textstream::FormatTypedNumber(value, width, zeroPad);
     stringPos = 0;
     subMode = kTypingBuffer;
 }
 
 void CMsgWnd::TestAndSetRead(uint32_t valueWord) {
-    CScriptVM* vm = Vm();
-    if (!vm) return;
-    const int32_t k = vm->Variables().ResolveOperand(valueWord);
-    CGameFlags& read = vm->ReadFlags();
-    if (read.TestBit(k)) {
-        vm->SetSkipModeBits(vm->GetSkipModeBits() | 1);
-        if (vm->GetSkipModeBits() & 2) {
-            vm->SetSkipModeBits(3);
+    CMsgWndScript& script = Script();
+    const int32_t k = script.ResolveOperand(valueWord);
+    if (script.IsRead(k)) {
+        script.SetSkipModeBits(script.GetSkipModeBits() | 1);
+        if (script.GetSkipModeBits() & 2) {
+            script.SetSkipModeBits(3);
             delayRemaining = 0;
         }
     } else {
-        if (vm->GetSkipModeBits() & 2) {
-            vm->SetSkipModeBits(2);
+        if (script.GetSkipModeBits() & 2) {
+            script.SetSkipModeBits(2);
             delayRemaining = messageSpeed;
         }
-        read.SetBit(k, 1);
+        script.MarkRead(k);
     }
 }
 
@@ -488,10 +488,9 @@ void CMsgWnd::StartVoice(const std::string& name) {
     const std::string_view kept = textstream::CutAtCharBoundary(name, kVoiceNameChars);
     std::memcpy(voiceName, kept.data(), kept.size());
     voiceName[kept.size()] = '\0';
-    CScriptVM* vm = Vm();
-    if (!vm) return;
-    vm->StopVoice(0);
-    if (vm->LoadVoice(name.c_str()) && IsVoiceEnabledFor(name.c_str())) vm->PlayVoice(true);
+    CMsgWndScript& script = Script();
+    script.StopVoice();
+    if (script.LoadVoice(name.c_str()) && IsVoiceEnabledFor(name.c_str())) script.PlayVoice();
 }
 
 void CMsgWnd::AddVoicePrefix(int32_t character, const char* prefix) {
@@ -505,7 +504,7 @@ void CMsgWnd::FreeVoicePrefixes(int32_t character) {
 }
 
 bool CMsgWnd::IsVoiceEnabledFor(const char* name) const {
-    if (!name || IsSkipRequested() || theApp.messageModeVariant == 2) return false;
+    if (!name || IsSkipRequested() || MsgHost().Settings().messageModeVariant == 2) return false;
     const std::string_view voice(name);
     bool anyMatch = false;
     for (int c = 0; c < kCharacterCount; ++c) {
@@ -536,7 +535,7 @@ uint8_t CMsgWnd::CharacterForVoice() const {
 // ---- backlog --------------------------------------------------------------------
 
 bool CMsgWnd::IsLogging() const {
-    return keepsBacklog && theApp.backlogRecording;
+    return keepsBacklog && MsgHost().Settings().backlogRecording;
 }
 
 void CMsgWnd::LogText(std::string_view text) {

@@ -20,8 +20,8 @@
 #include "textwnd/TextStream.h"
 
 class CMsgWndHost;
+class CMsgWndScript;
 class CMsgWndTextHost;
-class CScriptVM;
 
 class CMsgWnd : public CMsgWndLog {
 public:
@@ -37,8 +37,8 @@ public:
     enum SubMode : uint8_t { kReadingCodes = 0, kInRun = 1, kTypingBuffer = 2 };
     enum State : uint8_t { kIdle = 0, kTyping = 1, kWaitClick = 2, kMultiTyping = 3, kMultiWait = 4 };
 
-    // Null hosts mean the main game window.
-    explicit CMsgWnd(CMsgWndHost* host = nullptr, CMsgWndTextHost* textHost = nullptr);
+    // The hosts are never null; they outlive the window.
+    CMsgWnd(CMsgWndHost* host, CMsgWndTextHost* textHost);
     ~CMsgWnd() override;
 
     // ---- text mode ----
@@ -132,7 +132,9 @@ private:
     // What a step of typing leaves: go on in this tick, or the tick ends.
     enum class Step { kContinue, kEndTick };
 
-    CScriptVM* Vm() const;
+    CMsgWndScript& Script() const;
+    // The player's voice switch of a character (system block).
+    bool VoiceOn(int character) const;
     uint32_t Now() const;
     bool IsInstantText() const;
     bool IsSkipRequested() const;
@@ -153,6 +155,8 @@ private:
     // A piece of text drawn at (x, y): counted, logged, drawn, made dirty.
     void DrawTextRun(int32_t atX, int32_t atY, std::string_view text);
     void AppendExcerpt(std::string_view text);
+    // The wrap test before a character: it does not fit, and a new line would help.
+    bool MustWrap() const;
     // 1 when the page is full (a wait started or the page broke).
     int NewLine();
     void PageBreak();

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/GameApp.h"
 #include "graphics/GameFont.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
+#include "io/GameAppSettings.h"
 #include "textwnd/MsgWndHost.h"
 
 namespace {
@@ -179,7 +179,7 @@ int32_t CMsgWndFrame::DrawText(int32_t atX, int32_t atY, const char* text) {
 }
 
 std::unique_ptr<plat::Font> CMsgWndFrame::MakeFont() const {
-    return CreateGameFont(*theApp.GetFontEntry0(), fontSize, bold != 0, italic != 0);
+    return CreateGameFont(*MsgHost().Settings().GetFontEntry0(), fontSize, bold != 0, italic != 0);
 }
 
 bool CMsgWndFrame::RebuildFont() {
@@ -259,8 +259,8 @@ bool CMsgWndFrame::DrawFacePicture(int32_t id, int32_t atX, int32_t atY, CSurfac
     if (!faceCache) {
         if (!pack) return false;
         char name[32];
-        std::snprintf(name, sizeof name, theApp.facePictureVariant == 1 ? "FW%03dB.gg2" : "FW%03d.gg2",
-                      int(id));
+        std::snprintf(name, sizeof name,
+                      MsgHost().Settings().facePictureVariant == 1 ? "FW%03dB.gg2" : "FW%03d.gg2", int(id));
         faceCache.reset(pack->LoadImage(name, kQuiet));
         if (!faceCache) return false;
     }

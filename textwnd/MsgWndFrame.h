@@ -20,7 +20,8 @@ public:
     static constexpr int kNameSlotCount = 256;
     static constexpr int32_t kFaceIdLimit = 4096;
 
-    explicit CMsgWndFrame(CMsgWndHost* host = nullptr);
+    // The host is never null; it outlives the window.
+    explicit CMsgWndFrame(CMsgWndHost* host);
     ~CMsgWndFrame() override;
 
     // Loads the pictures (null part names load no part) and makes the text layer;

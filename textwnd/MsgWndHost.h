@@ -1,7 +1,9 @@
 // What a message window needs from the running game beyond what every screen
-// needs (CSysScreenHost): the interpreter, the game clock, the cursor, the main
-// window's commands and menu screen, and its mouse capture. The game uses the
-// main-window host; tests hand a window their own host so it runs without one.
+// needs (CSysScreenHost): the interpreter's side of the text (CMsgWndScript), the
+// save file's system block, the game clock, the cursor, the main window's
+// commands and menu screen, and its mouse capture. The game implements it over
+// its main window (game/WindowHosts.h); tests hand a window their own host so it
+// runs without one.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +11,16 @@
 #include "platform/Types.h"
 #include "screens/SysScreenHost.h"
 
-class CScriptVM;
+class CMsgWndScript;
+class CSystemDataFile;
 
 class CMsgWndHost : public CSysScreenHost {
 public:
-    // The interpreter of the game; null while there is none.
-    virtual CScriptVM* GetScriptVm() = 0;
+    // What the windows ask of the interpreter; answers "no" while there is none.
+    virtual CMsgWndScript& Script() = 0;
+    // The save file: its system block holds the voice switches and the kind of the
+    // skip button.
+    virtual CSystemDataFile& SystemData() = 0;
     // The game clock in milliseconds (it stands still while the game is inactive).
     virtual uint32_t GetGameClock() = 0;
     // The cursor position in client coordinates of the 640x480 picture.
@@ -27,6 +33,3 @@ public:
     virtual void CaptureMouse() = 0;
     virtual void ReleaseMouse() = 0;
 };
-
-// The host of every message window of the running game: the main window g_pGameWnd.
-CMsgWndHost& MainWindowMsgWndHost();

@@ -18,7 +18,8 @@ public:
     static constexpr uint32_t kEntryCount = 512;
     static constexpr int32_t kMaxShownPages = 99;
 
-    explicit CMsgWndLog(CMsgWndHost* host = nullptr);
+    // The host is never null; it outlives the window.
+    explicit CMsgWndLog(CMsgWndHost* host);
     ~CMsgWndLog() override;
 
     void ResetLog();

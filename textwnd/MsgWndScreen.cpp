@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "game/GameApp.h"
-#include "io/SystemDataFile.h"
 #include "graphics/Surface.h"
+#include "io/GameAppSettings.h"
+#include "io/SystemDataFile.h"
 #include "platform/Clock.h"
-#include "script/ScriptVM.h"
 #include "textwnd/MsgWndHost.h"
+#include "textwnd/MsgWndScript.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ int StripOf(int button) {
 
 }  // namespace
 
-CMsgWndScreen::CMsgWndScreen(CMsgWndHost* host)
-    : CSysScreen(host ? host : &MainWindowMsgWndHost()), msgHost(host ? host : &MainWindowMsgWndHost()) {
+CMsgWndScreen::CMsgWndScreen(CMsgWndHost* host) : CSysScreen(host), msgHost(host) {
     stateRowNormal = kRowNormal;
     stateRowHover = kRowHover;
     stateRowPressed = kRowPressed;
@@ -49,22 +48,24 @@ CMsgWndScreen::~CMsgWndScreen() = default;
 
 // ---- the skip the buttons show ----
 
+bool CMsgWndScreen::ReadSkipButton() const {
+    return msgHost->SystemData().block.skipButtonKind != 0;
+}
+
 bool CMsgWndScreen::IsSkipShown() const {
-    const CScriptVM* vm = msgHost->GetScriptVm();
-    if (!vm) return false;
-    if (theSystemData.block.skipButtonKind) return (vm->GetSkipModeBits() & 2) != 0;
-    return vm->IsSkipping(false);
+    const CMsgWndScript& script = msgHost->Script();
+    if (ReadSkipButton()) return (script.GetSkipModeBits() & 2) != 0;
+    return script.IsSkipping(false);
 }
 
 bool CMsgWndScreen::IsSkipStoppable() const {
-    const CScriptVM* vm = msgHost->GetScriptVm();
-    if (!vm) return false;
-    if (theSystemData.block.skipButtonKind) return vm->GetSkipModeBits() == 3;
-    return vm->IsSkipping(false);
+    const CMsgWndScript& script = msgHost->Script();
+    if (ReadSkipButton()) return script.GetSkipModeBits() == 3;
+    return script.IsSkipping(false);
 }
 
 uint32_t CMsgWndScreen::SkipCommand() const {
-    return theSystemData.block.skipButtonKind ? kCmdReadSkip : kCmdMessageSkip;
+    return ReadSkipButton() ? kCmdReadSkip : kCmdMessageSkip;
 }
 
 // ---- drawing into the frame image ----
@@ -137,9 +138,8 @@ bool CMsgWndScreen::Open() {
 }
 
 void CMsgWndScreen::OnOpening() {
-    const CScriptVM* vm = msgHost->GetScriptVm();
     const bool skip = IsSkipShown();
-    const bool autoMode = vm && vm->IsAutoMode();
+    const bool autoMode = msgHost->Script().IsAutoMode();
     DrawCell(cells[size_t((skip ? kRowPressed : kRowNormal) + kStripButtonB)]);
     skipShownPressed = skip ? 1 : 0;
     DrawCell(cells[size_t((autoMode ? kRowPressed : kRowNormal) + kStripButtonA)]);
@@ -150,9 +150,9 @@ void CMsgWndScreen::OnOpening() {
 }
 
 void CMsgWndScreen::OnRunning() {
-    const CScriptVM* vm = msgHost->GetScriptVm();
-    const bool skip = (vm && (vm->IsKeySkip() || vm->IsShiftSkip())) || IsSkipShown();
-    const bool autoMode = vm && vm->IsAutoMode();
+    const CMsgWndScript& script = msgHost->Script();
+    const bool skip = script.IsKeySkip() || script.IsShiftSkip() || IsSkipShown();
+    const bool autoMode = script.IsAutoMode();
     bool changed = false;
 
     // A button whose mode went off shows its hover look when the cursor is on it.
@@ -167,7 +167,7 @@ void CMsgWndScreen::OnRunning() {
     follow(kButtonSkip, kStripButtonB, skip, &skipShownPressed);
     follow(kButtonAuto, kStripButtonA, autoMode, &autoShownPressed);
 
-    if ((vm && vm->GetCurrentOp() == CScriptVM::kWaitClick) || skip) {
+    if (script.IsWaitingForClick() || skip) {
         if (animFrame < 1 || animFrame > kAnimFrames) animFrame = 1;
         if (plat::TimeDiff(now, animDeadline) > 0) {
             DrawImageCell(kPlanePart2, animFrame);
@@ -213,7 +213,7 @@ int CMsgWndScreen::FilterButton(int button) {
 void CMsgWndScreen::OnLButtonDown(uint32_t flags, plat::POINT point) {
     if (!open || (state != kRunning && state != kWaiting) || rightHeld || keyLatch) return;
     // A click beside the buttons ends a running skip when the script allows it.
-    if (theApp.panelSwitch && HitTest(point) == kNoButton && IsSkipStoppable())
+    if (msgHost->Settings().panelSwitch && HitTest(point) == kNoButton && IsSkipStoppable())
         msgHost->SendCommand(SkipCommand());
     CSysScreen::OnLButtonDown(flags, point);
 }

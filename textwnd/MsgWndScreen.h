@@ -28,8 +28,8 @@ public:
     static constexpr uint32_t kCmdAutoMode = 32803;
     static constexpr uint32_t kCmdReadSkip = 32811;
 
-    // A null host means the main game window.
-    explicit CMsgWndScreen(CMsgWndHost* host = nullptr);
+    // The host is never null; it outlives the panel.
+    explicit CMsgWndScreen(CMsgWndHost* host);
     ~CMsgWndScreen() override;
 
     // ---- overridden operations of the screen base ----
@@ -86,6 +86,8 @@ protected:
     uint32_t SkipCommand() const;
 
 private:
+    // The skip button runs the already-read skip (system block), else the message skip.
+    bool ReadSkipButton() const;
     // Copies a cell into the frame image; the copy joins the dirty rectangle.
     void DrawCell(const ScreenCell& cell);
     void DrawImageCell(int plane, int n);

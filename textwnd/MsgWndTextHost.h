@@ -2,7 +2,8 @@
 // the window host: whether a system screen is up, the Ctrl key and the left
 // button, the cursor set, the sounds it waits on, the main window's click
 // handling and the sprite animations that text codes start and stop. The game
-// uses the main-window services; tests give the engine their own.
+// implements it over its main window (game/WindowHosts.h); tests give the engine
+// their own.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,3 @@ public:
     // Null when there is no animation player.
     virtual CGadAnimPlayer* GetAnimPlayer() = 0;
 };
-
-// The services of the running game, through the main window g_pGameWnd; every
-// answer is "no" or nothing while there is no main window.
-CMsgWndTextHost& MainWindowTextHost();

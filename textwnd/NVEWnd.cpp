@@ -5,7 +5,7 @@
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 
-CNVEWnd::CNVEWnd(CGameWnd* owner, CGfxPackFile* pictures) : owner(owner), pictures(pictures) {}
+CNVEWnd::CNVEWnd(CGfxPackFile* pictures) : pictures(pictures) {}
 
 CNVEWnd::~CNVEWnd() = default;
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-class CGameWnd;
 class CGfxPackFile;
 class CSurface;
 
@@ -27,7 +26,7 @@ public:
 
     // `pictures` is where frame and icon pictures are read (the main window's
     // graphics pack); without one every picture fails to load.
-    CNVEWnd(CGameWnd* owner, CGfxPackFile* pictures);
+    explicit CNVEWnd(CGfxPackFile* pictures);
     virtual ~CNVEWnd();
     CNVEWnd(const CNVEWnd&) = delete;
     CNVEWnd& operator=(const CNVEWnd&) = delete;
@@ -42,7 +41,6 @@ public:
     // first, so a failure leaves none (and false).
     bool LoadFrame(int32_t kind, const char* name);
 
-    CGameWnd* GetOwner() const { return owner; }
     bool IsMovable() const { return movable != 0; }
     int32_t GetX() const { return x; }
     int32_t GetY() const { return y; }
@@ -66,7 +64,6 @@ protected:
 private:
     void ReturnHomeIfFixed();
 
-    CGameWnd* owner;
     CGfxPackFile* pictures;
     uint8_t movable = 1;
     int32_t x = 0, y = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "io/FileUtil.h"
-#include "graphics/CompactCharTable.h"
 
 namespace textstream {
 namespace {
@@ -43,20 +42,6 @@ uint32_t Le32(const uint8_t* p) {
 bool IsSjisLead(uint8_t b) {
     const char pair[2] = {static_cast<char>(b), '\x40'};
     return CharLengthSjis(pair) == 2;
-}
-
-TextItem MakeChar(uint8_t lead, uint8_t trail) {
-    TextItem item;
-    item.kind = ItemKind::Char;
-    item.bytes[0] = lead;
-    item.bytes[1] = trail;
-    item.length = 2;
-    return item;
-}
-
-TextItem MakeTableChar(uint8_t code) {
-    const uint8_t* wide = CompactCharTable::Lookup(code);
-    return MakeChar(wide[0], wide[1]);
 }
 
 TextItem MakeKind(ItemKind kind) {
@@ -168,51 +153,17 @@ TextItem TextStreamReader::DecodeCode(size_t& pos, bool& inRun) const {
 }
 
 TextItem TextStreamReader::DecodeRunByte(size_t& pos, bool& inRun) const {
-    auto endRun = [&](size_t next) {
-        pos = std::min(next, length_);
+    // The run's characters read as everywhere else a run is drawn.
+    const textrun::RunChar c = textrun::ReadRunChar(data_, length_, pos);
+    if (!c.isChar) {
         inRun = false;
         return MakeKind(ItemKind::RunEnd);
-    };
-    // A double-byte character whose lead is at `at`: a lead with no trail (the run's
-    // NUL or the stream's end) is dropped and ends the run.
-    auto doubleByte = [&](size_t at) {
-        if (at + 1 >= length_ || data_[at + 1] == 0) return endRun(at + 2);
-        pos = at + 2;
-        return MakeChar(data_[at], data_[at + 1]);
-    };
-    while (pos < length_) {
-        const uint8_t b = data_[pos];
-        if (b == 0) return endRun(pos + 1);
-        if (b == kHalfWidthPrefix) {
-            if (pos + 1 >= length_ || data_[pos + 1] == 0) return endRun(pos + 2);
-            const uint8_t c = data_[pos + 1];
-            pos += 2;
-            if (c < 0x20) continue;  // a control byte is no text
-            TextItem item = MakeKind(ItemKind::Char);
-            item.bytes[0] = c;
-            item.length = 1;
-            return item;
-        }
-        if (b == kEscape) {
-            // The escaped byte is a character as it stands; a trailing escape shows itself.
-            if (pos + 1 >= length_ || data_[pos + 1] == 0) {
-                pos += 1;
-                return MakeTableChar(kEscape);
-            }
-            const uint8_t c = data_[pos + 1];
-            if (c <= CompactCharTable::kLastCode) {
-                pos += 2;
-                return MakeTableChar(c);
-            }
-            return doubleByte(pos + 1);
-        }
-        if (b <= CompactCharTable::kLastCode) {
-            pos += 1;
-            return MakeTableChar(b);
-        }
-        return doubleByte(pos);
     }
-    return endRun(pos);
+    TextItem item = MakeKind(ItemKind::Char);
+    item.bytes[0] = c.bytes[0];
+    item.bytes[1] = c.bytes[1];
+    item.length = c.length;
+    return item;
 }
 
 std::string FormatTypedNumber(int32_t value, uint8_t width, bool zeroPad) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/TextRun.h"
+
 namespace textstream {
 
 // Control codes of sub-mode 0.
@@ -36,8 +38,8 @@ enum Code : uint8_t {
 
 inline constexpr size_t kVoiceNameMax = 27;
 // Characters 0x7F and 0x5C of a run: the half-width prefix and the escape.
-inline constexpr uint8_t kHalfWidthPrefix = 0x7F;
-inline constexpr uint8_t kEscape = 0x5C;
+inline constexpr uint8_t kHalfWidthPrefix = textrun::kHalfWidthPrefix;
+inline constexpr uint8_t kEscape = textrun::kEscape;
 
 // Which codes a stream knows: a message of PM/PMP, the preamble of MPM (mode 0)
 // or one line of MPM (modes 1..31). The multi-line streams read only their own few

@@ -12,7 +12,7 @@
 #include "GameHarness.h"
 #include "support/GameWndFixture.h"
 #include "graphics/VramManager.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "textwnd/MsgWnd.h"
 #include "textwnd/MsgWndSet.h"
@@ -77,9 +77,9 @@ protected:
         GameFolderTest::TearDown();
     }
     static bool WindowWaits() {
-        CMsgWnd* w = g_pGameWnd && g_pGameWnd->GetVram() && g_pGameWnd->GetVram()->msgWndSet
-                         ? g_pGameWnd->GetVram()->msgWndSet->Window(0)
-                         : nullptr;
+        CVramManager* vram = g_pGameWnd ? g_pGameWnd->GetVram() : nullptr;
+        auto* set = vram ? dynamic_cast<CMsgWndSet*>(vram->GetMsgWnds()) : nullptr;
+        CMsgWnd* w = set ? set->Window(0) : nullptr;
         return w != nullptr && w->GetState() == CMsgWnd::kWaitClick;
     }
     // Plays until `done`, clicking the story on whenever the window waits.
@@ -142,7 +142,7 @@ TEST_F(SaveLoadGameTest, SlotThreeSavedChangedAndLoadedBackThroughTheLoadScenari
     EXPECT_EQ(U16(file, at + kThumbAt + 14), 24);
     for (size_t i = 16; i < 40; i += 4) EXPECT_EQ(U32(file, at + kThumbAt + i), 0u) << i;
     // The excerpt of the message shown when the game was saved.
-    const std::string excerpt = res::Sjis("セーブします。");
+    const std::string excerpt = plat::Sjis("セーブします。");
     EXPECT_EQ(std::memcmp(&file[at + kGameInfoAt + 80], excerpt.data(), excerpt.size()), 0);
     EXPECT_EQ(file[at + kGameInfoAt + 80 + excerpt.size()], 0);
     // Flags least significant bit first: only flag 3.

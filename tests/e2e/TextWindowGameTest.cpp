@@ -61,7 +61,8 @@ protected:
     }
     static CMsgWnd* Window0() {
         CVramManager* vram = g_pGameWnd ? g_pGameWnd->GetVram() : nullptr;
-        return vram && vram->msgWndSet ? vram->msgWndSet->Window(0) : nullptr;
+        auto* set = vram ? dynamic_cast<CMsgWndSet*>(vram->GetMsgWnds()) : nullptr;
+        return set ? set->Window(0) : nullptr;
     }
     static bool Waits() { return Window0() && Window0()->GetState() == CMsgWnd::kWaitClick; }
     bool RunUntilWaiting() { return harness->RunUntil([] { return Waits(); }, 10000); }

@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 
 TEST_F(GameFolderTest, BgmTypeFollowsTheFirstSetBitOfTheIniNumber) {
     struct Case {
@@ -46,8 +46,8 @@ TEST_F(GameFolderTest, DisplayChecksChooseTheModeAndTheWindowPlace) {
         EXPECT_EQ(ok, c.starts) << c.width << "x" << c.height << "x" << c.bits;
         if (!c.starts) {
             ASSERT_EQ(plat::headless::MessageBoxes().size(), 1u);
-            EXPECT_EQ(plat::headless::MessageBoxes()[0].textCp932, res::Sjis(res::app::kTooFewColours));
-            EXPECT_EQ(plat::headless::MessageBoxes()[0].captionCp932, res::Sjis(res::app::kWarningCaption));
+            EXPECT_EQ(plat::headless::MessageBoxes()[0].textCp932, plat::Sjis(res::app::kTooFewColours));
+            EXPECT_EQ(plat::headless::MessageBoxes()[0].captionCp932, plat::Sjis(res::app::kWarningCaption));
             continue;
         }
         EXPECT_EQ(theApp.fullScreen, c.fullScreen) << c.width;
@@ -69,7 +69,7 @@ TEST_F(GameFolderTest, VoiceStartsOffWithoutAVoiceKind) {
     EXPECT_EQ(theApp.voiceOn, 1);
     EXPECT_EQ(theApp.voiceAvailable, 1);
     EXPECT_EQ(theApp.bgmLevel, 128);
-    EXPECT_EQ(theApp.title, res::Sjis("カヴェル体験版"));
+    EXPECT_EQ(theApp.title, plat::Sjis("カヴェル体験版"));
 }
 
 TEST_F(GameFolderTest, SaveSettingsWritesWndPosAndUserSetupBytes) {
@@ -106,7 +106,7 @@ TEST_F(GameFolderTest, SaveSettingsIgnoresAStoreThatCannotBeWritten) {
 
 TEST_F(GameFolderTest, SecondInstanceEndsWithoutAMessage) {
     plat::SingleInstance first;
-    ASSERT_EQ(first.Acquire(res::Sjis(res::app::kTitle)), plat::SingleInstance::Result::kFirst);
+    ASSERT_EQ(first.Acquire(plat::Sjis(res::app::kTitle)), plat::SingleInstance::Result::kFirst);
     WriteScenario("START", kCountingScenario);
     EXPECT_FALSE(Start());
     EXPECT_EQ(g_pGameWnd, nullptr);

@@ -4,7 +4,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Codec.h"
 #include "res/AppText.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "sound/MoviePlayer.h"
 
@@ -34,7 +34,7 @@ TEST_F(GameWndTest, StartsWithItsObjectsAndAHeadlessWindow) {
     EXPECT_NE(g_pGameWnd->GetVram(), nullptr);
     EXPECT_NE(g_pGameWnd->GetCursors(), nullptr);
     EXPECT_NE(g_pGameWnd->GetScreenMgr(), nullptr);
-    EXPECT_EQ(g_pGameWnd->created, 1);
+    EXPECT_EQ(g_pGameWnd->lifecycle.created, 1);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(g_pGameWnd->GetVm()->GetChannelState(41), 2);  // the keep-alive sound loops
     EXPECT_EQ(plat::headless::WindowTitleUtf8(), "カヴェル体験版");
@@ -50,9 +50,9 @@ TEST_F(GameWndTest, NoSoundDeviceAsksAndNoEndsStartUp) {
         EXPECT_EQ(ok, answer == plat::IDYES);
         ASSERT_FALSE(Boxes().empty());
         const std::string& text = Boxes()[0].textCp932;
-        EXPECT_EQ(text.rfind(res::Sjis(res::app::kNoDirectSound), 0), 0u);
+        EXPECT_EQ(text.rfind(plat::Sjis(res::app::kNoDirectSound), 0), 0u);
         EXPECT_NE(text.find(" ( CODE = "), std::string::npos);
-        EXPECT_EQ(Boxes()[0].captionCp932, res::Sjis(res::app::kWarningCaption));
+        EXPECT_EQ(Boxes()[0].captionCp932, plat::Sjis(res::app::kWarningCaption));
         EXPECT_EQ(theApp.voiceOn, 0);
         EXPECT_EQ(theApp.seOn, 0);
         EXPECT_EQ(theApp.bgmOn, 1);
@@ -72,8 +72,8 @@ TEST_F(GameWndTest, UnusableCodecPathAsksAndNoEndsStartUp) {
         bool ok = Start();
         EXPECT_EQ(ok, answer == plat::IDYES);
         ASSERT_FALSE(Boxes().empty());
-        EXPECT_EQ(Boxes()[0].textCp932.rfind(res::Sjis(res::app::kNoAdpcm) + " ( CODE = 0:", 0), 0u);
-        EXPECT_EQ(Boxes()[0].captionCp932, res::Sjis(res::app::kWarningCaption));
+        EXPECT_EQ(Boxes()[0].textCp932.rfind(plat::Sjis(res::app::kNoAdpcm) + " ( CODE = 0:", 0), 0u);
+        EXPECT_EQ(Boxes()[0].captionCp932, plat::Sjis(res::app::kWarningCaption));
         EXPECT_EQ(Boxes()[0].flags & plat::MB_TYPEMASK, plat::MB_YESNO);
         // Unlike a missing device, the sound settings stay as they were.
         EXPECT_EQ(theApp.seOn, 1);
@@ -91,7 +91,7 @@ TEST_F(GameWndTest, MissingKeepAliveSoundIsReportedAndTheGameRuns) {
     std::filesystem::remove(game + "/DATA/MUON.WAV");
     ASSERT_TRUE(Start());
     ASSERT_FALSE(Boxes().empty());
-    EXPECT_EQ(Boxes().back().textCp932, res::Sjis(res::app::kKeepAliveFailed));
+    EXPECT_EQ(Boxes().back().textCp932, plat::Sjis(res::app::kKeepAliveFailed));
     EXPECT_EQ(g_pGameWnd->GetVm()->GetChannelState(41), 0);
 }
 
@@ -101,25 +101,28 @@ TEST_F(GameWndTest, MissingGraphicsKindShowsString30001AndFails) {
     EXPECT_EQ(g_pGameWnd, nullptr);
     bool shown = false;
     for (const auto& box : Boxes())
-        if (box.textCp932 == res::Sjis("連結ファイル GGD が使用できません。")) shown = true;
+        if (box.textCp932 == plat::Sjis("連結ファイル GGD が使用できません。")) shown = true;
     EXPECT_TRUE(shown);
 }
 
 TEST_F(GameWndTest, MissingStartScenarioEndsTheRunCleanly) {
     std::filesystem::remove(game + "/ISF/START");
-    bool ok = Start();
-    if (ok) {
-        // The window opened; the first pass finds no scenario and the game ends.
-        for (uint32_t t = 1; t < 50 && g_pGameWnd->HasWindow(); ++t) {
-            clock->Set(700000 + t);
-            theApp.OnIdle(0);
-        }
-        EXPECT_FALSE(g_pGameWnd->HasWindow());
-        clock->Set(700100);
-        EXPECT_FALSE(theApp.OnIdle(0));
-    } else {
-        EXPECT_EQ(g_pGameWnd, nullptr);
+    // The window opens: the start scenario is first asked for by the first pass,
+    // which finds none, and the game ends.
+    ASSERT_TRUE(Start());
+    ASSERT_NE(g_pGameWnd, nullptr);
+    for (uint32_t t = 1; t < 50 && g_pGameWnd->HasWindow(); ++t) {
+        clock->Set(700000 + t);
+        theApp.OnIdle(0);
     }
+    EXPECT_FALSE(g_pGameWnd->HasWindow());
+    clock->Set(700100);
+    EXPECT_FALSE(theApp.OnIdle(0));
+    // The scenario pack has said which entry it could not open.
+    bool said = false;
+    for (const auto& box : Boxes())
+        if (box.textCp932 == plat::Sjis("START がオープンできません。")) said = true;
+    EXPECT_TRUE(said);
 }
 
 TEST_F(GameWndTest, DeactivationInFullScreenLeavesItAndReactivationReturns) {
@@ -129,21 +132,21 @@ TEST_F(GameWndTest, DeactivationInFullScreenLeavesItAndReactivationReturns) {
     ASSERT_EQ(theApp.fullScreen, 1);
     w->SendMessage(plat::WM_ACTIVATEAPP, 1);
     w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-    EXPECT_EQ(w->appliedDisplayMode, 1);
+    EXPECT_EQ(w->display.appliedDisplayMode, 1);
 
     w->SendMessage(plat::WM_ACTIVATEAPP, 0);
-    EXPECT_EQ(w->appActive, 0);
-    EXPECT_EQ(w->appliedDisplayMode, 0);
+    EXPECT_EQ(w->activation.appActive, 0);
+    EXPECT_EQ(w->display.appliedDisplayMode, 0);
     EXPECT_TRUE(w->IsIconic());  // full screen minimises when the game loses the foreground
-    EXPECT_EQ(w->mediaResumed, 0);
+    EXPECT_EQ(w->activation.mediaResumed, 0);
 
     w->ShowWindow(plat::SW_RESTORE);
     w->SendMessage(plat::WM_ACTIVATEAPP, 1);
     w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-    EXPECT_EQ(w->appActive, 1);
-    EXPECT_EQ(w->appliedDisplayMode, 1);
-    EXPECT_EQ(w->mediaResumed, 1);
-    EXPECT_EQ(w->resumeVolumeDelay, 1);
+    EXPECT_EQ(w->activation.appActive, 1);
+    EXPECT_EQ(w->display.appliedDisplayMode, 1);
+    EXPECT_EQ(w->activation.mediaResumed, 1);
+    EXPECT_EQ(w->activation.resumeVolumeDelay, 1);
     EXPECT_TRUE(plat::headless::WindowFullScreen());
 }
 
@@ -152,28 +155,28 @@ TEST_F(GameWndTest, ModalUiKeepsFullScreenOnDeactivation) {
     ASSERT_TRUE(Start());
     CGameWnd* w = g_pGameWnd;
     w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-    w->modalUi = 1;
+    w->ui.modalUi = 1;
     w->SendMessage(plat::WM_ACTIVATEAPP, 0);
     EXPECT_FALSE(w->IsIconic());
-    EXPECT_EQ(w->appliedDisplayMode, 1);
-    EXPECT_EQ(w->leaveFullScreenOnDeactivate, 1);
+    EXPECT_EQ(w->display.appliedDisplayMode, 1);
+    EXPECT_EQ(w->activation.leaveFullScreenOnDeactivate, 1);
 }
 
 TEST_F(GameWndTest, DeactivationInAWindowPausesWithoutMinimising) {
     plat::headless::SetDesktop(1024, 768, 32);
     ASSERT_TRUE(Start());
     CGameWnd* w = g_pGameWnd;
-    w->leftHeld = w->rightHeld = 1;
-    w->leftCaptured = 1;
+    w->mouse.leftHeld = w->mouse.rightHeld = 1;
+    w->mouse.leftCaptured = 1;
     w->SendMessage(plat::WM_ACTIVATEAPP, 0);
-    EXPECT_EQ(w->appActive, 0);
+    EXPECT_EQ(w->activation.appActive, 0);
     EXPECT_FALSE(w->IsIconic());
-    EXPECT_EQ(w->leftHeld + w->rightHeld + w->leftCaptured, 0);
+    EXPECT_EQ(w->mouse.leftHeld + w->mouse.rightHeld + w->mouse.leftCaptured, 0);
     w->SendMessage(plat::WM_ACTIVATEAPP, 1);
     w->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
-    EXPECT_EQ(w->appActive, 1);
-    EXPECT_EQ(w->mediaResumed, 1);
-    EXPECT_EQ(w->reactivationPending, 0);
+    EXPECT_EQ(w->activation.appActive, 1);
+    EXPECT_EQ(w->activation.mediaResumed, 1);
+    EXPECT_EQ(w->activation.reactivationPending, 0);
 }
 
 TEST_F(GameWndTest, WindowMoveIsRecordedOnlyInAnActiveWindow) {
@@ -194,9 +197,9 @@ TEST_F(GameWndTest, CloseAsksAndYesDestroysTheWindow) {
     plat::headless::QueueMessageBoxAnswer(plat::IDYES);
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].textCp932, res::Sjis(res::app::kQuitQuestion));
-    EXPECT_EQ(g_pGameWnd->closing, 1);
-    EXPECT_EQ(g_pGameWnd->modalUi, 0);
+    EXPECT_EQ(Boxes()[0].textCp932, plat::Sjis(res::app::kQuitQuestion));
+    EXPECT_EQ(g_pGameWnd->lifecycle.closing, 1);
+    EXPECT_EQ(g_pGameWnd->ui.modalUi, 0);
     // The confirmed close is posted; handling it destroys the window.
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     EXPECT_FALSE(g_pGameWnd->HasWindow());
@@ -212,7 +215,7 @@ TEST_F(GameWndTest, CloseThroughTheLoopAsksOnceAndYesEndsTheRun) {
     plat::headless::QueueMessageBoxAnswer(plat::IDYES);
     theApp.Run();
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].textCp932, res::Sjis(res::app::kQuitQuestion));
+    EXPECT_EQ(Boxes()[0].textCp932, plat::Sjis(res::app::kQuitQuestion));
     EXPECT_FALSE(Boxes()[0].defaultAnswer);
     EXPECT_FALSE(plat::headless::WindowOpen());
     EXPECT_EQ(g_pGameWnd, nullptr);
@@ -260,12 +263,12 @@ TEST_F(GameWndTest, MovieEndEventEndsOnlyTheMovieInstruction) {
 
 TEST_F(GameWndTest, CloseAnsweredNoKeepsPlaying) {
     ASSERT_TRUE(Start());
-    g_pGameWnd->rightClickMenuAllowed = 1;
+    g_pGameWnd->ui.rightClickMenuAllowed = 1;
     plat::headless::QueueMessageBoxAnswer(plat::IDNO);
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     EXPECT_TRUE(g_pGameWnd->HasWindow());
-    EXPECT_EQ(g_pGameWnd->closing, 0);
-    EXPECT_EQ(g_pGameWnd->rightClickMenuAllowed, 1);  // the modal bracket put it back
+    EXPECT_EQ(g_pGameWnd->lifecycle.closing, 0);
+    EXPECT_EQ(g_pGameWnd->ui.rightClickMenuAllowed, 1);  // the modal bracket put it back
 }
 
 TEST_F(GameWndTest, AcceleratorsOfTable166) {

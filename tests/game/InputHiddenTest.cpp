@@ -45,7 +45,7 @@ TEST_F(InputHiddenTest, WaysBackFromHiddenWindowsAreNoClickOnTheWaitingWindow) {
         c.act();
         EXPECT_FALSE(Hidden());
         // Nothing stays held or captured for a press the game never saw.
-        EXPECT_EQ(wnd->leftHeld, 0);
+        EXPECT_EQ(wnd->mouse.leftHeld, 0);
         EXPECT_FALSE(wnd->HasCapture());
         EXPECT_EQ(Window0()->holdsCapture, 0);
         for (int i = 0; i < 20; ++i) Pass(10);
@@ -71,7 +71,7 @@ TEST_F(InputHiddenTest, RightClickHidesAndShowsByItsSwitch) {
         {0, true, 100, false},   // switch cleared: hidden windows still come back
         {0, false, 100, false},  // but shown ones stay (no menu allowed)
     };
-    wnd->rightClickMenuAllowed = 0;
+    wnd->ui.rightClickMenuAllowed = 0;
     for (const Case& c : cases) {
         theApp.rightClickHidesWindows = c.hidesWindows;
         if (c.hiddenBefore) HideWithSpace();
@@ -91,7 +91,7 @@ TEST_F(InputHiddenTest, EnterPressesTheWaitingWindowAndItsReleaseEndsTheWait) {
     // The press lands on the window (it holds the capture for the release), as a
     // press of the mouse would, but holds no mouse button.
     EXPECT_EQ(Window0()->holdsCapture, 1);
-    EXPECT_EQ(wnd->leftHeld, 0);
+    EXPECT_EQ(wnd->mouse.leftHeld, 0);
     Pass(10);
     EXPECT_TRUE(WindowWaitsForClick());
     Key(plat::VK_RETURN, false);

@@ -26,43 +26,43 @@ TEST_F(InputTest, LeftClicksAreRecordedForTheAreaWaitOnlyInsideThePicture) {
     } cases[] = {
         {10, 10, true}, {639, 479, true}, {640, 10, false}, {-1, 200, false}, {100, 480, false},  // letterbox
     };
-    wnd->areaWaitActive = 1;
+    wnd->areas.areaWaitActive = 1;
     for (const Case& c : cases) {
-        wnd->clicked = 0;
+        wnd->areas.clicked = 0;
         Button(0, c.x, c.y, true);
-        EXPECT_EQ(wnd->leftHeld, 1);
-        EXPECT_EQ(wnd->leftCaptured, 1);  // an area wait captures the press
+        EXPECT_EQ(wnd->mouse.leftHeld, 1);
+        EXPECT_EQ(wnd->mouse.leftCaptured, 1);  // an area wait captures the press
         Button(0, c.x, c.y, false);
-        EXPECT_EQ(wnd->clicked, c.recorded ? 1 : 0) << c.x << "," << c.y;
+        EXPECT_EQ(wnd->areas.clicked, c.recorded ? 1 : 0) << c.x << "," << c.y;
         if (c.recorded) {
-            EXPECT_EQ(wnd->clickByKey, 0);
-            EXPECT_EQ(wnd->clickPoint.x, c.x);
-            EXPECT_EQ(wnd->clickPoint.y, c.y);
+            EXPECT_EQ(wnd->areas.clickByKey, 0);
+            EXPECT_EQ(wnd->areas.clickPoint.x, c.x);
+            EXPECT_EQ(wnd->areas.clickPoint.y, c.y);
         }
-        EXPECT_EQ(wnd->leftHeld, 0);
-        EXPECT_EQ(wnd->leftCaptured, 0);
+        EXPECT_EQ(wnd->mouse.leftHeld, 0);
+        EXPECT_EQ(wnd->mouse.leftCaptured, 0);
         EXPECT_FALSE(wnd->HasCapture());
     }
     // Without anything waiting a click is not captured.
-    wnd->areaWaitActive = 0;
+    wnd->areas.areaWaitActive = 0;
     Button(0, 10, 10, true);
-    EXPECT_EQ(wnd->leftCaptured, 0);
+    EXPECT_EQ(wnd->mouse.leftCaptured, 0);
     Button(0, 10, 10, false);
 }
 
 TEST_F(InputTest, EnterIsAKeyClickThatDoesNotHoldTheButton) {
-    wnd->areaWaitActive = 1;
+    wnd->areas.areaWaitActive = 1;
     Key(plat::VK_RETURN, true);
-    EXPECT_EQ(wnd->leftHeld, 0);      // the keyboard's press is no mouse button
-    EXPECT_EQ(wnd->leftCaptured, 1);  // but it is a press
-    EXPECT_EQ(wnd->keyClick, 0);      // only set around the simulated press
+    EXPECT_EQ(wnd->mouse.leftHeld, 0);      // the keyboard's press is no mouse button
+    EXPECT_EQ(wnd->mouse.leftCaptured, 1);  // but it is a press
+    EXPECT_EQ(wnd->mouse.keyClick, 0);      // only set around the simulated press
     Key(plat::VK_RETURN, false);
-    EXPECT_EQ(wnd->clicked, 1);
-    EXPECT_EQ(wnd->clickByKey, 1);
+    EXPECT_EQ(wnd->areas.clicked, 1);
+    EXPECT_EQ(wnd->areas.clickByKey, 1);
     // The release has no point of its own.
-    EXPECT_EQ(wnd->clickPoint.x, -1);
-    EXPECT_EQ(wnd->clickPoint.y, -1);
-    EXPECT_EQ(wnd->leftCaptured, 0);
+    EXPECT_EQ(wnd->areas.clickPoint.x, -1);
+    EXPECT_EQ(wnd->areas.clickPoint.y, -1);
+    EXPECT_EQ(wnd->mouse.leftCaptured, 0);
 }
 
 TEST_F(InputTest, RightClickHidesTheWindowsByDefaultAndOpensTheMenuOnlyWhenTheScriptSaysSo) {
@@ -80,51 +80,51 @@ TEST_F(InputTest, RightClickHidesTheWindowsByDefaultAndOpensTheMenuOnlyWhenTheSc
     };
     for (const Case& c : cases) {
         theApp.rightClickHidesWindows = c.hidesWindows;
-        wnd->rightClickMenuAllowed = c.menuAllowed;
+        wnd->ui.rightClickMenuAllowed = c.menuAllowed;
         Button(1, c.x, 100, true);
-        EXPECT_EQ(wnd->rightHeld, 1);
+        EXPECT_EQ(wnd->mouse.rightHeld, 1);
         EXPECT_EQ(CountCommand(TakePosted(), kToggleWindows), c.toggles)
             << int(c.hidesWindows) << int(c.menuAllowed) << " x " << c.x;
         Button(1, c.x, 100, false);
-        EXPECT_EQ(wnd->rightHeld, 0);
+        EXPECT_EQ(wnd->mouse.rightHeld, 0);
     }
 }
 
 TEST_F(InputTest, RightClickDuringAnAreaWaitIsACancelUnlessSkipping) {
-    wnd->areaWaitActive = 1;
+    wnd->areas.areaWaitActive = 1;
     theApp.rightClickHidesWindows = 0;
     for (bool skipping : {false, true}) {
         vm->SetSkip(skipping ? 1 : 0);
-        wnd->cancelled = 0;
+        wnd->areas.cancelled = 0;
         Button(1, 50, 60, true);
-        EXPECT_EQ(wnd->rightCaptured, skipping ? 0 : 1);
+        EXPECT_EQ(wnd->mouse.rightCaptured, skipping ? 0 : 1);
         Button(1, 50, 60, false);
-        EXPECT_EQ(wnd->cancelled, skipping ? 0 : 1);
-        EXPECT_EQ(wnd->rightCaptured, 0);
+        EXPECT_EQ(wnd->areas.cancelled, skipping ? 0 : 1);
+        EXPECT_EQ(wnd->mouse.rightCaptured, 0);
     }
 }
 
 TEST_F(InputTest, MiddleClickAndInputAfterTheEndOfTheScript) {
     Button(2, 10, 10, true);
-    EXPECT_EQ(wnd->middleCaptured, 1);
+    EXPECT_EQ(wnd->mouse.middleCaptured, 1);
     EXPECT_TRUE(wnd->HasCapture());
     Button(2, 10, 10, false);
-    EXPECT_EQ(wnd->middleHeld, 0);
+    EXPECT_EQ(wnd->mouse.middleHeld, 0);
     EXPECT_FALSE(wnd->HasCapture());
     // The release is posted as the window toggle and carried out when dispatched.
     EXPECT_EQ(CountCommand(TakePosted(), kToggleWindows), 1);
 
     // Closing: a release only lets go of the mouse, nothing else happens.
     Button(2, 10, 10, true);
-    wnd->closing = 1;
+    wnd->lifecycle.closing = 1;
     Button(2, 10, 10, false);
-    EXPECT_EQ(wnd->middleCaptured, 0);
+    EXPECT_EQ(wnd->mouse.middleCaptured, 0);
     EXPECT_FALSE(wnd->HasCapture());
     EXPECT_EQ(CountCommand(TakePosted(), kToggleWindows), 0);
     Key(plat::VK_CONTROL, true);
     EXPECT_FALSE(vm->IsKeySkip());
     Key(plat::VK_CONTROL, false);
-    wnd->closing = 0;
+    wnd->lifecycle.closing = 0;
 }
 
 TEST_F(InputTest, CtrlSkipsWhileHeldAndShiftStartsTheReadSkip) {
@@ -166,11 +166,11 @@ TEST_F(InputTest, SetSkipByModeAndSkipState) {
     }
     // Nothing changes once the window is closing.
     vm->SetKeySkip(0);
-    wnd->closing = 1;
+    wnd->lifecycle.closing = 1;
     wnd->SetSkip(0);
     wnd->SetSkip(1);
     EXPECT_FALSE(vm->IsSkipping(false));
-    wnd->closing = 0;
+    wnd->lifecycle.closing = 0;
 }
 
 TEST_F(InputTest, QuickLoadKeyNeedsPermissionAQuickSaveAndNoMovie) {
@@ -185,12 +185,12 @@ TEST_F(InputTest, QuickLoadKeyNeedsPermissionAQuickSaveAndNoMovie) {
     for (const Case& c : cases) {
         for (SlotDirEntry& entry : theSystemData.directory) entry.offset = 0;
         if (c.usedSlot >= 0) theSystemData.directory[c.usedSlot].offset = CSystemDataFile::kHeaderSize;
-        wnd->loadAllowed = c.loadAllowed;
-        wnd->saveAllowed = 1;
+        wnd->ui.loadAllowed = c.loadAllowed;
+        wnd->ui.saveAllowed = 1;
         Key(plat::VK_F4, true);
         Key(plat::VK_F4, false);
-        EXPECT_EQ(wnd->saveAllowed, c.loads ? 0 : 1) << int(c.loadAllowed) << " slot " << c.usedSlot;
-        EXPECT_EQ(wnd->loadAllowed, c.loads ? 0 : c.loadAllowed);
+        EXPECT_EQ(wnd->ui.saveAllowed, c.loads ? 0 : 1) << int(c.loadAllowed) << " slot " << c.usedSlot;
+        EXPECT_EQ(wnd->ui.loadAllowed, c.loads ? 0 : c.loadAllowed);
     }
     for (SlotDirEntry& entry : theSystemData.directory) entry.offset = 0;
 }
@@ -228,12 +228,12 @@ TEST_F(InputTest, AcceleratorsTakeTheirKeysBeforeTheHandlers) {
 }
 
 TEST_F(InputTest, AltEnterDoesNotClickAndAPostedEnterLeavesTheKeyState) {
-    wnd->areaWaitActive = 1;
+    wnd->areas.areaWaitActive = 1;
     const uint8_t fullScreen = theApp.fullScreen;
     Key(plat::VK_MENU, true);
     Key(plat::VK_RETURN, true);
     EXPECT_NE(theApp.fullScreen, fullScreen);
-    EXPECT_EQ(wnd->leftCaptured, 0);  // the key never reached the click
+    EXPECT_EQ(wnd->mouse.leftCaptured, 0);  // the key never reached the click
     Key(plat::VK_RETURN, false);
     Key(plat::VK_MENU, false);
 
@@ -242,19 +242,19 @@ TEST_F(InputTest, AltEnterDoesNotClickAndAPostedEnterLeavesTheKeyState) {
     plat::GetAsyncKeyState(plat::VK_RETURN);
     wnd->PostMessage(plat::WM_KEYDOWN, plat::VK_RETURN);
     DispatchAll();
-    EXPECT_EQ(wnd->leftCaptured, 1);
+    EXPECT_EQ(wnd->mouse.leftCaptured, 1);
     EXPECT_GE(plat::GetKeyState(plat::VK_RETURN), 0);
     EXPECT_EQ(plat::GetAsyncKeyState(plat::VK_RETURN), 0);
     wnd->PostMessage(plat::WM_KEYUP, plat::VK_RETURN);
     DispatchAll();
-    EXPECT_EQ(wnd->clicked, 1);
-    EXPECT_EQ(wnd->clickByKey, 1);
+    EXPECT_EQ(wnd->areas.clicked, 1);
+    EXPECT_EQ(wnd->areas.clickByKey, 1);
 }
 
 TEST_F(InputTest, WheelAwayAndBacklogKeysNeedTheSwitchAndABacklog) {
     // No backlog exists yet, so nothing may open; the wheel towards the player is
     // ignored either way, and nothing else reacts to these keys.
-    wnd->backlogAllowed = 1;
+    wnd->ui.backlogAllowed = 1;
     plat::headless::Event wheel;
     wheel.kind = plat::headless::Event::Kind::kWheel;
     wheel.time = clock->Now();

@@ -51,7 +51,7 @@ TEST_F(LoopTest, GameClockStandsStillExactlyWhileInactive) {
     PassAt(300000);
     uint32_t before = theApp.GameClock();
     g_pGameWnd->SendMessage(plat::WM_ACTIVATEAPP, 0);
-    EXPECT_EQ(g_pGameWnd->appActive, 0);
+    EXPECT_EQ(g_pGameWnd->activation.appActive, 0);
     int steps = vm->GetVariable(0);
     for (uint32_t t = 300010; t <= 300500; t += 10) ASSERT_TRUE(PassAt(t));
     EXPECT_EQ(theApp.GameClock(), before);

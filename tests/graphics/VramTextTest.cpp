@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "graphics/VramText.h"
+#include "platform/Sjis.h"
 #include "platform/TextCodec.h"
-#include "script/VarArray.h"
+#include "res/AppText.h"
 #include "support/FakeFont.h"
 
 namespace {
@@ -40,17 +42,21 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(vram.SetupSlot(5, 400, 120));
         vram.SetRepaintHandler([this](const plat::RECT& r) { repaints.push_back(r); });
-        vars.Resize(16);
+        vars.assign(16, 0);
     }
 
     void Pr(const std::vector<uint8_t>& text) {
-        vram.DrawTextToSlot(5, 10, 4, text.data(), int32_t(text.size()), vars);
+        vram.DrawTextToSlot(5, 10, 4, text.data(), int32_t(text.size()), reader);
     }
     const CSurface& Slot() { return *vram.GetSlot(5); }
 
     test::ScopedFakeFonts fonts;
     CVramManager vram;
-    CVarArray vars;
+    // The script's variables as the interpreter would read them.
+    std::vector<int32_t> vars;
+    CVramManager::VariableReader reader = [this](int32_t i) {
+        return i >= 0 && size_t(i) < vars.size() ? vars[size_t(i)] : 0;
+    };
     std::vector<plat::RECT> repaints;
 };
 
@@ -73,12 +79,12 @@ TEST(FormatNumber, DigitsSignsPaddingAndWidths) {
         EXPECT_EQ(plat::Cp932ToUtf8(FormatNumber(c.value, c.minDigits, c.zeroPad, c.halfWidth)), c.expected)
             << c.value << " " << c.minDigits;
     }
-    CVarArray vars;
-    vars.Resize(4);
-    vars.Set(3, -42);
+    const auto variable = [](int32_t i) { return i == 3 ? -42 : 7; };
     std::string buffer = "stale";
-    FormatVarNumber(vars, 3, 2, true, buffer, true);
+    FormatVarNumber(variable, 3, 2, true, buffer, true);
     EXPECT_EQ(buffer, "-42");
+    FormatVarNumber(nullptr, 3, 2, true, buffer, true);
+    EXPECT_EQ(buffer, "00") << "no variables read as 0";
 }
 
 TEST_F(VramTextTest, RunBytesSingleTableEscapeAndTwoByte) {
@@ -92,10 +98,40 @@ TEST_F(VramTextTest, RunBytesSingleTableEscapeAndTwoByte) {
     EXPECT_TRUE(repaints.empty());
 }
 
+TEST_F(VramTextTest, RunsEndAsTheMessageWindowsReadThem) {
+    // One reader for every run: a lead byte or 0x7F right before the run's 0x00 is
+    // dropped and the run ends there, so the colour item after it is a colour and the
+    // next run's 'B' (7F 42) is drawn in it; the 0x00 is never a second byte.
+    const std::vector<uint8_t> colourThenB = {0x01, 0x10, 0x20, 0x30, 0xFF, 0x7F, 0x42, 0x00};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> run;
+        std::string row;
+        int32_t bAt;  // x of the 'B'
+    } const cases[] = {
+        {"lead byte before the 0x00", {0xFF, 0x7F, 0x41, 0x82, 0x00}, Boxes({{7, 1}, {7, 1}}), 18},
+        {"0x7F before the 0x00", {0xFF, 0x7F, 0x41, 0x7F, 0x00}, Boxes({{7, 1}, {7, 1}}), 18},
+        // A trailing escape shows the table character of 0x5C itself.
+        {"0x5C before the 0x00", {0xFF, 0x5C, 0x00}, Boxes({{15, 1}, {7, 1}}), 26},
+        {"0x7F before a control byte", {0xFF, 0x7F, 0x09, 0x7F, 0x41, 0x00}, Boxes({{7, 1}, {7, 1}}), 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vram.ClearSlot(5, 0, 0, 0);
+        vram.textColour[0] = vram.textColour[1] = vram.textColour[2] = 255;
+        std::vector<uint8_t> text = c.run;
+        text.insert(text.end(), colourThenB.begin(), colourThenB.end());
+        Pr(text);
+        EXPECT_EQ(Row(Slot(), 8, 10, int32_t(c.row.size()) + 16), c.row + std::string(16, '.'));
+        EXPECT_EQ(PixelOf(Slot(), 10, 8), 0xFFFFFFu);
+        EXPECT_EQ(PixelOf(Slot(), c.bAt, 8), 0x102030u);
+    }
+}
+
 TEST_F(VramTextTest, ColourItemStaysForLaterTexts) {
     Pr({0x01, 0x10, 0x20, 0x30, 0xFF, 0x7F, 0x41, 0x00});
     EXPECT_EQ(PixelOf(Slot(), 10, 8), 0x102030u);  // red in the third byte
-    vram.DrawTextToSlot(5, 10, 40, std::vector<uint8_t>{0xFF, 0x7F, 0x42, 0x00}.data(), 4, vars);
+    vram.DrawTextToSlot(5, 10, 40, std::vector<uint8_t>{0xFF, 0x7F, 0x42, 0x00}.data(), 4, reader);
     EXPECT_EQ(PixelOf(Slot(), 10, 44), 0x102030u);
     vram.DrawWrappedText(5, 10, 80, "x");
     EXPECT_EQ(PixelOf(Slot(), 10, 84), 0x102030u);
@@ -129,7 +165,7 @@ TEST_F(VramTextTest, TextStopsAtItsLength) {
 }
 
 TEST_F(VramTextTest, NumberItemsDrawInPairsAndRepaintTheirWidth) {
-    vars.Set(3, -42);
+    vars[3] = -42;
     vram.DisplaySlot(5, 4, 2);
     repaints.clear();
     // variable 3, 0 digits minimum, no padding, half width: "-42" drawn as "-4", "2".
@@ -178,6 +214,10 @@ TEST_F(VramTextTest, SettingsAreClampedOrIgnored) {
     EXPECT_EQ(vram.textHeight, 16);
     vram.SetFontHeight(24);
     EXPECT_EQ(vram.textHeight, 24);
+    // No taller than a 640x480 picture can show.
+    vram.SetFontHeight(16000);
+    EXPECT_EQ(vram.textHeight, kMaxTextHeight);
+    EXPECT_EQ(kMaxTextHeight, 480);
     struct Case {
         int32_t cpl, indent, expectCpl, expectIndent;
     } const cases[] = {{0, 0, 1, 0}, {1000, 300, 255, 254}, {30, -3, 30, 0}, {10, 10, 10, 9}};
@@ -212,11 +252,36 @@ TEST_F(VramTextTest, DrawStringsReportTheirRectangleAndColour) {
 
 TEST_F(VramTextTest, EmptySlotsAndMissingTextDrawNothing) {
     const std::vector<uint8_t> text{0xFF, 0x7F, 0x41, 0x00};
-    vram.DrawTextToSlot(6, 0, 0, text.data(), 4, vars);  // empty slot
-    vram.DrawTextToSlot(-1, 0, 0, text.data(), 4, vars);
+    vram.DrawTextToSlot(6, 0, 0, text.data(), 4, reader);  // empty slot
+    vram.DrawTextToSlot(-1, 0, 0, text.data(), 4, reader);
     vram.DrawWrappedText(5, 0, 0, nullptr);
-    vram.DrawTextToSlot(5 + 128, 10, 4, text.data(), 4, vars);  // slot numbers wrap at 128
+    vram.DrawTextToSlot(5 + 128, 10, 4, text.data(), 4, reader);  // slot numbers wrap at 128
     EXPECT_EQ(Row(Slot(), 8, 10, 8), "#######.");
+}
+
+TEST_F(VramTextTest, FontsAreMadeInTheGivenRowElseTheTablesFirst) {
+    std::vector<plat::FontSpec> made;
+    plat::SetFontFactory([&made](const plat::FontSpec& spec) {
+        made.push_back(spec);
+        return std::make_unique<test::FakeFont>(spec);
+    });
+    const std::vector<uint8_t> text{0xFF, 0x7F, 0x41, 0x00};
+    vram.DrawTextToSlot(5, 0, 0, text.data(), 4, reader);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].faceName, plat::Sjis(res::app::kFontGothic));
+    EXPECT_EQ(made[0].charSet, SHIFTJIS_CHARSET);
+
+    FontEntry row{};
+    std::strcpy(row.face, "Other Face");
+    row.charSet = ANSI_CHARSET;
+    vram.SetFontEntry(&row);
+    vram.SetFontStyle(0, 1);
+    vram.DrawWrappedText(5, 0, 40, "x");
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1].faceName, "Other Face");
+    EXPECT_EQ(made[1].charSet, ANSI_CHARSET);
+    EXPECT_TRUE(made[1].italic);
+    EXPECT_EQ(made[1].weight, plat::FW_NORMAL);
 }
 
 }  // namespace

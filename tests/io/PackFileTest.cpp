@@ -9,7 +9,7 @@
 #include "platform/Backend.h"
 #include "platform/Types.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "support/ScratchDir.h"
 #include "tools/pack/Packer.h"
 
@@ -179,9 +179,9 @@ TEST_F(PackFileTest, MissesShowTheCannotOpenMessageUnlessQuiet) {
     EXPECT_EQ(unusable.Open("x.gg1", 0), nullptr);
     const auto& boxes = plat::headless::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].textCp932, res::Sjis("BG99 がオープンできません。"));
+    EXPECT_EQ(boxes[0].textCp932, plat::Sjis("BG99 がオープンできません。"));
     EXPECT_EQ(boxes[0].flags & plat::MB_ICONHAND, plat::MB_ICONHAND);
-    EXPECT_EQ(boxes[1].textCp932, res::Sjis("x.gg1 がオープンできません。"));
+    EXPECT_EQ(boxes[1].textCp932, plat::Sjis("x.gg1 がオープンできません。"));
 }
 
 TEST_F(PackFileTest, HeaderlessTerminatorAndBrokenOffsets) {

@@ -113,8 +113,10 @@ TEST_F(SystemDataTest, RecordOffsetsAreValidatedAndWrittenRecordFirst) {
     EXPECT_EQ(data.GetRecordOffset(7, 100), 0u);  // not in the directory yet
     ASSERT_TRUE(data.SetRecordOffset(7, at));
     EXPECT_EQ(dir.Read("DOZIREDI.SAV")[3344 + 7 * 64 + 1], 7376 >> 8);  // on disk at once
-    EXPECT_EQ(data.GetWriteOffset(7), 7376u);                           // rewritten in place
-    EXPECT_EQ(data.GetWriteOffset(8), 7476u);                           // appended
+    // A new record never covers the one it replaces: both go behind it.
+    EXPECT_EQ(data.GetPlacementOffset(7, 100, {100, 0}), 7476u);
+    EXPECT_EQ(data.GetWriteOffset(7), 7476u);
+    EXPECT_EQ(data.GetWriteOffset(8), 7476u);
 
     struct Case {
         int entry;

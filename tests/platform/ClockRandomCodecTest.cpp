@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/TextCodec.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(Random, ClassicSequence) {
 }
 
 TEST(TextCodec, TitleAndNecRows) {
-    const std::string title = res::Sjis("カヴェル体験版");
+    const std::string title = plat::Sjis("カヴェル体験版");
     EXPECT_EQ(title, std::string("\x83\x4A\x83\x94\x83\x46\x83\x8B\x91\xCC\x8C\xB1\x94\xC5"));
     EXPECT_EQ(plat::Cp932ToUtf8(title), "カヴェル体験版");
     // NEC row 13: circled one and the roman numeral one.

@@ -17,7 +17,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 
 namespace {
 
@@ -82,13 +82,13 @@ TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToRaiseAndRestore) {
     RuntimeDir run;
     WindowApp app;
     MainWindow w;
-    ASSERT_TRUE(w.Create(res::Sjis("カヴェル体験版"), 0, 0, false));
+    ASSERT_TRUE(w.Create(plat::Sjis("カヴェル体験版"), 0, 0, false));
     app.SetMainWindow(&w);
     w.ShowWindow(plat::SW_MINIMIZE);
     ASSERT_TRUE(w.IsIconic());
 
     plat::SingleInstance first;
-    ASSERT_EQ(first.Acquire(res::Sjis("カヴェル体験版")), plat::SingleInstance::Result::kFirst);
+    ASSERT_EQ(first.Acquire(plat::Sjis("カヴェル体験版")), plat::SingleInstance::Result::kFirst);
     EXPECT_EQ(first.LockPath(), run.Path() + "/taleloom-カヴェル体験版.lock");
 
     // Anything but the one request is ignored.
@@ -99,7 +99,7 @@ TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToRaiseAndRestore) {
     EXPECT_EQ(w.raises, 0);
 
     plat::SingleInstance second;
-    EXPECT_EQ(second.Acquire(res::Sjis("カヴェル体験版")), plat::SingleInstance::Result::kAlreadyRunning);
+    EXPECT_EQ(second.Acquire(plat::Sjis("カヴェル体験版")), plat::SingleInstance::Result::kAlreadyRunning);
     EXPECT_FALSE(second.IsHeld());
     DispatchUntil([&] { return w.raises > 0; });
     EXPECT_EQ(w.raises, 1);
@@ -133,7 +133,7 @@ TEST(SingleInstanceName, TitlesBecomeSafeFileNames) {
     EXPECT_EQ(plat::SingleInstance::FileNameOf(""), "_");
     // Long titles are cut at a character boundary.
     std::string longTitle;
-    for (int i = 0; i < 40; ++i) longTitle += res::Sjis("体");
+    for (int i = 0; i < 40; ++i) longTitle += plat::Sjis("体");
     const std::string name = plat::SingleInstance::FileNameOf(longTitle);
     EXPECT_EQ(name.size(), 48u);
     EXPECT_EQ(name.substr(0, 3), "体");
@@ -143,8 +143,8 @@ using MessageBoxTest = HeadlessTest;
 
 TEST_F(MessageBoxTest, HeadlessAnswersComeFromTheQueueAndTextsAreKept) {
     h::QueueMessageBoxAnswer(plat::IDNO);
-    const std::string text = res::Sjis("ゲームを終了します。よろしいですか？");
-    EXPECT_EQ(plat::MessageBox(text, res::Sjis("警告"), plat::MB_YESNO | plat::MB_ICONQUESTION), plat::IDNO);
+    const std::string text = plat::Sjis("ゲームを終了します。よろしいですか？");
+    EXPECT_EQ(plat::MessageBox(text, plat::Sjis("警告"), plat::MB_YESNO | plat::MB_ICONQUESTION), plat::IDNO);
     // Empty queue: the default button, and the record says so.
     EXPECT_EQ(plat::MessageBox("a", "b", plat::MB_YESNO), plat::IDYES);
     EXPECT_EQ(plat::MessageBox("a", "b", plat::MB_YESNO | plat::MB_DEFBUTTON2), plat::IDNO);
@@ -152,7 +152,7 @@ TEST_F(MessageBoxTest, HeadlessAnswersComeFromTheQueueAndTextsAreKept) {
     const auto& boxes = h::MessageBoxes();
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].textCp932, text);
-    EXPECT_EQ(boxes[0].captionCp932, res::Sjis("警告"));
+    EXPECT_EQ(boxes[0].captionCp932, plat::Sjis("警告"));
     EXPECT_FALSE(boxes[0].defaultAnswer);
     EXPECT_TRUE(boxes[1].defaultAnswer);
 }
@@ -194,7 +194,7 @@ TEST_F(MessageBoxTest, InWindowBoxAnswersKeysAndClicksAndGivesThePictureBack) {
             // While the box is up the middle of the picture is the box's grey face.
             if (px[240 * 640 + 320] != 0x00204060u) ++presentsDuring;
         });
-        EXPECT_EQ(plat::MessageBox(res::Sjis("テスト"), "t", c.flags), c.want);
+        EXPECT_EQ(plat::MessageBox(plat::Sjis("テスト"), "t", c.flags), c.want);
         EXPECT_GT(presentsDuring, 0u);
     }
     h::SetFrameObserver({});

@@ -12,7 +12,7 @@
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 #include "platform/gfx/Font.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "support/FakeFont.h"
 
 namespace {
@@ -32,7 +32,7 @@ using MessageBoxOutsideTest = HeadlessTest;
 TEST_F(MessageBoxOutsideTest, EveryBoxAlsoWritesItsTextToStderr) {
     h::QueueMessageBoxAnswer(plat::IDNO);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(plat::MessageBox(res::Sjis("音の出る機器がありません。\n続けますか？"), res::Sjis("警告"),
+    EXPECT_EQ(plat::MessageBox(plat::Sjis("音の出る機器がありません。\n続けますか？"), plat::Sjis("警告"),
                                plat::MB_YESNO),
               plat::IDNO);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -63,7 +63,7 @@ TEST_F(MessageBoxOutsideTest, BeforeTheGameWindowTheBoxOpensAWindowOfItsOwn) {
             h::ScheduleKey(t, plat::VK_RETURN, true);
             h::ScheduleKey(t, plat::VK_RETURN, false);
         }
-        EXPECT_EQ(plat::MessageBox(res::Sjis("ゲームを始められません。"), res::Sjis("警告"), c.flags),
+        EXPECT_EQ(plat::MessageBox(plat::Sjis("ゲームを始められません。"), plat::Sjis("警告"), c.flags),
                   c.want);
         EXPECT_TRUE(drawn && openWhileUp) << "the box is drawn in a window of its own";
         EXPECT_FALSE(h::WindowOpen()) << "and the window goes with it";

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Types.h"
-#include "screens/ScreenProbe.h"
+#include "screens/ScreenFixture.h"
 
 using screentest::FakeHost;
 using screentest::ProbeScreen;

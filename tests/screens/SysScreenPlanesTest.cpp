@@ -6,8 +6,8 @@
 #include "graphics/VramManager.h"
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
-#include "screens/ScreenProbe.h"
+#include "platform/Sjis.h"
+#include "screens/ScreenFixture.h"
 #include "support/ScratchDir.h"
 #include "tools/picenc/PicEnc.h"
 
@@ -56,16 +56,17 @@ protected:
     ProbeScreen screen{&host};
 };
 
-TEST_F(ScreenPlanesTest, HitMaskFromASmallPictureLeavesButtonZeroOutside) {
-    // 300x200: button 5 in the left half, none (255) in the right half.
-    dir.Write("GGD/TEST_S.GGD",
-              MaskPicture(300, 200, [](int32_t x, int32_t) -> uint8_t { return x < 150 ? 5 : 255; }));
+TEST_F(ScreenPlanesTest, HitMaskFromASmallPictureHasNoButtonOutside) {
+    // 300x200: button 5, then button 0, then none (255); the rest of 640x480 is none too.
+    dir.Write("GGD/TEST_S.GGD", MaskPicture(300, 200, [](int32_t x, int32_t) -> uint8_t {
+                  return x < 100 ? 5 : x < 200 ? 0 : 255;
+              }));
     ASSERT_TRUE(screen.LoadHitMask("TEST_S.GGD"));
     struct Case {
         int32_t x, y;
         int expected;
-    } cases[] = {{0, 0, 5},   {149, 199, 5}, {150, 0, 255}, {299, 199, 255},
-                 {300, 0, 0}, {0, 200, 0},   {639, 479, 0}};
+    } cases[] = {{0, 0, 5},       {99, 199, 5},  {100, 0, 0},   {199, 199, 0},  {200, 0, 255},
+                 {299, 199, 255}, {300, 0, 255}, {0, 200, 255}, {639, 479, 255}};
     for (const Case& c : cases)
         EXPECT_EQ(screen.HitTest(plat::POINT{c.x, c.y}), c.expected) << c.x << "," << c.y;
 
@@ -89,7 +90,7 @@ TEST_F(ScreenPlanesTest, PlaneServicesRefuseBadPlanesAndReportLoadFailures) {
 
     EXPECT_FALSE(screen.LoadPlane(2, "MISSING.GG1"));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], res::Sjis("MISSING.GG1 のロードに失敗しました。"));
+    EXPECT_EQ(host.messages[0], plat::Sjis("MISSING.GG1 のロードに失敗しました。"));
 
     // A created plane is maskless with a transparent alpha plane, and owned.
     ASSERT_TRUE(screen.CreatePlane(2, 30, 20));

@@ -1,18 +1,19 @@
 // The screens' system sounds on their own channels: loading from the sound-effect
-// pack, replaying a cached name without the pack, the failure texts, and the
-// optional sounds skipped while effects are muted.
+// pack, replaying a cached name without the pack, the failure texts, the optional
+// sounds skipped while effects are muted, and the options screen's tests and
+// volumes through the screen's own host.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "game/GameApp.h"
 #include "io/PackFile.h"
 #include "platform/Backend.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
-#include "screens/ScreenProbe.h"
+#include "platform/Sjis.h"
+#include "screens/ScreenFixture.h"
 #include "sound/DSoundMgr.h"
+#include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
 #include "support/ScratchDir.h"
 
@@ -54,19 +55,24 @@ protected:
         dir.MakeFolder("SE");
         dir.Write("SE/TITLE01.WAV", ShortWave());
         dir.Write("SE/BROKEN.WAV", std::string("RIFF....WAVEjunk"));
+        dir.MakeFolder("VOICE");
+        dir.Write("VOICE/VT2.WAV", ShortWave());
         se = std::make_unique<CPackFile>(dir.Path() + "/", "SE");
+        voice = std::make_unique<CPackFile>(dir.Path() + "/", "VOICE");
         host.soundMgr = &sound;
         host.sePack = se.get();
-        theApp.seLevel = 180;
+        host.voicePack = voice.get();
+        host.settings.seLevel = 180;
     }
     void TearDown() override { plat::headless::Reset(); }
 
     CDSoundMgr& DSound() { return *sound.GetDSoundMgr(); }
 
     ScratchDir dir;
-    CSoundEffectMgr sound;
-    std::unique_ptr<CPackFile> se;
     FakeHost host;
+    CSoundEffectMgr sound{host.settings};
+    std::unique_ptr<CPackFile> se;
+    std::unique_ptr<CPackFile> voice;
     ProbeScreen screen{&host};
 };
 
@@ -90,7 +96,7 @@ TEST_F(ScreenSoundTest, LoadsOncePlaysOnItsChannelAndReplaysTheCachedName) {
 }
 
 TEST_F(ScreenSoundTest, FailuresShowTheTextAndAreNotCached) {
-    const std::string text = res::Sjis("効果音用ファイルの読み込みに失敗しました。");
+    const std::string text = plat::Sjis("効果音用ファイルの読み込みに失敗しました。");
     EXPECT_FALSE(screen.PlaySysSoundN(0, "BROKEN", false, 100));
     EXPECT_FALSE(screen.PlaySysSoundN(0, "BROKEN", false, 100)) << "a failed sound is not replayed as cached";
     EXPECT_EQ(host.messages, (std::vector<std::string>{text, text}));
@@ -107,6 +113,35 @@ TEST_F(ScreenSoundTest, OptionalSoundsAreSkippedWhileMuted) {
 
     host.soundMgr = nullptr;
     EXPECT_FALSE(screen.PlaySysSoundN(0, "TITLE01", true, 100)) << "without sound nothing is played";
+}
+
+TEST_F(ScreenSoundTest, OptionTestsAndVolumesUseTheTestChannelsAndTheScreensHost) {
+    namespace ch = sound_channel;
+    host.settings.voiceLevel = 150;
+    host.settings.voiceTestCount = 3;
+
+    ASSERT_TRUE(screen.PlaySeTest("TITLE01", false, -1));
+    EXPECT_TRUE(DSound().IsPlaying(ch::kScreenEffectTest));
+    EXPECT_EQ(DSound().GetLevel(ch::kScreenEffectTest), 180);
+
+    // Of VT1..VT3 only VT2 exists: the voice test finds it, on its own channel.
+    ASSERT_TRUE(screen.PlayVoiceTest("VT", false, -1));
+    EXPECT_TRUE(DSound().IsPlaying(ch::kScreenVoiceTest));
+    EXPECT_FALSE(DSound().IsPlaying(ch::kVoice)) << "the voice test never takes the script's voice channel";
+    EXPECT_EQ(DSound().GetLevel(ch::kScreenVoiceTest), 150);
+
+    // The voice volume reaches the voice and the voice test, the effect volume the
+    // effects and the effect test; neither touches the other's channels.
+    ASSERT_TRUE(screen.SetVoiceVolume(70));
+    ASSERT_TRUE(screen.SetSeVolume(60));
+    EXPECT_EQ(DSound().GetLevel(ch::kVoice), 70);
+    EXPECT_EQ(DSound().GetLevel(ch::kScreenVoiceTest), 70);
+    EXPECT_EQ(DSound().GetLevel(ch::kFirstEffect), 60);
+    EXPECT_EQ(DSound().GetLevel(ch::kFirstEffect + ch::kEffectCount - 1), 60);
+    EXPECT_EQ(DSound().GetLevel(ch::kScreenEffectTest), 60);
+
+    host.soundMgr = nullptr;
+    EXPECT_FALSE(screen.PlayVoiceTest("VT", false, -1)) << "without the host's sound nothing is played";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/GameApp.h"
 #include "platform/Backend.h"
 #include "script/ChildProcess.h"
+#include "script/ScriptHost.h"
 #include "VmHarness.h"
 
 namespace {
@@ -84,7 +85,8 @@ TEST_F(ChildProcessTest, RunsTheProgramWithTheParameterArgumentsAndNoDescriptors
     params.bgmOn = 0;
     params.bgmLevel = 255;
     params.windowId = 0xAB;
-    EXPECT_EQ(RunChildProcess((game / "Record").string(), nullptr, params), 3);
+    CNullScriptHost host;
+    EXPECT_EQ(RunChildProcess((game / "Record").string(), nullptr, params, host), 3);
     close(leaked);
     EXPECT_FALSE(IsChildProgramRunning());
     EXPECT_EQ(ReadAll(game / "args.txt"), "/PARA\n12\n-4\n0\n1\n200\n0\n255\n0x000000AB\n");

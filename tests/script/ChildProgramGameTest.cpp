@@ -9,7 +9,7 @@
 #include "game/GameWnd.h"
 #include "platform/headless/Headless.h"
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/ChildProcess.h"
 #include "script/ScriptVM.h"
 #include "support/GameWndFixture.h"
@@ -52,7 +52,7 @@ TEST_F(ChildProgramGameTest, AFoundProgramThatCannotStartSaysSo) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], ChildCannotRunText(fs::canonical(game + "/Broken").string()));
     EXPECT_EQ(shown[0],
-              fs::canonical(game + "/Broken").string() + res::Sjis(" を実行することができませんでした。"));
+              fs::canonical(game + "/Broken").string() + plat::Sjis(" を実行することができませんでした。"));
     EXPECT_NE(shown[1].find("absent.EXE"), std::string::npos) << "as a missing program does";
     EXPECT_FALSE(g_pGameWnd->GetVm()->IsStopped()) << "a failed start is not fatal";
 }

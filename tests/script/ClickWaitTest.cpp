@@ -35,13 +35,13 @@ TEST_F(ClickWaitTest, APressHeldWhenTheWaitBeginsDoesNotEndIt) {
     Pass();
     Pass();
     EXPECT_EQ(Reached(), 0);
-    wnd->rightClickMenuAllowed = 1;
-    wnd->saveAllowed = 1;
+    wnd->ui.rightClickMenuAllowed = 1;
+    wnd->ui.saveAllowed = 1;
     ClickWithPasses();
     EXPECT_EQ(Reached(), 1);
     // The end of a wait takes the menu and quick-save permissions back.
-    EXPECT_EQ(wnd->rightClickMenuAllowed, 0);
-    EXPECT_EQ(wnd->saveAllowed, 0);
+    EXPECT_EQ(wnd->ui.rightClickMenuAllowed, 0);
+    EXPECT_EQ(wnd->ui.saveAllowed, 0);
     Pass();
     EXPECT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitClick);  // the second wait
 }
@@ -170,23 +170,23 @@ TEST_F(ClickWaitTest, InputOpcodesSetTheWindowsAreasClipAndCursorNumbers) {
         "end:\n JP end\n");
     for (int i = 0; i < 9; ++i) Pass();
     ASSERT_EQ(Reached(), 1);
-    const ClickArea& area = wnd->clickAreas[1];  // 65 AND 63
+    const ClickArea& area = wnd->areas.clickAreas[1];  // 65 AND 63
     EXPECT_EQ(area.left, 10);
     EXPECT_EQ(area.bottom, 40);
     EXPECT_EQ(area.conditionKind, 1);
     EXPECT_EQ(area.number, 300);
     EXPECT_EQ(area.red, 1);
     EXPECT_EQ(area.blue, 3);
-    const AreaNavEntry& nav = wnd->areaNav[2];
+    const AreaNavEntry& nav = wnd->areas.areaNav[2];
     EXPECT_EQ(nav.up, 1);
     EXPECT_EQ(nav.down, 255);  // -1 % 64 is -1, kept as a byte
     EXPECT_EQ(nav.left, 1);
     EXPECT_EQ(nav.rightNext, 7);
     EXPECT_EQ(nav.valid, 1);
-    EXPECT_EQ(wnd->defaultArea, 6);  // 70 % 64
-    ASSERT_NE(wnd->clipRect, nullptr);
-    EXPECT_EQ(wnd->clipRect->left, 5);
-    EXPECT_EQ(wnd->clipRect->bottom, 200);
+    EXPECT_EQ(wnd->areas.defaultArea, 6);  // 70 % 64
+    ASSERT_NE(wnd->mouse.clipRect, nullptr);
+    EXPECT_EQ(wnd->mouse.clipRect->left, 5);
+    EXPECT_EQ(wnd->mouse.clipRect->bottom, 200);
     ASSERT_NE(plat::headless::CursorClip(), nullptr);
     plat::POINT cursor;
     plat::GetCursorPos(&cursor);
@@ -197,6 +197,6 @@ TEST_F(ClickWaitTest, InputOpcodesSetTheWindowsAreasClipAndCursorNumbers) {
     EXPECT_EQ(vm->GetVariable(10), 3);
     for (int i = 0; i < 8; ++i) Pass();
     EXPECT_EQ(Reached(), 2);
-    EXPECT_EQ(wnd->clipRect, nullptr);
+    EXPECT_EQ(wnd->mouse.clipRect, nullptr);
     EXPECT_EQ(plat::headless::CursorClip(), nullptr);
 }

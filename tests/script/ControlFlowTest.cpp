@@ -3,7 +3,7 @@
 #include <string>
 
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "VmHarness.h"
 
 namespace {
@@ -50,7 +50,7 @@ TEST(ControlFlow, GosubStackHolds1024Returns) {
 
     auto overflow = run(1025);
     EXPECT_TRUE(overflow->IsStopped());
-    EXPECT_EQ(overflow->GetLastMessage(), res::Sjis(res::kScriptStackOverflow));
+    EXPECT_EQ(overflow->GetLastMessage(), plat::Sjis(res::kScriptStackOverflow));
     EXPECT_EQ(overflow->GetGosubDepth(), 1024);
     EXPECT_EQ(overflow->GetVariable(3), 0);
 }
@@ -60,7 +60,7 @@ TEST(ControlFlow, ReturnWithoutGosubIsFatal) {
     h.AddScenario("START", "RT\nHINC 1\n");
     h.Run();
     EXPECT_TRUE(h.vm->IsStopped());
-    EXPECT_EQ(h.vm->GetLastMessage(), res::Sjis(res::kScriptNoGosubReturn));
+    EXPECT_EQ(h.vm->GetLastMessage(), plat::Sjis(res::kScriptNoGosubReturn));
     EXPECT_EQ(h.vm->GetVariable(1), 0);
 }
 
@@ -82,7 +82,7 @@ TEST(ControlFlow, ReturnFromSubScenarioWithoutCallIsFatal) {
     h.AddScenario("START", "SRET\nHINC 1\n");
     h.Run();
     EXPECT_TRUE(h.vm->IsStopped());
-    EXPECT_EQ(h.vm->GetLastMessage(), res::Sjis(res::kScriptNoSubScenarioReturn));
+    EXPECT_EQ(h.vm->GetLastMessage(), plat::Sjis(res::kScriptNoSubScenarioReturn));
 }
 
 TEST(ControlFlow, LoadDropsEveryPendingReturn) {
@@ -94,7 +94,7 @@ TEST(ControlFlow, LoadDropsEveryPendingReturn) {
     EXPECT_EQ(h.vm->GetVariable(1), 1);
     EXPECT_EQ(h.vm->GetVariable(9), 0);
     EXPECT_EQ(h.vm->GetGosubDepth(), 0);
-    EXPECT_EQ(h.vm->GetLastMessage(), res::Sjis(res::kScriptNoSubScenarioReturn));
+    EXPECT_EQ(h.vm->GetLastMessage(), plat::Sjis(res::kScriptNoSubScenarioReturn));
 }
 
 TEST(ControlFlow, SubScenarioStackHolds17Calls) {

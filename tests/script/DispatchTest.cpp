@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "VmHarness.h"
 
 namespace {
@@ -101,7 +101,7 @@ TEST(Dispatch, LengthShorterThanItsHeaderIsFatal) {
         h.AddScenario("START", std::string(".bytes ") + bytes + "\nHINC 1\n");
         EXPECT_EQ(h.Run(), 1) << bytes;
         EXPECT_TRUE(h.vm->IsStopped()) << bytes;
-        EXPECT_EQ(h.vm->GetLastMessage(), res::Sjis(res::kScenarioCannotRun));
+        EXPECT_EQ(h.vm->GetLastMessage(), plat::Sjis(res::kScenarioCannotRun));
         EXPECT_EQ(h.vm->GetVariable(3), 0);
     }
 }

@@ -79,7 +79,8 @@ TEST(EndToEnd, ScenariosComeFromTheGamesScenarioKind) {
     theApp.folder[0] = game.string() + "/";
     theApp.kindName[kKindIsf] = "ISF";
     {
-        CScriptVM vm;
+        CNullScriptHost host(theApp, theSystemData);
+        CScriptVM vm(host);
         ASSERT_FALSE(vm.IsStopped());
         for (int pass = 0; pass < 100000; ++pass) {
             if (vm.ContinueOp(0) && !vm.Step()) break;

@@ -6,7 +6,7 @@
 
 #include "platform/Random.h"
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "VmHarness.h"
 #include "script/VarArray.h"
 

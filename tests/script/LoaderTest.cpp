@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "res/ScriptStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "VmHarness.h"
 
 namespace {
@@ -46,7 +46,7 @@ TEST_P(LoaderTest, ChecksTheFileAndReportsWhatIsWrong) {
     } else {
         EXPECT_EQ(loaded, 0) << c.what;
         EXPECT_TRUE(h.vm->IsStopped()) << c.what;
-        EXPECT_EQ(h.vm->GetLastMessage(), res::Sjis(c.message)) << c.what;
+        EXPECT_EQ(h.vm->GetLastMessage(), plat::Sjis(c.message)) << c.what;
         EXPECT_EQ(h.vm->Step(), 0);
     }
 }

@@ -15,8 +15,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/headless/Headless.h"
 #include "res/GraphicsText.h"
-#include "res/Sjis.h"
-#include "script/GraphicsHost.h"
+#include "platform/Sjis.h"
 #include "support/FakeFont.h"
 #include "support/ScratchDir.h"
 #include "tools/picenc/PicEnc.h"
@@ -57,9 +56,8 @@ protected:
         pack = std::make_unique<CGfxPackFile>(dir.Path() + "/", "GGD");
         ASSERT_TRUE(vram.Init());
         vram.SetGfxPack(pack.get());
-        graphics_host::SetVram(&vram);
+        h.host.SetVram(&vram);
     }
-    void TearDown() override { graphics_host::SetVram(nullptr); }
 
     void Run(const std::string& body) {
         h.AddScenario("START", body + "\n        ED\n");
@@ -143,6 +141,7 @@ TEST_F(OpGraphicsTest, BlendModesOfGp) {
     };
     for (const Case& c : cases) {
         VmHarness run;
+        run.host.SetVram(&vram);
         run.AddScenario("START", std::string(R"(
             VSET 5, 8, 8
             GC 5, 200, 200, 200
@@ -177,6 +176,7 @@ TEST_F(OpGraphicsTest, TransitionsAndFadesShowTheirFinalPicture) {
     EXPECT_EQ(PixelOf(*vram.GetSlot(7), 1, 1), Rgb(9, 9, 9));
 
     VmHarness fadeOut;
+    fadeOut.host.SetVram(&vram);
     fadeOut.AddScenario("START", "GO 0, 1, 2, 3, 0\n GO 500, 4, 5, 6, 0\n HS 1, 1\n ED\n");
     fadeOut.Run();
     EXPECT_EQ(fadeOut.vm->GetVariable(1), 1);
@@ -193,14 +193,15 @@ TEST_F(OpGraphicsTest, RefusedSetupIsFatalAMissingPictureIsNot) {
     EXPECT_EQ(h.vm->GetVariable(1), 1);
     EXPECT_TRUE(h.vm->IsStopped());
     EXPECT_EQ(h.vm->GetVariable(2), 0);
-    EXPECT_EQ(h.vm->GetLastMessage(), res::Sjis(res::kVramSetupFailed));
+    EXPECT_EQ(h.vm->GetLastMessage(), plat::Sjis(res::kVramSetupFailed));
 
     VmHarness missing;
+    missing.host.SetVram(&vram);
     missing.AddScenario("START", "GL 2, \"NOPE\"\n HS 1, 1\n ED\n");
     missing.Run();
     EXPECT_FALSE(missing.vm->IsStopped());
     EXPECT_EQ(missing.vm->GetVariable(1), 1);
-    EXPECT_EQ(missing.vm->GetLastMessage(), res::Sjis("NOPE の読み込みに失敗しました。"));
+    EXPECT_EQ(missing.vm->GetLastMessage(), plat::Sjis("NOPE の読み込みに失敗しました。"));
 }
 
 TEST_F(OpGraphicsTest, ZoomScrollAndQuakeEndAtOnce) {

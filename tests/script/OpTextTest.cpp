@@ -15,11 +15,11 @@
 #include "platform/Backend.h"
 #include "platform/TextCodec.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
-#include "script/GraphicsHost.h"
+#include "script/ScriptHost.h"
 #include "support/ScratchDir.h"
 #include "textwnd/CmdWnd.h"
 #include "textwnd/MsgWndFixture.h"
@@ -53,27 +53,24 @@ protected:
         dir.Write("GGD/WAIT.GG1", Solid(48, 16));
         pack = std::make_unique<CGfxPackFile>(dir.Path() + "/", "GGD");
         host.gfxPack = pack.get();
-        ASSERT_TRUE(vram.Init());
-        vram.SetGfxPack(pack.get());
         // The windows answer to this test's interpreter, not a main window's.
-        delete vram.msgWndSet;
-        vram.msgWndSet = new CMsgWndSet(&host, &host);
-        ASSERT_TRUE(vram.msgWndSet->CreateWindows());
-        graphics_host::SetVram(&vram);
+        auto windows = std::make_unique<CMsgWndSet>(&host, &host);
+        msgWnds = windows.get();
+        ASSERT_TRUE(vram.Init(std::move(windows)));
+        ASSERT_NE(vram.GetMsgWnds(), nullptr);
+        vram.SetGfxPack(pack.get());
+        scriptHost.SetVram(&vram);
 
-        cmdWnd = std::make_unique<CCmdWnd>(nullptr, pack.get());
-        for (auto& wnd : textWnd) wnd = std::make_unique<CCmdTextWnd>(nullptr, pack.get());
+        cmdWnd = std::make_unique<CCmdWnd>(pack.get());
+        for (auto& wnd : textWnd) wnd = std::make_unique<CCmdTextWnd>(theApp, pack.get());
     }
-    void TearDown() override {
-        graphics_host::SetVram(nullptr);
-        theSystemData.Close();
-    }
+    void TearDown() override { theSystemData.Close(); }
 
     // A fresh interpreter over `source`, with this test's command windows.
     CScriptVM& Load(const std::string& source) {
         auto scenarios = std::make_unique<MemoryScenarioSource>();
         scenarios->Add("START", tlasm::AssembleOrThrow(source));
-        host.vm = std::make_unique<CScriptVM>(std::move(scenarios));
+        host.vm = std::make_unique<CScriptVM>(scriptHost, std::move(scenarios));
         host.vm->SetCommandWindows(cmdWnd.get(), {textWnd[0].get(), textWnd[1].get(), textWnd[2].get(),
                                                   textWnd[3].get(), textWnd[4].get()});
         host.vm->ContinueOp(plat::NowMs());  // loads START
@@ -92,14 +89,17 @@ protected:
         return false;
     }
 
-    CMsgWnd& Wnd(int n) { return *vram.msgWndSet->Window(n); }
+    CMsgWnd& Wnd(int n) { return *msgWnds->Window(n); }
 
     plat::ManualClock clock{1000};
     test::ScopedFakeFonts fonts;
     ScratchDir dir;
     std::unique_ptr<CGfxPackFile> pack;
+    // The interpreter's host: no main window, the application's settings and save file.
+    CNullScriptHost scriptHost{theApp, theSystemData};
     msgwndtest::FakeWindowHost host;
     CVramManager vram;
+    CMsgWndSet* msgWnds = nullptr;  // owned by vram
     std::unique_ptr<CCmdWnd> cmdWnd;
     std::unique_ptr<CCmdTextWnd> textWnd[5];
 };
@@ -186,6 +186,32 @@ TEST_F(OpTextTest, AMissingPictureStopsTheGameWithoutAMessageOfItsOwn) {
     EXPECT_EQ(textWnd[0]->GetFrameKind(), CNVEWnd::kFrameNone);
 }
 
+TEST_F(OpTextTest, AFramePictureThatCannotBeUsedStopsTheGameAndSaysWhyOnStderr) {
+    // A damaged picture gets no message from the pack: only stderr tells why the game ends.
+    picenc::Bytes damaged = Solid(320, 120);
+    damaged.resize(24);
+    dir.Write("GGD/BROKEN.GG1", damaged);
+    struct Case {
+        const char* line;
+        const char* reason;
+    } const cases[] = {
+        {"CP 5, 0, \"BROKEN.GG1\"", "\"BROKEN.GG1\" is damaged"},
+        {"CP 2, 1, \"NONE\"", "\"NONE\" is not in the graphics pack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CScriptVM& vm = Load(std::string(c.line) + "\nHS 0, 1\nED\n");
+        ::testing::internal::CaptureStderr();
+        Run();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(vm.IsStopped());
+        EXPECT_EQ(vm.GetVariable(0), 0);
+        EXPECT_NE(said.find("command-window picture " + std::string(c.reason)), std::string::npos) << said;
+    }
+    EXPECT_EQ(cmdWnd->GetFrameKind(), CNVEWnd::kFrameNone);
+    EXPECT_EQ(cmdWnd->GetBackground(), nullptr);
+}
+
 // ---- message windows ------------------------------------------------------------------
 
 TEST_F(OpTextTest, MessageWindowSettingsReachTheWindow) {
@@ -225,6 +251,24 @@ TEST_F(OpTextTest, MessageWindowSettingsReachTheWindow) {
     EXPECT_FALSE(host.vm->IsTextSpeedOn());
 }
 
+TEST_F(OpTextTest, FontSizesAreHeldToWhatAPictureCanShow) {
+    // A window draws its text at twice the size: 16000 would cost seconds and
+    // hundreds of megabytes for one character.
+    Load(R"(
+        WP 0, 0, "FRAME.GG1"
+        WP 1, 0, "FRAME.GG1"
+        WP 2, 0, "FRAME.GG1"
+        PB 0, 16000
+        PB 1, -16000
+        PB 2, 480
+        ED
+    )");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Wnd(0).GetFontSize(), 480);
+    EXPECT_EQ(Wnd(1).GetFontSize(), -480);
+    EXPECT_EQ(Wnd(2).GetFontSize(), 480);
+}
+
 TEST_F(OpTextTest, WindowNumbersOutsideTheSetEndTheInstruction) {
     // Each would otherwise wait for a window that does not exist.
     for (const char* line :
@@ -236,11 +280,21 @@ TEST_F(OpTextTest, WindowNumbersOutsideTheSetEndTheInstruction) {
     }
 }
 
-TEST_F(OpTextTest, ChoiceInputWaitsOnlyInModeZero) {
-    CScriptVM& vm = Load("CC 0, 4, 1\nHS 0, 1\nCC 0, 4, 0\nHS 0, 2\nED\n");
-    EXPECT_FALSE(Run(50));
-    EXPECT_EQ(vm.GetVariable(0), 1);
-    EXPECT_EQ(vm.GetCurrentOp(), 0x18);
+TEST_F(OpTextTest, ChoiceInputWithALowModeBitEndsAtOnce) {
+    // Only a mode whose two low bits are clear waits for the choice to be made.
+    CScriptVM& vm = Load(R"(
+        CC 0, 4, 1
+        HS 0, 1
+        CC 0, 4, 2
+        HS 1, 1
+        CC 0, 4, 3
+        HS 2, 1
+        CC 0, 4, 0x45
+        HS 3, 1
+        ED
+    )");
+    EXPECT_TRUE(Run(50));
+    for (int32_t v = 0; v < 4; ++v) EXPECT_EQ(vm.GetVariable(v), 1) << v;
 }
 
 TEST_F(OpTextTest, WpPassesEmptyOrUnreadNamesAsNone) {
@@ -328,7 +382,7 @@ TEST_F(OpTextTest, KidfnThatCannotResizeShowsItsMessageAndStops) {
     CScriptVM& vm = Load("KIDFN 0xFFFFFFFF\nHS 0, 1\nED\n");
     Run();
     EXPECT_TRUE(vm.IsStopped());
-    EXPECT_EQ(vm.GetLastMessage(), res::Sjis(res::kMessageFlagsAllocFailed));
+    EXPECT_EQ(vm.GetLastMessage(), plat::Sjis(res::kMessageFlagsAllocFailed));
     EXPECT_FALSE(vm.AreMessageFlagsLoaded());
     EXPECT_FALSE(vm.SaveMessageFlags());
 }

@@ -12,7 +12,7 @@
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
 #include "res/SaveStrings.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/SaveSlots.h"
 #include "script/ScriptVM.h"
@@ -74,19 +74,25 @@ protected:
     VmHarness h;
 };
 
-TEST_F(SaveSlotTest, FirstSaveAppendsAndTheSecondOverwritesInPlace) {
+TEST_F(SaveSlotTest, SavesGoWhereNoRecordLiesAndReuseTheSpaceTheyFree) {
     const size_t record = RecordSize(2048, 2048);
     ASSERT_TRUE(vm().SaveToSlot(7));
     EXPECT_EQ(Entry(7), kHeader);
     EXPECT_EQ(FileBytes().size(), kHeader + record);
     ASSERT_TRUE(vm().SaveToSlot(2));
     EXPECT_EQ(Entry(2), kHeader + record);
-    vm().SetVariable(0, 42);
-    ASSERT_TRUE(vm().SaveToSlot(7));
-    EXPECT_EQ(Entry(7), kHeader);
-    const std::vector<uint8_t> bytes = FileBytes();
-    EXPECT_EQ(bytes.size(), kHeader + 2 * record);
-    EXPECT_EQ(U32(bytes, kHeader + kFlagsAt + 256), 42u);
+    // The old record of slot 7 stays until its entry has moved on; its place is
+    // free afterwards and the next save takes it, so the file stops growing.
+    const size_t expected[] = {kHeader + 2 * record, kHeader, kHeader + 2 * record, kHeader};
+    for (int round = 0; round < 4; ++round) {
+        vm().SetVariable(0, 42 + round);
+        ASSERT_TRUE(vm().SaveToSlot(7));
+        EXPECT_EQ(Entry(7), expected[round]) << round;
+        const std::vector<uint8_t> bytes = FileBytes();
+        EXPECT_EQ(bytes.size(), kHeader + 3 * record);
+        EXPECT_EQ(U32(bytes, Entry(7) + kFlagsAt + 256), uint32_t(42 + round));
+        EXPECT_EQ(Entry(2), kHeader + record);
+    }
 }
 
 TEST_F(SaveSlotTest, RecordBytesFollowTheLayout) {
@@ -161,7 +167,7 @@ TEST_F(SaveSlotTest, DamagedOrMissingRecordsAreRefusedWithTheGameUnchanged) {
     vm().SetVariable(10, 55);
     vm().SetGameInfoTitle("now");
     EXPECT_FALSE(vm().LoadFromSlot(3));
-    EXPECT_EQ(vm().GetLastMessage(), res::Sjis(res::kSaveLoadFailed));
+    EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveLoadFailed));
     EXPECT_EQ(vm().GetVariable(10), 55);
     GameInfo info;
     vm().GetGameInfo(&info);
@@ -169,7 +175,7 @@ TEST_F(SaveSlotTest, DamagedOrMissingRecordsAreRefusedWithTheGameUnchanged) {
     EXPECT_EQ(vm().GetScenarioName(), "");
 
     EXPECT_FALSE(vm().LoadFromSlot(4));
-    EXPECT_EQ(vm().GetLastMessage(), res::Sjis(res::kSaveDataMissing));
+    EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveDataMissing));
     EXPECT_FALSE(vm().ReadSlotGameInfo(4, &info));
     SYSTEMTIME t;
     EXPECT_FALSE(vm().ReadSlotTime(4, &t));
@@ -179,11 +185,11 @@ TEST_F(SaveSlotTest, DamagedOrMissingRecordsAreRefusedWithTheGameUnchanged) {
 TEST_F(SaveSlotTest, WithoutASaveFileSavesFailWithTheirMessage) {
     theSystemData.Close();
     EXPECT_FALSE(vm().SaveToSlot(1));
-    EXPECT_EQ(vm().GetLastMessage(), res::Sjis(res::kSaveFailed));
-    EXPECT_FALSE(IsSaveSlotUsed(1));
+    EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveFailed));
+    EXPECT_FALSE(IsSaveSlotUsed(theSystemData, 1));
     // Outside 0..59 nothing happens and nothing is said.
     h.vm->SaveToSlot(60);
-    EXPECT_EQ(vm().GetLastMessage(), res::Sjis(res::kSaveFailed));
+    EXPECT_EQ(vm().GetLastMessage(), plat::Sjis(res::kSaveFailed));
 }
 
 TEST_F(SaveSlotTest, GameInfoReadFromDiskIsAlwaysTerminated) {
@@ -203,8 +209,9 @@ TEST_F(SaveSlotTest, RecordThatGrewIsAppendedInsteadOfOverwritingItsNeighbour) {
     vm().Variables().Resize(3000);
     ASSERT_TRUE(vm().SaveToSlot(1));
     const std::vector<uint8_t> after = FileBytes();
-    EXPECT_EQ(Entry(1), before.size());
-    EXPECT_EQ(after.size(), before.size() + RecordSize(2048, 3000));
+    // Behind slot 2's record as the game now reads it (the longer size).
+    EXPECT_EQ(Entry(1), Entry(2) + RecordSize(2048, 3000));
+    EXPECT_EQ(after.size(), Entry(1) + RecordSize(2048, 3000));
     EXPECT_TRUE(std::equal(before.begin() + long(Entry(2)), before.end(), after.begin() + long(Entry(2))));
 }
 

@@ -233,7 +233,7 @@ TEST(StoreBitFlags, GrowsOnDemandWithinItsCap) {
     bits.SetBit(3000, true);
     EXPECT_TRUE(bits.GetBit(3000));
     EXPECT_FALSE(bits.GetBit(2999));
-    EXPECT_EQ(bits.GetByteSize(), 256u + 3008u);
+    EXPECT_EQ(bits.GetByteSize(), 256u + 3008u / 8);  // a step of (3000 + 31) & ~31 bits
     bits.SetBit(3000, false);
     EXPECT_FALSE(bits.GetBit(3000));
 

@@ -1,4 +1,5 @@
-// Builds interpreters over scenarios assembled from text, held in memory.
+// Builds interpreters over scenarios assembled from text, held in memory, run by
+// the null host over the application's settings and save file (no main window).
 #pragma once
 
 #include <memory>
@@ -6,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game/GameApp.h"
+#include "io/SystemDataFile.h"
+#include "script/ScriptHost.h"
 #include "script/ScriptVM.h"
 #include "tools/asm/Assembler.h"
 
@@ -14,7 +18,7 @@ public:
     VmHarness() {
         auto source = std::make_unique<MemoryScenarioSource>();
         scenarios_ = source.get();
-        vm = std::make_unique<CScriptVM>(std::move(source));
+        vm = std::make_unique<CScriptVM>(host, std::move(source));
     }
 
     void AddScenario(const std::string& name, std::string_view text) {
@@ -33,6 +37,7 @@ public:
     // One pass.
     int Pass() { return vm->ContinueOp(now_) ? vm->Step() : 1; }
 
+    CNullScriptHost host{theApp, theSystemData};
     std::unique_ptr<CScriptVM> vm;
 
 private:

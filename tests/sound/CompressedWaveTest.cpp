@@ -11,6 +11,7 @@
 
 #include "SoundFixtures.h"
 #include "game/GameApp.h"
+#include "io/GameAppSettings.h"
 #include "io/File.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
@@ -93,7 +94,8 @@ protected:
     }
 
     TempDir dir;
-    CSoundEffectMgr mgr;
+    GameAppSettings settings;
+    CSoundEffectMgr mgr{settings};
     CDSoundMgr* ds = nullptr;
 };
 

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 #include "SoundFixtures.h"
 #include "io/File.h"
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
+#include "io/PackFile.h"
 #include "platform/Clock.h"
 #include "platform/audio/Codec.h"
 #include "sound/DSoundMgr.h"
+#include "sound/SoundChannelListener.h"
 #include "sound/VolumeTable.h"
 
 using namespace soundtest;
@@ -15,13 +19,29 @@ using plat::MakePcmFormat;
 
 namespace {
 
+// Records what the manager reports; the resume wait is due while `delayDue` is
+// set and is blocked like the main window's while `sheetOpen` is.
+class RecordingListener final : public CSoundChannelListener {
+public:
+    void OnChannelFreed(int channel) override { freed.push_back(channel); }
+    bool TakeResumeVolumeDelay(bool evenWhileSheetOpen) override {
+        if (!delayDue || (sheetOpen && !evenWhileSheetOpen)) return false;
+        delayDue = false;
+        return true;
+    }
+
+    std::vector<int> freed;
+    bool delayDue = false;
+    bool sheetOpen = false;
+};
+
 class DSoundMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::SetAudioBackend(plat::AudioBackend::kHeadless);
-        theApp.sePercent = theApp.voicePercent = theApp.bgmPercent = 100;
-        theApp.voiceLevel = theApp.bgmLevel = 255;
-        theApp.seLevel = 180;
+        settings.sePercent = settings.voicePercent = settings.bgmPercent = 100;
+        settings.voiceLevel = settings.bgmLevel = 255;
+        settings.seLevel = 180;
         ASSERT_EQ(mgr.Init(nullptr, 0), 0);
     }
 
@@ -40,7 +60,9 @@ protected:
     }
 
     plat::ManualClock clock{5000};
-    CDSoundMgr mgr;
+    GameAppSettings settings;
+    RecordingListener listener;
+    CDSoundMgr mgr{settings, &listener};
 };
 
 TEST(VolumeTableTest, HoldsTheFixedCurve) {
@@ -122,7 +144,7 @@ TEST_F(DSoundMgrTest, FadeOutFromTwoHundredIsAtOneHundredHalfWay) {
     mgr.UpdateFades(clock.Now() + 1000);
     EXPECT_FALSE(mgr.IsPlaying(5));
     EXPECT_FALSE(mgr.IsFadingOut(5));
-    EXPECT_EQ(mgr.GetLevel(5), theApp.seLevel) << "an effect channel returns to the effects level";
+    EXPECT_EQ(mgr.GetLevel(5), settings.seLevel) << "an effect channel returns to the effects level";
 
     Load(36);
     mgr.SetVolume(36, 200);
@@ -133,8 +155,72 @@ TEST_F(DSoundMgrTest, FadeOutFromTwoHundredIsAtOneHundredHalfWay) {
     EXPECT_FALSE(mgr.FadeOut(36, 100)) << "nothing plays";
 }
 
+TEST_F(DSoundMgrTest, FadeOutsReportTheFreedChannel) {
+    Load(5);
+    mgr.SetVolume(5, 200);
+    mgr.Play(5, 1, 0);
+    ASSERT_TRUE(mgr.FadeOut(5, 1000));
+    mgr.UpdateFades(clock.Now() + 500);
+    EXPECT_TRUE(listener.freed.empty()) << "still fading";
+    mgr.UpdateFades(clock.Now() + 1000);
+    EXPECT_EQ(listener.freed, std::vector<int>{5});
+
+    EXPECT_FALSE(mgr.FadeOut(6, 100)) << "nothing plays on 6";
+    EXPECT_EQ(listener.freed, (std::vector<int>{5, 6})) << "a fade-out of a silent channel frees it at once";
+    mgr.FadeOut(CDSoundMgr::kMusicChannel, 100);
+    mgr.StopChannel(7, 1);
+    EXPECT_EQ(listener.freed.size(), 2u) << "the music stream and plain stops report nothing";
+}
+
+TEST_F(DSoundMgrTest, VoiceAndMusicWaitOnceAfterTheGameReturns) {
+    struct Case {
+        const char* what;
+        int channel;
+        bool sheetOpen;
+        bool fadeIn;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"voice volume", CDSoundMgr::kVoiceChannel, false, false, true},
+        {"music volume", CDSoundMgr::kMusicChannel, false, false, true},
+        {"effect volume", 3, false, false, false},
+        {"voice volume with the sheet open", CDSoundMgr::kVoiceChannel, true, false, false},
+        {"effect fade-in with the sheet open", 3, true, true, true},
+    };
+    for (const Case& c : cases) {
+        listener.delayDue = true;
+        listener.sheetOpen = c.sheetOpen;
+        const uint32_t before = clock.Now();
+        if (c.fadeIn)
+            EXPECT_TRUE(mgr.FadeIn(c.channel, 100)) << c.what;
+        else
+            mgr.SetVolume(c.channel, 100);
+        EXPECT_EQ(clock.Now() - before, c.waits ? 400u : 0u) << c.what;
+        EXPECT_EQ(listener.delayDue, !c.waits) << c.what << ": a wait is spent, no wait leaves it due";
+        if (c.waits) {
+            const uint32_t again = clock.Now();
+            mgr.SetVolume(c.channel, 100);
+            EXPECT_EQ(clock.Now(), again) << c.what << ": only once";
+        }
+    }
+}
+
+TEST_F(DSoundMgrTest, MusicOpensItsPartsFromTheHandedPack) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("WMSC"));
+    const auto tone = Samples16(std::vector<int16_t>(22050, 900));
+    dir.Write("WMSC/M01.WAV", PcmWav(MakePcmFormat(1, 22050, 16), tone));
+    CPackFile pack(dir.File(""), "WMSC");
+    ASSERT_TRUE(pack.IsFolder());
+    EXPECT_FALSE(mgr.LoadWave(nullptr, 0, CDSoundMgr::kMusicChannel, "M01.WAV")) << "no pack handed in yet";
+    mgr.SetMusicPack(&pack);
+    EXPECT_TRUE(mgr.LoadWave(nullptr, 0, CDSoundMgr::kMusicChannel, "M01.WAV"));
+    EXPECT_FALSE(mgr.LoadWave(nullptr, 0, CDSoundMgr::kMusicChannel, "M02.WAV")) << "not in the pack";
+    mgr.SetMusicPack(nullptr);
+}
+
 TEST_F(DSoundMgrTest, FadeInThenPlayRisesToThePresetLevel) {
-    theApp.seLevel = 200;
+    settings.seLevel = 200;
     Load(5, 10000);
     mgr.SetVolume(5, 200);
     ASSERT_TRUE(mgr.FadeIn(5, 1000));
@@ -155,12 +241,13 @@ TEST_F(DSoundMgrTest, PercentagesAndMutesApplyByCategory) {
         uint8_t* percent;
         int32_t expected;
     };
-    theApp.sePercent = 50;
-    theApp.voicePercent = 50;
+    settings.sePercent = 50;
+    settings.voicePercent = 50;
     Load(3, 10000);
     Load(32, 10000);
     Load(40, 10000);
-    const Case cases[] = {{3, &theApp.sePercent, -1000}, {32, &theApp.voicePercent, -1000}, {40, nullptr, 0}};
+    const Case cases[] = {
+        {3, &settings.sePercent, -1000}, {32, &settings.voicePercent, -1000}, {40, nullptr, 0}};
     for (const Case& c : cases) {
         mgr.SetVolume(c.channel, 255);
         mgr.Play(c.channel, 0, 0);
@@ -257,7 +344,8 @@ TEST_F(DSoundMgrTest, LoadWaveParsesUncompressedWaveFiles) {
 
 TEST(DSoundMgrInitTest, FailsWithoutDeviceOrCodec) {
     plat::SetAudioBackend(plat::AudioBackend::kNone);
-    CDSoundMgr none;
+    GameAppSettings settings;
+    CDSoundMgr none(settings);
     uint32_t code = 0;
     EXPECT_EQ(none.Init(&code, 0), 1);
     EXPECT_NE(code, 0u);
@@ -265,7 +353,7 @@ TEST(DSoundMgrInitTest, FailsWithoutDeviceOrCodec) {
     none.Play(3, 0, 0);  // harmless without a device
     plat::SetAudioBackend(plat::AudioBackend::kHeadless);
     plat::SetImaAdpcmCodecPresent(false);
-    CDSoundMgr noCodec;
+    CDSoundMgr noCodec(settings);
     EXPECT_EQ(noCodec.Init(nullptr, 1), 1);
     plat::SetImaAdpcmCodecPresent(true);
     EXPECT_EQ(noCodec.Init(nullptr, 1), 0);

@@ -6,7 +6,7 @@
 
 #include "SoundFixtures.h"
 #include "io/File.h"
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
 #include "platform/Random.h"
 #include "sound/DSoundMgr.h"
 #include "sound/OggMemDecoder.h"
@@ -45,7 +45,8 @@ void Mutate(std::vector<uint8_t>& bytes, uint32_t& seed) {
 
 TEST(SoundFuzzTest, WaveWalksAndOggReadersSurviveMutatedInput) {
     plat::SetAudioBackend(plat::AudioBackend::kHeadless);
-    CSoundEffectMgr mgr;
+    GameAppSettings settings;
+    CSoundEffectMgr mgr(settings);
     ASSERT_EQ(mgr.Init(nullptr), 0);
     TempDir dir;
     ASSERT_TRUE(RunQuiet("sox -n -r 8000 -c 1 -e ima-adpcm " + dir.File("ima.wav") + " synth 0.1 sine 300"));

@@ -9,7 +9,7 @@
 #include "game/GameWnd.h"
 #include "platform/Input.h"
 #include "platform/headless/Headless.h"
-#include "res/Sjis.h"
+#include "platform/Sjis.h"
 #include "res/SoundOpText.h"
 #include "script/GameFlags.h"
 #include "support/SoundGameFixture.h"
@@ -93,9 +93,9 @@ TEST_F(OpSoundTest, AwaitedEffectDuringSkipPlaysNothing) {
 TEST_F(OpSoundTest, LoadFailuresShowTheirMessages) {
     StartWith("SER \"BROKEN\", 1\nML \"NOPE.ogg\", 0\nloop: JP loop\n");
     Steps(1);
-    EXPECT_EQ(vm->GetLastMessage(), res::Sjis(res::sound::kEffectLoadFailed));
+    EXPECT_EQ(vm->GetLastMessage(), plat::Sjis(res::sound::kEffectLoadFailed));
     Steps(1);
-    EXPECT_EQ(vm->GetLastMessage(), res::Sjis(res::sound::kMusicLoadFailed));
+    EXPECT_EQ(vm->GetLastMessage(), plat::Sjis(res::sound::kMusicLoadFailed));
     EXPECT_FALSE(vm->IsMusicEntryOpen());
     EXPECT_FALSE(vm->IsBgmPlaying()) << "a failed load leaves the playing byte";
 }

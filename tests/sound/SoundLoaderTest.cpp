@@ -4,9 +4,11 @@
 
 #include "SoundFixtures.h"
 #include "io/File.h"
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
+#include "platform/Clock.h"
 #include "platform/audio/Codec.h"
 #include "sound/DSoundMgr.h"
+#include "sound/SoundChannelListener.h"
 #include "sound/SoundEffectMgr.h"
 
 using namespace soundtest;
@@ -38,7 +40,7 @@ class SoundLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::SetAudioBackend(plat::AudioBackend::kHeadless);
-        theApp.sePercent = 100;
+        settings.sePercent = 100;
         ASSERT_EQ(mgr.Init(nullptr), 0);
         ds = mgr.GetDSoundMgr();
     }
@@ -68,7 +70,8 @@ protected:
     }
 
     TempDir dir;
-    CSoundEffectMgr mgr;
+    GameAppSettings settings;
+    CSoundEffectMgr mgr{settings};
     CDSoundMgr* ds = nullptr;
 };
 
@@ -118,7 +121,7 @@ TEST_F(SoundLoaderTest, RefusedTagEmptiesTheChannelButGarbageLeavesIt) {
 
 TEST_F(SoundLoaderTest, WithoutTheCodecPathCompressedFilesFailAndPcmLoads) {
     plat::SetConversionPathUsable(false);
-    CSoundEffectMgr poor;
+    CSoundEffectMgr poor(settings);
     EXPECT_EQ(poor.Init(nullptr), 1);
     EXPECT_EQ(poor.GetStatus(), 1);
     ASSERT_TRUE(RunQuiet("sox -n -r 22050 -c 2 -e ms-adpcm " + dir.File("ms.wav") + " synth 0.2 sine 300"));
@@ -205,9 +208,33 @@ TEST(RiffWaveParseTest, WalksChunksWithinTheRiffAndTheBytesRead) {
     EXPECT_EQ(info.formatSize, 16u);
 }
 
+TEST(SoundManagerInitTest, TheChannelManagerGetsTheSettingsAndTheListener) {
+    struct Listener final : CSoundChannelListener {
+        void OnChannelFreed(int channel) override { freed.push_back(channel); }
+        bool TakeResumeVolumeDelay(bool) override { return false; }
+        std::vector<int> freed;
+    } listener;
+    plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+    GameAppSettings settings;
+    settings.seLevel = 77;
+    CSoundEffectMgr mgr(settings, &listener);
+    ASSERT_EQ(mgr.Init(nullptr), 0);
+    CDSoundMgr& ds = *mgr.GetDSoundMgr();
+    const auto f = MakePcmFormat(1, 22050, 16);
+    const auto data = Samples16(std::vector<int16_t>(2205, 1000));
+    ASSERT_TRUE(ds.CreateChannelBuffers(4, &f, data.data(), static_cast<uint32_t>(data.size())));
+    ds.SetVolume(4, 200);
+    ds.Play(4, 1, 0);
+    ds.FadeOut(4, 0);
+    ds.UpdateFades(plat::NowMs());
+    EXPECT_EQ(ds.GetLevel(4), 77) << "the effects level of the settings handed in";
+    EXPECT_EQ(listener.freed, std::vector<int>{4});
+}
+
 TEST(SoundManagerInitTest, NoDeviceReportsStatusTwoAndLoadsNothing) {
     plat::SetAudioBackend(plat::AudioBackend::kNone);
-    CSoundEffectMgr mgr;
+    GameAppSettings settings;
+    CSoundEffectMgr mgr(settings);
     uint32_t code = 0;
     EXPECT_EQ(mgr.Init(&code) & 0x0F, 2);
     EXPECT_EQ(mgr.Init(&code) >> 4, 1);
@@ -217,7 +244,7 @@ TEST(SoundManagerInitTest, NoDeviceReportsStatusTwoAndLoadsNothing) {
     EXPECT_EQ(mgr.LoadSound(nullptr, 10, 0), 0);
     plat::SetAudioBackend(plat::AudioBackend::kHeadless);
     plat::SetImaAdpcmCodecPresent(false);
-    CSoundEffectMgr noCodec;
+    CSoundEffectMgr noCodec(settings);
     EXPECT_EQ(noCodec.Init(&code) & 0x0F, 2) << "the channel manager refuses to start without the codec";
     plat::SetImaAdpcmCodecPresent(true);
 }

@@ -33,7 +33,8 @@ protected:
     }
     CMsgWnd* Window0() {
         CVramManager* vram = wnd->GetVram();
-        return vram && vram->msgWndSet ? vram->msgWndSet->Window(0) : nullptr;
+        auto* set = vram ? dynamic_cast<CMsgWndSet*>(vram->GetMsgWnds()) : nullptr;
+        return set ? set->Window(0) : nullptr;
     }
     bool Hidden() { return wnd->GetMessageWindowState() == 2; }
     // Passes of `ms` each until `done`, at most `limit` of them; whether it held.

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "game/GameApp.h"
-#include "io/SystemDataFile.h"
+#include "game/WindowHosts.h"
 #include "graphics/Surface.h"
+#include "io/SystemDataFile.h"
 #include "platform/Clock.h"
 #include "script/ScriptVM.h"
 #include "support/FakeFont.h"
@@ -49,9 +50,15 @@ public:
     }
     void ShowWindowMessage(const char*) override {}
     void ShowAppMessage(const char*) override {}
+    GameAppSettings& Settings() override { return theApp; }
 
     // ---- CMsgWndHost ----
-    CScriptVM* GetScriptVm() override { return vm.get(); }
+    // The interpreter of the moment: tests replace it.
+    CMsgWndScript& Script() override {
+        script.Bind(vm.get());
+        return script;
+    }
+    CSystemDataFile& SystemData() override { return theSystemData; }
     uint32_t GetGameClock() override { return plat::NowMs(); }
     plat::POINT GetCursorClientPos() override { return plat::POINT{-1, -1}; }
     void SendCommand(uint32_t id) override { commands.push_back(id); }
@@ -73,6 +80,7 @@ public:
     CGadAnimPlayer* GetAnimPlayer() override { return nullptr; }
 
     std::unique_ptr<CScriptVM> vm;
+    CVmMsgWndScript script;
     CGfxPackFile* gfxPack = nullptr;
     std::vector<plat::RECT> repaints;
     std::vector<uint32_t> commands;

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "game/GameApp.h"
-#include "io/SystemDataFile.h"
+#include "game/WindowHosts.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
+#include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
 #include "script/ScriptVM.h"
@@ -56,8 +57,10 @@ public:
     }
     void ShowWindowMessage(const char* text) override { messages.emplace_back(text); }
     void ShowAppMessage(const char* text) override { messages.emplace_back(text); }
+    GameAppSettings& Settings() override { return theApp; }
 
-    CScriptVM* GetScriptVm() override { return &vm; }
+    CMsgWndScript& Script() override { return script; }
+    CSystemDataFile& SystemData() override { return theSystemData; }
     uint32_t GetGameClock() override { return clock; }
     plat::POINT GetCursorClientPos() override { return cursor; }
     void SendCommand(uint32_t id) override { commands.push_back(id); }
@@ -68,6 +71,7 @@ public:
     std::vector<plat::RECT> TakeRepaints() { return std::exchange(repaints, {}); }
 
     CScriptVM vm{std::make_unique<MemoryScenarioSource>()};
+    CVmMsgWndScript script{&vm};
     CGfxPackFile* gfxPack = nullptr;
     CVramManager* vram = nullptr;
     uint32_t clock = 1000;

@@ -133,14 +133,15 @@ class MsgWndSceneTest : public MsgWndSetTest {
 protected:
     void SetUp() override {
         MsgWndSetTest::SetUp();
-        ASSERT_TRUE(vram.Init());
-        delete vram.msgWndSet;
-        vram.msgWndSet = set.release();
+        sceneSet = set.get();
+        // The manager takes the set and makes its windows anew.
+        ASSERT_TRUE(vram.Init(std::move(set)));
+        ASSERT_EQ(vram.GetMsgWnds(), sceneSet);
         vram.DisplaySlot(0, 0, 0);
         ASSERT_TRUE(screen.Create32(640, 480));
     }
 
-    CMsgWndSet& Set() { return *vram.msgWndSet; }
+    CMsgWndSet& Set() { return *sceneSet; }
 
     // Compose a frame of the window and read a screen pixel.
     uint32_t ScreenPixel(int32_t sx, int32_t sy) {
@@ -164,6 +165,7 @@ protected:
 
     static constexpr int32_t kX = 160, kY = 340;
     CVramManager vram;
+    CMsgWndSet* sceneSet = nullptr;  // owned by vram
     plat::Bitmap screen;
 };
 

@@ -231,6 +231,25 @@ TEST_F(MsgWndTypingTest, AlreadyReadTextTurnsTheReadSkipOn) {
     EXPECT_EQ(wnd->state, CMsgWnd::kTyping);
 }
 
+TEST_F(MsgWndTypingTest, WithoutAnInterpreterEveryCodeStillTypesToTheEnd) {
+    // Before the game makes its interpreter (and in a window of its own) the
+    // window's questions to it are answered "no": read checks, numbers and voices
+    // change nothing, and the message still ends.
+    Open(640, 200, 0);
+    host.vm.reset();
+    Put(StreamBuilder()
+            .Code({8, 9, 0, 0, 0})
+            .Run(Sjis("あ"))
+            .Code({10, 7, 0, 2, 1})
+            .Code({19, 'V', '1', 0})
+            .Run(Sjis("い"))
+            .out);
+    TypeToEnd();
+    EXPECT_EQ(wnd->state, CMsgWnd::kIdle);
+    EXPECT_EQ(wnd->pageCharCount, 8u) << "two characters and the two zero-padded digits of 0";
+    EXPECT_STREQ(wnd->GetVoiceName(), "V1");
+}
+
 TEST_F(MsgWndTypingTest, ExcerptKeepsTheFirst79BytesWithoutTheLeadingIndent) {
     Open(640, 480, 0);
     host.ctrl = true;
@@ -327,6 +346,49 @@ TEST_F(MsgWndTypingTest, ClosedWindowNeverWaitsForAClickItCannotGet) {
     TypeToEnd();
     EXPECT_EQ(wnd->state, CMsgWnd::kIdle);
     EXPECT_EQ(wnd->pageCharCount, 4u);  // the full page broke at once
+}
+
+TEST_F(MsgWndTypingTest, AMessageEndsWhereNoCharacterFits) {
+    // Where not even one character fits on a line, each stands on a line of its own:
+    // the message still ends, with a click for each full page of an open window.
+    // A window whose parts were never loaded has an empty text rectangle; a window
+    // 24 pixels wide leaves 8 of them for 16-pixel characters, two lines a page.
+    struct Case {
+        const char* what;
+        bool open;
+        std::vector<uint8_t> stream;
+        int clicks;
+        uint32_t lastPageChars;
+    } const cases[] = {
+        {"never set up, a run", false, StreamBuilder().Run(Sjis("あいう")).out, 0, 2},
+        // Typed text moves the cursor by its drawn width, none without a text layer.
+        {"never set up, a typed number", false, StreamBuilder().Code({10, 0, 0, 3, 1}).out, 0, 6},
+        {"too narrow, a run", true, StreamBuilder().Run(Sjis("あいうえ")).out, 1, 4},
+        {"too narrow, a typed number", true, StreamBuilder().Code({10, 0, 0, 3, 1}).out, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wnd = std::make_unique<CMsgWnd>(&host, &host);
+        if (c.open) Open(24, 60, 5);
+        wnd->messageSpeed = 5;
+        Put(c.stream);
+        int clicks = 0;
+        for (int t = 0; t < 2000 && wnd->state != CMsgWnd::kIdle; ++t) {
+            if (wnd->state == CMsgWnd::kWaitClick) {
+                Click();
+                ++clicks;
+            }
+            wnd->Update();
+            clock.Advance(1);
+        }
+        EXPECT_EQ(wnd->state, CMsgWnd::kIdle);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(wnd->pageCharCount, c.lastPageChars);
+        if (c.open) {
+            EXPECT_TRUE(Inked(20, 18 + 4));  // the page's first character, cut at the edge
+            EXPECT_EQ(Inked(20, 38 + 4), c.lastPageChars == 4);
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/TextCodec.h"
+#include "script/OpcodeTable.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptValue.h"
 #include "tools/asm/TextCompiler.h"
@@ -299,8 +300,9 @@ public:
     std::vector<uint8_t> out;
 };
 
-// Forms: B W D V (value) L (label word) N T S Z (NUL-terminated lines) X (inline
-// data); "V*8" repeats; a trailing "T*" takes as many as are given.
+// The form letters of the opcode table (script/OpcodeTable.h): B W D V (value) L
+// (label word) N T S Z (NUL-terminated lines) X (inline data); "V*8" repeats; a
+// trailing "T*" takes as many as are given.
 void EmitForm(std::string_view form, Operands& ops, Emitter& e) {
     size_t i = 0;
     while (i < form.size()) {
@@ -341,19 +343,11 @@ void EmitForm(std::string_view form, Operands& ops, Emitter& e) {
     }
 }
 
-// Extra values of GP by mode; GPI and GPO know only the parameter modes.
-int TransitionExtras(int mode, bool gp) {
-    if (mode >= 15 && mode <= 18) return 2;
-    if (mode == 28 || mode == 29) return 4;
-    if (gp && (mode == 20 || mode == 21)) return 1;
-    return 0;
-}
-
 void EmitTransition(Operands& ops, Emitter& e, bool gp, bool loopAndTrack) {
     ops.Separator();
     const uint8_t mode = ops.Byte();
     e.B(mode);
-    const int extras = TransitionExtras(mode, gp);
+    const int extras = opcode::TransitionExtras(mode, gp);
     EmitForm("V*8", ops, e);
     for (int k = 0; k < extras; ++k) {
         ops.Separator();
@@ -534,197 +528,6 @@ void EmitMultiLine(Operands& ops, Emitter& e) {
     EmitTextStream(ops, e, kind, false);
 }
 
-enum class Special { None, OnJump, Calc, If, Pattern, Voc, Ext, Gp, Gpi, Gpo, Message, MultiLine };
-
-struct OpcodeInfo {
-    const char* mnemonic;
-    uint8_t op;
-    const char* form;
-    Special special;
-};
-
-constexpr OpcodeInfo kOpcodes[] = {
-    {"ED", 0x00, "", Special::None},
-    {"LS", 0x01, "N", Special::None},
-    {"LSBS", 0x02, "N", Special::None},
-    {"SRET", 0x03, "", Special::None},
-    {"JP", 0x04, "L", Special::None},
-    {"JS", 0x05, "L", Special::None},
-    {"RT", 0x06, "", Special::None},
-    {"ONJP", 0x07, "", Special::OnJump},
-    {"ONJS", 0x08, "", Special::OnJump},
-    {"CHILD", 0x09, "N", Special::None},
-    {"URL", 0x0A, "S", Special::None},
-    {"CW", 0x10, "B V V V V B", Special::None},
-    {"CP", 0x11, "B B N", Special::None},
-    {"CIR", 0x12, "B B N", Special::None},
-    {"CPS", 0x13, "B*19", Special::None},
-    {"CIP", 0x14, "B B V V V", Special::None},
-    {"CSET", 0x15, "B B V V V V X", Special::None},
-    {"CWO", 0x16, "B V B", Special::None},
-    {"CWC", 0x17, "B", Special::None},
-    {"CC", 0x18, "B W B", Special::None},
-    {"CRESET", 0x1A, "", Special::None},
-    {"CRND", 0x1B, "", Special::None},
-    {"CTEXT", 0x1C, "B V V V V S V V V V V V", Special::None},
-    {"WS", 0x20, "B V V V V B", Special::None},
-    {"WP", 0x21, "B B T T*", Special::None},
-    {"WL", 0x22, "B N", Special::None},
-    {"WW", 0x23, "B V V B", Special::None},
-    {"CN", 0x24, "B B", Special::None},
-    {"CNS", 0x25, "B B X", Special::None},
-    {"PF", 0x26, "B V", Special::None},
-    {"PB", 0x27, "B V", Special::None},
-    {"PJ", 0x28, "B B", Special::None},
-    {"WO", 0x29, "B", Special::None},
-    {"WC", 0x2A, "B", Special::None},
-    {"PM", 0x2B, "", Special::Message},
-    {"PMP", 0x2C, "", Special::Message},
-    {"WSH", 0x2D, "V", Special::None},
-    {"WSS", 0x2E, "V", Special::None},
-    {"FLN", 0x30, "W", Special::None},
-    {"SK", 0x31, "W B", Special::None},
-    {"SKS", 0x32, "W W B", Special::None},
-    {"HF", 0x33, "W L", Special::None},
-    {"FT", 0x34, "W W W", Special::None},
-    {"SP", 0x35, "", Special::Pattern},
-    {"HP", 0x36, "B L", Special::None},
-    {"STS", 0x37, "V V", Special::None},
-    {"ES", 0x38, "W W", Special::None},
-    {"EC", 0x39, "W W", Special::None},
-    {"STC", 0x3A, "B B W", Special::None},
-    {"HN", 0x3B, "W L", Special::None},
-    {"HXP", 0x3C, "B B L", Special::None},
-    {"HLN", 0x40, "W", Special::None},
-    {"HS", 0x41, "W V", Special::None},
-    {"HINC", 0x42, "W", Special::None},
-    {"HDEC", 0x43, "W", Special::None},
-    {"CALC", 0x44, "", Special::Calc},
-    {"HSG", 0x45, "W W V", Special::None},
-    {"HT", 0x46, "W W W", Special::None},
-    {"IF", 0x47, "", Special::If},
-    {"EXA", 0x48, "W W", Special::None},
-    {"EXS", 0x49, "V V V B", Special::None},
-    {"EXC", 0x4A, "V V V B", Special::None},
-    {"SCP", 0x4B, "W B", Special::None},
-    {"SSP", 0x4C, "W B", Special::None},
-    {"VSET", 0x50, "V V V", Special::None},
-    {"GN", 0x51, "V V V", Special::None},
-    {"GF", 0x52, "", Special::None},
-    {"GC", 0x53, "V B B B", Special::None},
-    {"GI", 0x54, "V V B B B", Special::None},
-    {"GO", 0x55, "V B B B B", Special::None},
-    {"GL", 0x56, "V T", Special::None},
-    {"GP", 0x57, "", Special::Gp},
-    {"GB", 0x58, "V B B B B V V V V", Special::None},
-    {"GPB", 0x59, "V", Special::None},
-    {"GPJ", 0x5A, "B", Special::None},
-    {"PR", 0x5B, "V V V X", Special::None},
-    {"GASTART", 0x5C, "B V V", Special::None},
-    {"GASTOP", 0x5D, "B V V", Special::None},
-    {"GPI", 0x5E, "", Special::Gpi},
-    {"GPO", 0x5F, "", Special::Gpo},
-    {"GGE", 0x60, "V V V V V N", Special::None},
-    {"GPE", 0x61, "B V*10", Special::None},
-    {"GSCRL", 0x62, "B V*14", Special::None},
-    {"GV", 0x63, "V V V V", Special::None},
-    {"GAL", 0x64, "V B", Special::None},
-    {"GAOPEN", 0x65, "V N", Special::None},
-    {"GASET", 0x66, "V V V V", Special::None},
-    {"GAPOS", 0x67, "V W W", Special::None},
-    {"GACLOSE", 0x68, "", Special::None},
-    {"GADELETE", 0x69, "V", Special::None},
-    {"SGL", 0x6F, "V V V V", Special::None},
-    {"ML", 0x70, "N B", Special::None},
-    {"MP", 0x71, "B V", Special::None},
-    {"MF", 0x72, "V", Special::None},
-    {"MS", 0x73, "", Special::None},
-    {"SER", 0x74, "N V", Special::None},
-    {"SEP", 0x75, "V V", Special::None},
-    {"SED", 0x76, "V", Special::None},
-    {"PCMON", 0x77, "B", Special::None},
-    {"PCML", 0x78, "N", Special::None},
-    {"PCMS", 0x79, "V", Special::None},
-    {"PCMEND", 0x7A, "", Special::None},
-    {"SES", 0x7B, "V V", Special::None},
-    {"BGMGETPOS", 0x7C, "B W", Special::None},
-    {"SEGETPOS", 0x7D, "V B W", Special::None},
-    {"PCMGETPOS", 0x7E, "B W", Special::None},
-    {"PCMCN", 0x7F, "", Special::None},
-    {"IM", 0x80, "B N", Special::None},
-    {"IC", 0x81, "B", Special::None},
-    {"IMS", 0x82, "V V V V", Special::None},
-    {"IXY", 0x83, "V V", Special::None},
-    {"IH", 0x84, "B V V V V B W B B B", Special::None},
-    {"IG", 0x85, "W W B B", Special::None},
-    {"IGINIT", 0x86, "", Special::None},
-    {"IGRELEASE", 0x87, "", Special::None},
-    {"IHK", 0x88, "B V*8", Special::None},
-    {"IHKDEF", 0x89, "V", Special::None},
-    {"IHGL", 0x8A, "T V V", Special::None},
-    {"IHGC", 0x8B, "", Special::None},
-    {"IHGP", 0x8C, "V*9", Special::None},
-    {"CLK", 0x8D, "B V", Special::None},
-    {"IGN", 0x8E, "V", Special::None},
-    {"DAE", 0x90, "V V", Special::None},
-    {"DAP", 0x91, "V B V", Special::None},
-    {"DAS", 0x92, "V", Special::None},
-    {"SETINSIDEVOL", 0x9F, "B V", Special::None},
-    {"KIDCLR", 0xA0, "", Special::None},
-    {"KIDMOJI", 0xA1, "B*6", Special::None},
-    {"KIDPAGE", 0xA2, "B B B B B B W B W W", Special::None},
-    {"KIDSET", 0xA3, "D", Special::None},
-    {"KIDEND", 0xA4, "", Special::None},
-    {"KIDFN", 0xA5, "D", Special::None},
-    {"KIDHABA", 0xA6, "B W W", Special::None},
-    {"KIDSCAN", 0xA7, "W V", Special::None},
-    {"SETFACEPOS", 0xAD, "V V V", Special::None},
-    {"SETKIDWNDPUTPOS", 0xAE, "B V V V V", Special::None},
-    {"SETMESWNDPUTPOS", 0xAF, "B V V V V", Special::None},
-    {"MSGBOX", 0xB3, "V S B", Special::None},
-    {"SETSMPRATE", 0xB4, "V", Special::None},
-    {"CLKEXMCSET", 0xBD, "V V V V", Special::None},
-    {"IRCLK", 0xBE, "", Special::None},
-    {"IROPN", 0xBF, "", Special::None},
-    {"MPM", 0xD6, "", Special::MultiLine},
-    {"VOC", 0xD7, "", Special::Voc},
-    {"PM2", 0xD8, "", Special::None},
-    {"MPM2", 0xD9, "", Special::None},
-    {"TAGSET", 0xE0, "B T", Special::None},
-    {"FRAMESET", 0xE1, "B B S", Special::None},
-    {"RBSET", 0xE2, "B B B W T", Special::None},
-    {"CBSET", 0xE3, "B B B W T", Special::None},
-    {"SLDRSET", 0xE4, "B B B B T T T B V V V B W W", Special::None},
-    {"OPSL", 0xE5, "B", Special::None},
-    {"OPPROP", 0xE6, "", Special::None},
-    {"DISABLE", 0xE7, "B B B", Special::None},
-    {"ENABLE", 0xE8, "B B B", Special::None},
-    {"TITLE", 0xE9, "V", Special::None},
-    {"EXT", 0xEF, "", Special::Ext},
-    {"CNF", 0xF0, "B N", Special::None},
-    {"ATIMES", 0xF1, "V", Special::None},
-    {"AWAIT", 0xF2, "", Special::None},
-    {"AVIP", 0xF3, "V V V V N", Special::None},
-    {"PPF", 0xF4, "B", Special::None},
-    {"SVF", 0xF5, "B", Special::None},
-    {"PPE", 0xF6, "", Special::None},
-    {"SETGAMEINFO", 0xF7, "S", Special::None},
-    {"SETFONTSTYLE", 0xF8, "B B", Special::None},
-    {"SETFONTCOLOR", 0xF9, "B B V V V", Special::None},
-    {"TIMERSET", 0xFA, "V", Special::None},
-    {"TIMEREND", 0xFB, "", Special::None},
-    {"TIMERGET", 0xFC, "W", Special::None},
-    {"GRPOUT", 0xFD, "V N B B N N", Special::None},
-    {"BREAK", 0xFE, "", Special::None},
-};
-
-const OpcodeInfo* FindOpcode(const std::string& mnemonic) {
-    for (const OpcodeInfo& info : kOpcodes) {
-        if (mnemonic == info.mnemonic) return &info;
-    }
-    return nullptr;
-}
-
 // OP opcode, b:1, w:2, d:3, v:v5, l:label, n:"name", s:"line", x:[hex]...
 void EmitTyped(Operands& ops, Emitter& e) {
     while (!ops.AtEnd()) {
@@ -875,22 +678,22 @@ std::vector<uint8_t> AssembleChecked(std::string_view source) {
                 op = static_cast<uint8_t>(ops.Ranged(0, 255, "opcode"));
                 EmitTyped(ops, e);
             } else {
-                const OpcodeInfo* info = FindOpcode(head);
-                if (!info) throw AsmError("unknown mnemonic " + head);
-                op = info->op;
-                switch (info->special) {
-                    case Special::None: EmitForm(info->form, ops, e); break;
-                    case Special::OnJump: EmitOnJump(ops, e); break;
-                    case Special::Calc: EmitCalc(ops, e); break;
-                    case Special::If: EmitIf(ops, e); break;
-                    case Special::Pattern: EmitPattern(ops, e); break;
-                    case Special::Voc: EmitVoc(ops, e); break;
-                    case Special::Ext: EmitExt(ops, e); break;
-                    case Special::Gp: EmitTransition(ops, e, true, false); break;
-                    case Special::Gpi: EmitTransition(ops, e, false, true); break;
-                    case Special::Gpo: EmitTransition(ops, e, false, false); break;
-                    case Special::Message: EmitMessage(ops, e); break;
-                    case Special::MultiLine: EmitMultiLine(ops, e); break;
+                const OpcodeRow* row = OpcodeTable::Find(head);
+                if (!row) throw AsmError("unknown mnemonic " + head);
+                op = row->op;
+                switch (row->kind) {
+                    case OperandKind::Plain: EmitForm(row->form, ops, e); break;
+                    case OperandKind::OnJump: EmitOnJump(ops, e); break;
+                    case OperandKind::Calc: EmitCalc(ops, e); break;
+                    case OperandKind::If: EmitIf(ops, e); break;
+                    case OperandKind::Pattern: EmitPattern(ops, e); break;
+                    case OperandKind::Voc: EmitVoc(ops, e); break;
+                    case OperandKind::Ext: EmitExt(ops, e); break;
+                    case OperandKind::Gp: EmitTransition(ops, e, true, false); break;
+                    case OperandKind::Gpi: EmitTransition(ops, e, false, true); break;
+                    case OperandKind::Gpo: EmitTransition(ops, e, false, false); break;
+                    case OperandKind::Message: EmitMessage(ops, e); break;
+                    case OperandKind::MultiLine: EmitMultiLine(ops, e); break;
                 }
                 // Their text is taken from the rest of a short-form instruction only.
                 if ((op == 0x15 || op == 0x25) && e.out.size() + 2 > scenario::kShortLengthMax)

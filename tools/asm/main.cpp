@@ -1,6 +1,7 @@
 // tlasm: assembles a scenario source (docs/asm.md) into a scenario file.
 //   tlasm SOURCE -o OUTPUT
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -26,8 +27,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tlasm SOURCE -o OUTPUT\n");
         return 2;
     }
+    // A folder opens as a stream that reads nothing: it must not assemble as an empty source.
+    std::error_code error;
     std::ifstream in(input, std::ios::binary);
-    if (!in) {
+    if (!std::filesystem::is_regular_file(input, error) || !in) {
         std::fprintf(stderr, "tlasm: cannot read %s\n", input.c_str());
         return 1;
     }

@@ -1,16 +1,18 @@
 // A screen and a host for the screen-base tests: the host stands in for the main
 // window (a 640x480 snapshot, recorded repaints and messages, settable held
-// buttons and effect speed), the probe screen draws each button look as a solid
+// buttons, effect speed and settings of its own), the probe screen draws each button look as a solid
 // colour into plane 0 and records the calls it gets.
 #pragma once
 
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
+#include "io/GameAppSettings.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenHost.h"
 
@@ -32,7 +34,7 @@ public:
     CVramManager* GetVram() override { return vram; }
     CGfxPackFile* GetGfxPack() override { return gfxPack; }
     CPackFile* GetSePack() override { return sePack; }
-    CPackFile* GetVoicePack() override { return nullptr; }
+    CPackFile* GetVoicePack() override { return voicePack; }
     CSoundEffectMgr* GetSoundMgr() override { return soundMgr; }
     CMixerVolume* GetMixer() override { return nullptr; }
     void Repaint(const plat::RECT& rect) override { repaints.push_back(rect); }
@@ -52,14 +54,17 @@ public:
     }
     void ShowWindowMessage(const char* text) override { messages.emplace_back(text); }
     void ShowAppMessage(const char* text) override { messages.emplace_back(text); }
+    GameAppSettings& Settings() override { return settings; }
 
     std::vector<plat::RECT> TakeRepaints() { return std::exchange(repaints, {}); }
 
     CSurface snapshot;
+    GameAppSettings settings{};
     bool hasSnapshot = true;
     CGfxPackFile* gfxPack = nullptr;
     CVramManager* vram = nullptr;
     CPackFile* sePack = nullptr;
+    CPackFile* voicePack = nullptr;
     CSoundEffectMgr* soundMgr = nullptr;
     bool effectsMuted = false;
     std::vector<plat::RECT> repaints;

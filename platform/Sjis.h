@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace res {
+namespace plat {
 
 // CP932 form of a UTF-8 text of res/; converted once and kept for the run.
 const std::string& Sjis(const char* utf8);
 
-}  // namespace res
+}  // namespace plat
