@@ -2,8 +2,8 @@
 // build made beside the executable).
 #include <cstdio>
 
-#include "io/FileUtil.h"
 #include "game/GameApp.h"
+#include "io/FileUtil.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 

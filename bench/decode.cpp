@@ -115,9 +115,7 @@ static void BM_Inflate256GOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Inflate256GOnly);
 
-static void BM_DecodeFull(benchmark::State& state) {
-    Decode(state, picenc::EncodeFull(TestPicture()));
-}
+static void BM_DecodeFull(benchmark::State& state) { Decode(state, picenc::EncodeFull(TestPicture())); }
 BENCHMARK(BM_DecodeFull);
 
 static void BM_InflateFullPixels(benchmark::State& state) {
@@ -127,7 +125,5 @@ static void BM_InflateFullPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_InflateFullPixels);
 
-static void BM_InflateFullOnly(benchmark::State& state) {
-    Inflate(state, Units(TestPicture()), nullptr);
-}
+static void BM_InflateFullOnly(benchmark::State& state) { Inflate(state, Units(TestPicture()), nullptr); }
 BENCHMARK(BM_InflateFullOnly);

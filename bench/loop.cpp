@@ -70,7 +70,8 @@ void BM_LoopWaiting(benchmark::State& state) {
             double cpuBefore = CpuSeconds();
             auto wallBefore = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+            double wall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
             cpuPerWall = (CpuSeconds() - cpuBefore) / wall;
         });
         theApp.Run();

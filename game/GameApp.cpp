@@ -14,9 +14,9 @@
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "platform/Sjis.h"
 #include "platform/gfx/Font.h"
 #include "res/AppText.h"
-#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "sound/MidiProbe.h"
 #include "sound/MixerControl.h"
@@ -188,8 +188,16 @@ void CGameApp::SaveSettings() {
         wndPos[4 + i] = uint8_t(uint32_t(windowY) >> (8 * i));
     }
     const uint8_t userSetup[10] = {
-        uint8_t(fullScreen ? 1 : 0), 0, uint8_t(voiceOn), uint8_t(seOn), uint8_t(bgmOn),
-        voiceLevel, seLevel, bgmLevel, messageSpeed, uint8_t(textShown),
+        uint8_t(fullScreen ? 1 : 0),
+        0,
+        uint8_t(voiceOn),
+        uint8_t(seOn),
+        uint8_t(bgmOn),
+        voiceLevel,
+        seLevel,
+        bgmLevel,
+        messageSpeed,
+        uint8_t(textShown),
     };
     // Failures are ignored: nothing reads these values back.
     writer.SetValue(nullptr, "WndPos", REG_BINARY, wndPos, sizeof wndPos);

@@ -58,4 +58,3 @@ extern uint8_t g_quitRequested;
 // the given file; copies at most size-1 bytes and always terminates the buffer.
 void ReadStartUpInfo(const char* key, const char* defaultValue, char* buffer, int size,
                      const char* iniFile = nullptr);
-

@@ -21,9 +21,9 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
+#include "platform/Sjis.h"
 #include "platform/gfx/Bitmap.h"
 #include "res/AppText.h"
-#include "platform/Sjis.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
@@ -103,7 +103,8 @@ std::vector<plat::Accel> CGameWnd::AcceleratorTable() {
 int CGameWnd::Create() {
     SetAccelerators(AcceleratorTable());
     hAccel = kAcceleratorTable;
-    if (!plat::Window::Create(theApp.title, theApp.windowX, theApp.windowY, theApp.fullScreen != 0, true)) return 0;
+    if (!plat::Window::Create(theApp.title, theApp.windowX, theApp.windowY, theApp.fullScreen != 0, true))
+        return 0;
     ShowWindow(plat::SW_SHOWNORMAL);
     // The command windows keep what their opcodes set; they are never shown.
     commandWindows.cmdWnd = std::make_unique<CCmdWnd>(packs.gfxPack.get());
@@ -177,7 +178,9 @@ int64_t CGameWnd::GetSaveSlotSize(bool all) const {
     return CSystemDataFile::GetSaveSlotSize(vm->Flags().GetCount(), vm->Variables().GetCount(), all);
 }
 
-uint32_t CGameWnd::GetSaveHeaderSize(bool fromFile) const { return CSystemDataFile::GetSaveHeaderSize(fromFile); }
+uint32_t CGameWnd::GetSaveHeaderSize(bool fromFile) const {
+    return CSystemDataFile::GetSaveHeaderSize(fromFile);
+}
 
 void CGameWnd::StartKeepAliveSound() {
     CDSoundMgr* ds = DSound();
@@ -304,8 +307,7 @@ void CGameWnd::Update(uint32_t now) {
                     waitOver = false;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
         if (waitOver) {
             vm->EndOp();
@@ -473,7 +475,8 @@ void CGameWnd::OnPaint(const plat::RECT& rect) {
     plat::WindowImage image = Image();
     if (image.pixels == nullptr) return;
     plat::Bitmap target;
-    if (!target.Attach32(image.width, image.height, image.stride * 4, reinterpret_cast<uint8_t*>(image.pixels)))
+    if (!target.Attach32(image.width, image.height, image.stride * 4,
+                         reinterpret_cast<uint8_t*>(image.pixels)))
         return;
     plat::DC dc(&target);
     plat::RECT update = rect.IsEmpty() ? kClientRect : rect;
@@ -662,9 +665,7 @@ void CGameWnd::SetThreadPriority(plat::WPARAM level) {
 
 plat::LRESULT CGameWnd::OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM) {
     switch (msg) {
-        case WM_USER_THREAD_PRIORITY:
-            SetThreadPriority(w);
-            break;
+        case WM_USER_THREAD_PRIORITY: SetThreadPriority(w); break;
         case WM_USER_STOP_STREAM:
             if (CDSoundMgr* ds = DSound()) ds->StopChannel(sound_channel::kMusic, 0);
             if (vm) vm->SetChannelState(sound_channel::kMusic, 0);
@@ -689,8 +690,7 @@ plat::LRESULT CGameWnd::OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return 0;
 }

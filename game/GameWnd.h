@@ -232,8 +232,10 @@ public:
     void SetNavDefault(int32_t value);
     void StartAreaClickWait();
     void StopAreaClickWait();
-    void PollAreaInput(int32_t varArea, int32_t varState, int32_t count, bool cancelAllowed, bool useRecorded);
-    void StartAreaHover(int32_t varArea, int32_t varState, int32_t count, bool rightAnswers, bool useRecorded);
+    void PollAreaInput(int32_t varArea, int32_t varState, int32_t count, bool cancelAllowed,
+                       bool useRecorded);
+    void StartAreaHover(int32_t varArea, int32_t varState, int32_t count, bool rightAnswers,
+                        bool useRecorded);
     bool LoadHitMap(const char* name, int32_t x, int32_t y);
     void ClearHitMap();
     void PaintHitMap(const int32_t values[9]);

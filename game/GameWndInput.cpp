@@ -8,8 +8,8 @@
 #include "game/GameWnd.h"
 #include "graphics/VramManager.h"
 #include "platform/Input.h"
-#include "res/InputText.h"
 #include "platform/Sjis.h"
+#include "res/InputText.h"
 #include "screens/SysScreenMgr.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
@@ -54,9 +54,7 @@ bool InsidePicture(plat::POINT pt) {
 
 }  // namespace
 
-bool CGameWnd::InputClosed() const {
-    return lifecycle.closing != 0 || (vm != nullptr && vm->IsEndReached());
-}
+bool CGameWnd::InputClosed() const { return lifecycle.closing != 0 || (vm != nullptr && vm->IsEndReached()); }
 
 bool CGameWnd::MessageWindowsHidden() { return vram != nullptr && vram->WndGetOpenStateAll() == 2; }
 
@@ -267,9 +265,7 @@ void CGameWnd::OnKeyDown(uint32_t vk, uint32_t, uint32_t) {
             if (!(vram && vram->WndAnySliding()) && vm && !vm->IsKeySkip()) SetSkip(1);
             break;
         case plat::VK_ESCAPE:
-        case plat::VK_SPACE:
-            OnToggleWindows();
-            break;
+        case plat::VK_SPACE: OnToggleWindows(); break;
         case plat::VK_LEFT:
         case plat::VK_UP:
         case plat::VK_RIGHT:
@@ -277,8 +273,7 @@ void CGameWnd::OnKeyDown(uint32_t vk, uint32_t, uint32_t) {
             if (vram) vram->WndOnKeyDown(int32_t(vk));
             MoveAreaHighlightByKey(vk);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -296,7 +291,8 @@ void CGameWnd::OnKeyUp(uint32_t vk, uint32_t, uint32_t) {
                 QuickSave();
             } else {
                 SetConfirmKind(kConfirmScreen, kConfirmQuickSave);
-                OpenConfirm(plat::Sjis(res::input::kQuickSaveConfirm).c_str(), QuickSaveConfirmCallback, this);
+                OpenConfirm(plat::Sjis(res::input::kQuickSaveConfirm).c_str(), QuickSaveConfirmCallback,
+                            this);
             }
         }
         return;
@@ -309,16 +305,15 @@ void CGameWnd::OnKeyUp(uint32_t vk, uint32_t, uint32_t) {
                 QuickLoad();
             } else {
                 SetConfirmKind(kConfirmScreen, kConfirmQuickLoad);
-                OpenConfirm(plat::Sjis(res::input::kQuickLoadConfirm).c_str(), QuickLoadConfirmCallback, this);
+                OpenConfirm(plat::Sjis(res::input::kQuickLoadConfirm).c_str(), QuickLoadConfirmCallback,
+                            this);
             }
         }
         return;
     }
     if (!MessageWindowsHidden() && vram) vram->WndOnKeyUp(int32_t(vk));
     switch (int(vk)) {
-        case plat::VK_CONTROL:
-            SetSkip(-1);
-            break;
+        case plat::VK_CONTROL: SetSkip(-1); break;
         case plat::VK_SHIFT:
             if (vm) vm->SetShiftSkip(0);
             break;
@@ -328,15 +323,10 @@ void CGameWnd::OnKeyUp(uint32_t vk, uint32_t, uint32_t) {
             OnLButtonUp(0, kKeyReleasePoint);
             mouse.keyClick = 0;
             break;
-        case plat::VK_ESCAPE:
-            areas.escReleased = 1;
-            break;
+        case plat::VK_ESCAPE: areas.escReleased = 1; break;
         case plat::VK_PRIOR:
-        case plat::VK_HOME:
-            TryOpenBacklog();
-            break;
-        default:
-            break;
+        case plat::VK_HOME: TryOpenBacklog(); break;
+        default: break;
     }
 }
 
@@ -370,27 +360,20 @@ bool CGameWnd::OnCommand(plat::WPARAM w, plat::LPARAM) {
     if (!known) return false;
     if (InputClosed() || vm == nullptr) return true;
     switch (id) {
-        case kCmdToggleWindows:
-            OnToggleWindows();
-            break;
-        case kCmdWindowMode:
-            SetDisplayMode(theApp.fullScreen ? 0 : 1, 0);
-            break;
-        case kCmdSystemSheet:
-            OpenSystemSheet(0);
-            break;
+        case kCmdToggleWindows: OnToggleWindows(); break;
+        case kCmdWindowMode: SetDisplayMode(theApp.fullScreen ? 0 : 1, 0); break;
+        case kCmdSystemSheet: OpenSystemSheet(0); break;
         case kCmdLoad:
         case kCmdSave:
             if (theApp.scriptHandlesLoadSave == 1) {
-                vm->SetPendingSubScenario(id == kCmdLoad ? res::input::kLoadScenario : res::input::kSaveScenario);
+                vm->SetPendingSubScenario(id == kCmdLoad ? res::input::kLoadScenario
+                                                         : res::input::kSaveScenario);
                 vm->RequestSkipClick();
             } else {
                 OpenDataSheet(id == kCmdLoad ? 1 : 2, 1, 0);
             }
             break;
-        case kCmdMessageSkip:
-            SetSkip(0);
-            break;
+        case kCmdMessageSkip: SetSkip(0); break;
         case kCmdReadSkip: {
             const int bits = vm->GetSkipModeBits() ^ 2;
             vm->SetSkipModeBits(bits);
@@ -401,9 +384,7 @@ bool CGameWnd::OnCommand(plat::WPARAM w, plat::LPARAM) {
             if (MessageWindowsHidden()) OnToggleWindows();
             break;
         }
-        case kCmdAutoMode:
-            vm->SetAutoMode(!vm->IsAutoMode());
-            break;
+        case kCmdAutoMode: vm->SetAutoMode(!vm->IsAutoMode()); break;
         case kCmdBacklog:
             if (ui.backlogAllowed == 1 && vram != nullptr && vram->WndHasBacklog()) OpenBacklogScreenNow();
             break;

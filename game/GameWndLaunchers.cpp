@@ -2,8 +2,8 @@
 // far as the input handlers reach them. The screens, the property sheets and the
 // quick slots arrive with their own work; until then the openers find no screen
 // to open and answer false, and the quick save and load do nothing.
-#include "game/GameWnd.h"
 #include "game/GameApp.h"
+#include "game/GameWnd.h"
 #include "io/SystemDataFile.h"
 #include "screens/SysScreenMgr.h"
 #include "script/ScriptVM.h"
@@ -16,7 +16,8 @@ constexpr int kLastQuickSlot = 59;
 bool CGameWnd::OpenMenuScreen() { return false; }
 bool CGameWnd::OpenBacklogScreenNow() { return false; }
 
-bool CGameWnd::OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd* window), CGameWnd* context) {
+bool CGameWnd::OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd* window),
+                           CGameWnd* context) {
     return screenMgr != nullptr &&
            screenMgr->OpenConfirm(text, [callback, context](bool yes) { callback(yes, context); });
 }

@@ -13,56 +13,33 @@
 static_assert(kScriptClickAreaCount == kClickAreaCount);
 static_assert(kCmdTextWndCount == kTextCommandWindowCount);
 
-GameAppSettings& CGameScriptHost::Settings() {
-    return theApp;
-}
+GameAppSettings& CGameScriptHost::Settings() { return theApp; }
 
-CSystemDataFile& CGameScriptHost::SaveFile() {
-    return theSystemData;
-}
+CSystemDataFile& CGameScriptHost::SaveFile() { return theSystemData; }
 
 void CGameScriptHost::ShowMessage(const std::string& cp932Text, unsigned style) {
     wnd_.MessageBoxTitled(cp932Text.c_str(), style);
 }
 
-bool CGameScriptHost::AnyScreenOpen() {
-    return wnd_.IsScreenActive();
-}
+bool CGameScriptHost::AnyScreenOpen() { return wnd_.IsScreenActive(); }
 
-CSysScreenMgr* CGameScriptHost::Screens() {
-    return wnd_.GetScreenMgr();
-}
-CVramManager* CGameScriptHost::Vram() {
-    return wnd_.GetVram();
-}
-CSoundEffectMgr* CGameScriptHost::SoundMgr() {
-    return wnd_.GetSoundMgr();
-}
-CCDAudio* CGameScriptHost::Cd() {
-    return wnd_.GetCd();
-}
-CMixerVolume* CGameScriptHost::Mixer() {
-    return wnd_.GetMixer();
-}
-CMoviePlayer* CGameScriptHost::Movie() {
-    return wnd_.GetMovie();
-}
+CSysScreenMgr* CGameScriptHost::Screens() { return wnd_.GetScreenMgr(); }
+CVramManager* CGameScriptHost::Vram() { return wnd_.GetVram(); }
+CSoundEffectMgr* CGameScriptHost::SoundMgr() { return wnd_.GetSoundMgr(); }
+CCDAudio* CGameScriptHost::Cd() { return wnd_.GetCd(); }
+CMixerVolume* CGameScriptHost::Mixer() { return wnd_.GetMixer(); }
+CMoviePlayer* CGameScriptHost::Movie() { return wnd_.GetMovie(); }
 
 CPackFile* CGameScriptHost::SoundPack(ScriptSoundPack which) {
     switch (which) {
-        case ScriptSoundPack::kMusic:
-            return wnd_.packs.wmscPack.get();
-        case ScriptSoundPack::kEffects:
-            return wnd_.packs.sePack.get();
-        case ScriptSoundPack::kVoice:
-            return wnd_.packs.voicePack.get();
+        case ScriptSoundPack::kMusic: return wnd_.packs.wmscPack.get();
+        case ScriptSoundPack::kEffects: return wnd_.packs.sePack.get();
+        case ScriptSoundPack::kVoice: return wnd_.packs.voicePack.get();
     }
     return nullptr;
 }
 
-CCmdWnd* CGameScriptHost::CommandWindow() {
-    return wnd_.commandWindows.cmdWnd.get();
-}
+CCmdWnd* CGameScriptHost::CommandWindow() { return wnd_.commandWindows.cmdWnd.get(); }
 
 CCmdTextWnd* CGameScriptHost::TextCommandWindow(int index) {
     return index >= 0 && index < kCmdTextWndCount ? wnd_.commandWindows.cmdTextWnd[index].get() : nullptr;
@@ -103,26 +80,18 @@ void CGameScriptHost::StoreCursorClip(const plat::RECT* screenRect) {
     *stored = *screenRect;
 }
 
-bool CGameScriptHost::IsWindowOpen() {
-    return !wnd_.lifecycle.closing;
-}
+bool CGameScriptHost::IsWindowOpen() { return !wnd_.lifecycle.closing; }
 
-void CGameScriptHost::UpdateWindow(uint32_t now) {
-    wnd_.Update(now);
-}
+void CGameScriptHost::UpdateWindow(uint32_t now) { wnd_.Update(now); }
 
 void CGameScriptHost::RepaintScreen() {
     static constexpr plat::RECT kWholeWindow{0, 0, plat::kScreenWidth, plat::kScreenHeight};
     if (!wnd_.lifecycle.closing) wnd_.InvalidateAndUpdate(&kWholeWindow, 0);
 }
 
-bool CGameScriptHost::MessageWindowsHidden() {
-    return wnd_.GetMessageWindowState() == 2;
-}
+bool CGameScriptHost::MessageWindowsHidden() { return wnd_.GetMessageWindowState() == 2; }
 
-bool CGameScriptHost::LeftButtonHeld() {
-    return wnd_.mouse.leftHeld != 0;
-}
+bool CGameScriptHost::LeftButtonHeld() { return wnd_.mouse.leftHeld != 0; }
 
 void CGameScriptHost::WithdrawMenuAndSave() {
     wnd_.ui.rightClickMenuAllowed = 0;
@@ -136,13 +105,9 @@ bool CGameScriptHost::BeginMusicFadeOutWait() {
     return true;
 }
 
-void CGameScriptHost::StartKeepAliveSound() {
-    wnd_.StartKeepAliveSound();
-}
+void CGameScriptHost::StartKeepAliveSound() { wnd_.StartKeepAliveSound(); }
 
-uint8_t CGameScriptHost::PlayMovie(CMoviePlayer& movie) {
-    return movie.Play(&wnd_, 0);
-}
+uint8_t CGameScriptHost::PlayMovie(CMoviePlayer& movie) { return movie.Play(&wnd_, 0); }
 
 void CGameScriptHost::SetClickArea(int index, const ScriptClickArea& area) {
     ClickArea& target = wnd_.areas.clickAreas[index & (kClickAreaCount - 1)];
@@ -171,15 +136,9 @@ void CGameScriptHost::SetAreaNav(int index, const ScriptAreaNav& nav) {
     entry.valid = 1;
 }
 
-void CGameScriptHost::SetNavDefault(int32_t value) {
-    wnd_.SetNavDefault(value);
-}
-void CGameScriptHost::StartAreaClickWait() {
-    wnd_.StartAreaClickWait();
-}
-void CGameScriptHost::StopAreaClickWait() {
-    wnd_.StopAreaClickWait();
-}
+void CGameScriptHost::SetNavDefault(int32_t value) { wnd_.SetNavDefault(value); }
+void CGameScriptHost::StartAreaClickWait() { wnd_.StartAreaClickWait(); }
+void CGameScriptHost::StopAreaClickWait() { wnd_.StopAreaClickWait(); }
 
 void CGameScriptHost::PollAreaInput(int32_t areaVariable, int32_t stateVariable, int32_t count,
                                     bool cancelAllowed, bool useRecorded) {
@@ -195,12 +154,8 @@ bool CGameScriptHost::StartAreaHover(int32_t areaVariable, int32_t stateVariable
 bool CGameScriptHost::LoadHitMap(const char* name, int32_t x, int32_t y) {
     return wnd_.LoadHitMap(name, x, y);
 }
-void CGameScriptHost::ClearHitMap() {
-    wnd_.ClearHitMap();
-}
-void CGameScriptHost::PaintHitMap(const int32_t values[9]) {
-    wnd_.PaintHitMap(values);
-}
+void CGameScriptHost::ClearHitMap() { wnd_.ClearHitMap(); }
+void CGameScriptHost::PaintHitMap(const int32_t values[9]) { wnd_.PaintHitMap(values); }
 
 void CGameScriptHost::BeginChildProgram(bool fullScreen) {
     // The game's sounds hold still while the child runs, every loaded sound kept.
@@ -235,6 +190,4 @@ void CGameScriptHost::EndChildProgram(bool fullScreen) {
     wnd_.BringWindowToTop();
 }
 
-void CGameScriptHost::ReactivateMainWindow() {
-    wnd_.SetFocus();
-}
+void CGameScriptHost::ReactivateMainWindow() { wnd_.SetFocus(); }

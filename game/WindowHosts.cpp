@@ -20,31 +20,17 @@
 
 // ---- the interpreter's side of the text --------------------------------------------
 
-bool CVmMsgWndScript::IsSkipping(bool ignoreKey) const {
-    return vm && vm->IsSkipping(ignoreKey);
-}
+bool CVmMsgWndScript::IsSkipping(bool ignoreKey) const { return vm && vm->IsSkipping(ignoreKey); }
 // The windows ask whether the already-read skip runs at all, not the strict form.
-bool CVmMsgWndScript::IsReadSkipActive() const {
-    return vm && vm->IsReadSkipActive(false);
-}
-bool CVmMsgWndScript::IsKeySkip() const {
-    return vm && vm->IsKeySkip();
-}
-bool CVmMsgWndScript::IsShiftSkip() const {
-    return vm && vm->IsShiftSkip();
-}
-bool CVmMsgWndScript::IsAutoMode() const {
-    return vm && vm->IsAutoMode();
-}
-int CVmMsgWndScript::GetSkipModeBits() const {
-    return vm ? vm->GetSkipModeBits() : 0;
-}
+bool CVmMsgWndScript::IsReadSkipActive() const { return vm && vm->IsReadSkipActive(false); }
+bool CVmMsgWndScript::IsKeySkip() const { return vm && vm->IsKeySkip(); }
+bool CVmMsgWndScript::IsShiftSkip() const { return vm && vm->IsShiftSkip(); }
+bool CVmMsgWndScript::IsAutoMode() const { return vm && vm->IsAutoMode(); }
+int CVmMsgWndScript::GetSkipModeBits() const { return vm ? vm->GetSkipModeBits() : 0; }
 void CVmMsgWndScript::SetSkipModeBits(int bits) {
     if (vm) vm->SetSkipModeBits(bits);
 }
-bool CVmMsgWndScript::IsWaitingForClick() const {
-    return vm && vm->GetCurrentOp() == CScriptVM::kWaitClick;
-}
+bool CVmMsgWndScript::IsWaitingForClick() const { return vm && vm->GetCurrentOp() == CScriptVM::kWaitClick; }
 void CVmMsgWndScript::EndOp() {
     if (vm) vm->EndOp();
 }
@@ -54,24 +40,18 @@ void CVmMsgWndScript::SetGameInfoTitle(const char* text) {
 void CVmMsgWndScript::SetGameInfoExcerpt(const char* text) {
     if (vm) vm->SetGameInfoExcerpt(text);
 }
-int32_t CVmMsgWndScript::GetVariable(int32_t index) const {
-    return vm ? vm->Variables().Get(index) : 0;
-}
+int32_t CVmMsgWndScript::GetVariable(int32_t index) const { return vm ? vm->Variables().Get(index) : 0; }
 int32_t CVmMsgWndScript::ResolveOperand(uint32_t valueWord) const {
     return vm ? vm->Variables().ResolveOperand(valueWord) : 0;
 }
-bool CVmMsgWndScript::IsRead(int32_t k) const {
-    return vm && vm->ReadFlags().TestBit(k);
-}
+bool CVmMsgWndScript::IsRead(int32_t k) const { return vm && vm->ReadFlags().TestBit(k); }
 void CVmMsgWndScript::MarkRead(int32_t k) {
     if (vm) vm->ReadFlags().SetBit(k, 1);
 }
 void CVmMsgWndScript::StopVoice() {
     if (vm) vm->StopVoice(0);
 }
-bool CVmMsgWndScript::LoadVoice(const char* name) {
-    return vm && vm->LoadVoice(name);
-}
+bool CVmMsgWndScript::LoadVoice(const char* name) { return vm && vm->LoadVoice(name); }
 void CVmMsgWndScript::PlayVoice() {
     if (vm) vm->PlayVoice(true);
 }

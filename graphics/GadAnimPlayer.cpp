@@ -3,18 +3,14 @@
 // No ".GAD" file can be opened before the player's reader and frame loop exist;
 // the tables stay empty and every operation sees them so.
 
-CSurface* CGadAnimPlayer::OpenGad(int32_t, const char*) {
-    return nullptr;
-}
+CSurface* CGadAnimPlayer::OpenGad(int32_t, const char*) { return nullptr; }
 
 void CGadAnimPlayer::CloseGad() {
     open = 0;
     for (CAnimSlot& d : definitions) d = CAnimSlot{};
 }
 
-bool CGadAnimPlayer::LoadSlot(int32_t, int32_t, int32_t, int32_t) {
-    return false;
-}
+bool CGadAnimPlayer::LoadSlot(int32_t, int32_t, int32_t, int32_t) { return false; }
 
 void CGadAnimPlayer::StartRange(int32_t, int32_t) {}
 void CGadAnimPlayer::ResumeRange(int32_t, int32_t) {}

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "io/PackFile.h"
 #include "graphics/ImageReader.h"
+#include "io/PackFile.h"
 
 class CSurface;
 

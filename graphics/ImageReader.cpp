@@ -9,16 +9,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "io/File.h"
 #include "graphics/Surface.h"
+#include "io/File.h"
 
 namespace {
-uint32_t GetU16Le(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t GetU32Le(const uint8_t* p) {
-    return GetU16Le(p) | GetU16Le(p + 2) << 16;
-}
+uint32_t GetU16Le(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t GetU32Le(const uint8_t* p) { return GetU16Le(p) | GetU16Le(p + 2) << 16; }
 }  // namespace
 
 // ---- streams ------------------------------------------------------------------
@@ -48,15 +44,9 @@ size_t FileImageStream::Read(void* buffer, size_t size) {
     return total;
 }
 
-int64_t FileImageStream::Tell() const {
-    return file_.GetPosition();
-}
-bool FileImageStream::Seek(int64_t position) {
-    return file_.Seek(position, CFile::begin) == position;
-}
-int64_t FileImageStream::Length() const {
-    return file_.GetLength();
-}
+int64_t FileImageStream::Tell() const { return file_.GetPosition(); }
+bool FileImageStream::Seek(int64_t position) { return file_.Seek(position, CFile::begin) == position; }
+int64_t FileImageStream::Length() const { return file_.GetLength(); }
 
 namespace imagefmt {
 namespace {
@@ -67,9 +57,7 @@ constexpr int64_t kLzssMaxRatio = 9;       // 18 bytes from a 2-byte pair plus a
 constexpr int64_t kFullMaxRatio = 383;     // 255 units of 3 bytes from a 2-byte repeat
 constexpr int64_t kRle32MaxRatio = 21846;  // 65535 pixels from a 3-byte repeat
 
-bool SideOk(int64_t side) {
-    return side > 0 && side <= kMaxSide;
-}
+bool SideOk(int64_t side) { return side > 0 && side <= kMaxSide; }
 
 // Copies `bytes` bytes from `back` bytes before `dst` to `dst` as a forward byte
 // by byte copy would: a source that overlaps the output repeats with period
@@ -377,17 +365,10 @@ void Rle32DecodePixels(const uint8_t* data, size_t size, uint32_t* pixels, size_
                 if (!need(4)) return;
                 d = GetU16Le(data + i), n = GetU16Le(data + i + 2), i += 4;
                 break;
-            case 8:
-                break;
-            case 9:
-                d = w;
-                break;
-            case 10:
-                d = w + 1;
-                break;
-            case 11:
-                d = w - 1;
-                break;
+            case 8: break;
+            case 9: d = w; break;
+            case 10: d = w + 1; break;
+            case 11: d = w - 1; break;
             default: {
                 const size_t bytes = size_t(code - 11) * 4;
                 if (!need(bytes)) return;
@@ -562,12 +543,9 @@ bool CImageReader::IsGadStream(ImageStream& stream) {
 
 CSurface* CImageReader::ReadTaggedImage(ImageStream& stream) {
     switch (ReadImageKind(stream)) {
-        case kKind256G:
-            return Read256G(stream);
-        case kKindFull:
-            return ReadFull(stream);
-        default:
-            return nullptr;
+        case kKind256G: return Read256G(stream);
+        case kKindFull: return ReadFull(stream);
+        default: return nullptr;
     }
 }
 

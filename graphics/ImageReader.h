@@ -89,9 +89,7 @@ std::vector<uint8_t> ReadRest(ImageStream& stream);
 // Returns the number of bytes the data produced.
 size_t LzssDecode(const uint8_t* data, size_t dataSize, uint8_t* out, size_t size);
 
-inline int64_t StrideFull(int32_t width) {
-    return (int64_t(width) * 3 + 3) / 4 * 4;
-}
+inline int64_t StrideFull(int32_t width) { return (int64_t(width) * 3 + 3) / 4 * 4; }
 // The unit code of a "FULL" picture into all `size` bytes of `area`: what the
 // code does not reach is 0. Returns the number of bytes the code produced.
 size_t FullDecodeUnits(const uint8_t* data, size_t dataSize, uint8_t* area, size_t size);

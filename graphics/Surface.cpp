@@ -12,9 +12,7 @@ using plat::RECT;
 
 namespace {
 
-bool IsBlack(uint8_t r, uint8_t g, uint8_t b) {
-    return (r | g | b) == 0;
-}
+bool IsBlack(uint8_t r, uint8_t g, uint8_t b) { return (r | g | b) == 0; }
 
 RECT Normalised(const RECT& r) {
     return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
@@ -25,9 +23,7 @@ RECT Normalised(const RECT& r) {
 
 CSurface::CSurface() = default;
 
-CSurface::~CSurface() {
-    Destroy();
-}
+CSurface::~CSurface() { Destroy(); }
 
 void CSurface::Destroy() {
     alphaPlane.reset();
@@ -38,9 +34,7 @@ void CSurface::Destroy() {
     noMask = 0;
 }
 
-bool CSurface::CreateMaskPlane(int32_t width, int32_t height) {
-    return maskBitmap.CreateMask(width, height);
-}
+bool CSurface::CreateMaskPlane(int32_t width, int32_t height) { return maskBitmap.CreateMask(width, height); }
 
 bool CSurface::Create32(int32_t width, int32_t height, bool maskless) {
     Destroy();
@@ -77,9 +71,7 @@ bool CSurface::AllocAlpha(int32_t width, int32_t height, bool zeroFill) {
     return true;
 }
 
-CSurfaceSize CSurface::GetSize() const {
-    return CSurfaceSize{colourBitmap.Width(), colourBitmap.Height()};
-}
+CSurfaceSize CSurface::GetSize() const { return CSurfaceSize{colourBitmap.Width(), colourBitmap.Height()}; }
 
 bool CSurface::HasAlphaPlane() const {
     return alphaPlane && alphaSize >= int64_t(colourBitmap.Width()) * colourBitmap.Height();

@@ -11,9 +11,7 @@ using plat::COLORREF;
 namespace {
 
 // Mask value for text of a colour: black text leaves its pixels transparent.
-COLORREF MaskColourFor(COLORREF colour) {
-    return (colour & 0x00FFFFFF) == 0 ? plat::Rgb(255, 255, 255) : 0;
-}
+COLORREF MaskColourFor(COLORREF colour) { return (colour & 0x00FFFFFF) == 0 ? plat::Rgb(255, 255, 255) : 0; }
 
 // A text context on one bitmap.
 plat::DC TextDC(plat::Bitmap& target, plat::Font* font, COLORREF colour) {
@@ -38,9 +36,7 @@ std::unique_ptr<plat::Font> DoubledFont(const plat::Font& font) {
     return plat::CreateFont(spec);
 }
 
-int RoundUp4(int v) {
-    return (v + 3) / 4 * 4;
-}
+int RoundUp4(int v) { return (v + 3) / 4 * 4; }
 
 }  // namespace
 

@@ -11,9 +11,7 @@ namespace {
 
 constexpr plat::RECT kScreen{0, 0, CVramManager::kScreenWidth, CVramManager::kScreenHeight};
 
-bool Is32(const CSurface* s) {
-    return s && s->GetBitsPerPixel() == 32;
-}
+bool Is32(const CSurface* s) { return s && s->GetBitsPerPixel() == 32; }
 
 uint8_t* PixelAt(CSurface& s, int32_t x, int32_t y) {
     return s.GetBits() + int64_t(y) * s.GetStride() + int64_t(x) * 4;

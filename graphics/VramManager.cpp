@@ -25,9 +25,7 @@ plat::RECT Intersect(const plat::RECT& a, const plat::RECT& b) {
 // Script coordinates are 32-bit; x + width is formed in 64 bits and kept inside
 // a range no surface operation can overflow.
 constexpr int64_t kCoordLimit = int64_t(1) << 24;
-int32_t ClampCoord(int64_t v) {
-    return int32_t(std::clamp(v, -kCoordLimit, kCoordLimit));
-}
+int32_t ClampCoord(int64_t v) { return int32_t(std::clamp(v, -kCoordLimit, kCoordLimit)); }
 
 plat::RECT SpanRect(int32_t x, int32_t y, int32_t width, int32_t height) {
     return plat::RECT{ClampCoord(x), ClampCoord(y), ClampCoord(int64_t(x) + width),
@@ -95,9 +93,7 @@ bool CVramManager::SetMsgWnds(std::unique_ptr<CMsgWndOverlay> msgWnds) {
     return msgWnds_ != nullptr;
 }
 
-void CVramManager::TickAnimations(int32_t ticks, uint32_t) {
-    gadPlayer_.TickAll(ticks);
-}
+void CVramManager::TickAnimations(int32_t ticks, uint32_t) { gadPlayer_.TickAll(ticks); }
 
 void CVramManager::TickEffects(uint32_t) {
     // runningEffect 2 (scroll view) and 3 (quake) are stepped by their effects;
@@ -129,9 +125,7 @@ void CVramManager::Repaint(const plat::RECT& windowRect) {
     if (repaint_ && !windowRect.IsEmpty()) repaint_(windowRect);
 }
 
-void CVramManager::RepaintAll() {
-    Repaint(kScreenRect);
-}
+void CVramManager::RepaintAll() { Repaint(kScreenRect); }
 
 void CVramManager::RepaintSlotArea(int32_t index, const plat::RECT& slotRect) {
     if (!IsDisplayed(index)) return;
@@ -454,9 +448,7 @@ void CVramManager::PaintRect(const plat::RECT& rect, plat::DC* dc, int32_t dx, i
 // Each does nothing, and answers 0, false or null, while there is no window set
 // (its creation failed).
 
-bool CVramManager::WndExists(int32_t n) const {
-    return msgWnds_ && msgWnds_->HasWindow(n);
-}
+bool CVramManager::WndExists(int32_t n) const { return msgWnds_ && msgWnds_->HasWindow(n); }
 void CVramManager::WndSlideShowHideAll(int32_t hide) {
     for (int32_t n = 0; n < CMsgWndOverlay::kWindowCount; ++n) WndSlideShowHide(n, hide);
 }
@@ -472,9 +464,7 @@ int32_t CVramManager::WndGetOpenStateAll() {
     }
     return anyHidden ? 2 : 0;
 }
-int32_t CVramManager::WndGetOpenState(int32_t n) {
-    return msgWnds_ ? msgWnds_->GetOpenState(n) : 0;
-}
+int32_t CVramManager::WndGetOpenState(int32_t n) { return msgWnds_ ? msgWnds_->GetOpenState(n) : 0; }
 void CVramManager::WndOnLButtonDown(uint32_t flags, int32_t x, int32_t y) {
     if (msgWnds_) msgWnds_->OnLButtonDown(flags, x, y);
 }
@@ -487,12 +477,8 @@ void CVramManager::WndOnMouseMove(uint32_t flags, int32_t x, int32_t y) {
 void CVramManager::WndUpdateAll() {
     if (msgWnds_) msgWnds_->UpdateAll();
 }
-bool CVramManager::WndAnyWaitingClick() {
-    return msgWnds_ && msgWnds_->AnyWaitingClick();
-}
-int32_t CVramManager::WndGetPageCharCount() {
-    return msgWnds_ ? int32_t(msgWnds_->GetPageCharCount()) : 0;
-}
+bool CVramManager::WndAnyWaitingClick() { return msgWnds_ && msgWnds_->AnyWaitingClick(); }
+int32_t CVramManager::WndGetPageCharCount() { return msgWnds_ ? int32_t(msgWnds_->GetPageCharCount()) : 0; }
 void CVramManager::WndSetPageCharCount(int32_t count) {
     if (msgWnds_) msgWnds_->SetPageCharCount(uint32_t(count));
 }
@@ -590,9 +576,7 @@ void CVramManager::WndAddVoicePrefix(int32_t character, const char* prefix) {
 void CVramManager::WndSetDefaultSpeaker(int32_t character) {
     if (msgWnds_) msgWnds_->SetDefaultSpeaker(character);
 }
-bool CVramManager::WndHasBacklog() {
-    return msgWnds_ && msgWnds_->HasBacklog();
-}
+bool CVramManager::WndHasBacklog() { return msgWnds_ && msgWnds_->HasBacklog(); }
 void CVramManager::WndResetLog() {
     if (msgWnds_) msgWnds_->ResetLog();
 }
@@ -611,9 +595,7 @@ void CVramManager::WndSetLogLineMetrics(int32_t gap, int32_t value) {
 void CVramManager::WndRelayoutLog() {
     if (msgWnds_) msgWnds_->RelayoutLog();
 }
-int32_t CVramManager::WndGetLogPageCount() {
-    return msgWnds_ ? msgWnds_->GetLogPageCount() : 0;
-}
+int32_t CVramManager::WndGetLogPageCount() { return msgWnds_ ? msgWnds_->GetLogPageCount() : 0; }
 void CVramManager::WndGetLogPageVoice(int32_t page, char* buffer) {
     if (msgWnds_) msgWnds_->GetLogPageVoice(page, buffer);
 }
@@ -644,6 +626,4 @@ void CVramManager::WndOpenTextSliding(int32_t n, int32_t duration) {
 void CVramManager::WndCloseTextSliding(int32_t n, int32_t duration) {
     if (msgWnds_) msgWnds_->CloseTextSliding(n, duration);
 }
-bool CVramManager::WndAnySliding() {
-    return msgWnds_ && msgWnds_->AnySliding();
-}
+bool CVramManager::WndAnySliding() { return msgWnds_ && msgWnds_->AnySliding(); }

@@ -124,9 +124,7 @@ void CVramManager::DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint
     while (!ended && pos < size) {
         const uint8_t item = text[pos++];
         switch (item) {
-            case kItemEnd:
-                ended = true;
-                break;
+            case kItemEnd: ended = true; break;
             case kItemColour:
                 if (!have(3)) {
                     ended = true;
@@ -165,8 +163,7 @@ void CVramManager::DrawTextToSlot(int32_t slot, int32_t x, int32_t y, const uint
                     draw(chars);
                 }
                 break;
-            default:
-                break;  // unknown items are skipped
+            default: break;  // unknown items are skipped
         }
     }
     RepaintSlotArea(index, plat::RECT{x - 2, y - 2, cx + 2, y + textHeight + 2});

@@ -16,9 +16,7 @@
 inline constexpr int32_t kMaxTextHeight = plat::kScreenHeight;
 // A height held to -kMaxTextHeight..kMaxTextHeight: a negative height keeps asking
 // for the character height instead of the cell, as the font maker reads it.
-inline int32_t ClampTextHeight(int32_t height) {
-    return std::clamp(height, -kMaxTextHeight, kMaxTextHeight);
-}
+inline int32_t ClampTextHeight(int32_t height) { return std::clamp(height, -kMaxTextHeight, kMaxTextHeight); }
 
 // `value` as at least `minDigits` characters: half-width ("-", " ", "0".."9") or
 // full-width ("－", "　", "０".."９") CP932. Without zero padding the places left

@@ -8,9 +8,7 @@
 
 CFile::CFile(int descriptor) : fd_(descriptor), owned_(false) {}
 
-CFile::~CFile() {
-    Close();
-}
+CFile::~CFile() { Close(); }
 
 bool CFile::Open(const std::string& path, unsigned flags) {
     Close();
@@ -115,6 +113,4 @@ int64_t CFile::GetLength() const {
     return static_cast<int64_t>(st.st_size);
 }
 
-bool CFile::Flush() {
-    return fd_ >= 0 && ::fsync(fd_) == 0;
-}
+bool CFile::Flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }

@@ -1,13 +1,13 @@
 #include "io/FileUtil.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ bool MatchName(const char* pattern, const char* name) {
 bool MatchPattern(const std::string& pattern, const char* name) {
     if (MatchName(pattern.c_str(), name)) return true;
     // A trailing ".*" also takes a name with no extension at all.
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && std::strchr(name, '.') == nullptr)
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+        std::strchr(name, '.') == nullptr)
         return MatchName(pattern.substr(0, pattern.size() - 2).c_str(), name);
     return false;
 }
@@ -64,7 +65,9 @@ std::string GetExeDirectory() {
 
 std::string GetExeBaseName() { return "taleloom"; }
 
-void SetGameDirectory(const std::string& path) { ChosenGameDirectory() = path.empty() ? path : WithSlash(path); }
+void SetGameDirectory(const std::string& path) {
+    ChosenGameDirectory() = path.empty() ? path : WithSlash(path);
+}
 
 int CountFiles(const char* pattern) {
     if (pattern == nullptr || *pattern == '\0') return 0;

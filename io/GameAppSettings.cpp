@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "io/FileUtil.h"
-#include "res/AppText.h"
 #include "platform/Sjis.h"
+#include "res/AppText.h"
 
 namespace {
 
@@ -35,7 +35,9 @@ void GameAppSettings::InitFonts() {
 
 FontEntry* GameAppSettings::GetFontEntry(int n) { return n >= 0 && n < 4 ? &fonts[n] : nullptr; }
 
-plat::BOOL GameAppSettings::HasVoiceFolder() { return EntryExists(folder[1], "VOICE") ? plat::TRUE : plat::FALSE; }
+plat::BOOL GameAppSettings::HasVoiceFolder() {
+    return EntryExists(folder[1], "VOICE") ? plat::TRUE : plat::FALSE;
+}
 
 plat::BOOL GameAppSettings::HasWaveMusicFolder() {
     if (!wmscChecked) {
@@ -44,4 +46,3 @@ plat::BOOL GameAppSettings::HasWaveMusicFolder() {
     }
     return wmscExists;
 }
-

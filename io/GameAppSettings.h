@@ -49,18 +49,18 @@ struct GameAppSettings {
     void InitFonts();
 
     // Fields in their declaration order.
-    CStrBuf exeDir;           // the game folder, ending in '/'
+    CStrBuf exeDir;  // the game folder, ending in '/'
     void* hArrowCursor = nullptr;
-    int hIcon = 0;            // icon resource number
+    int hIcon = 0;  // icon resource number
     void* hInstance = nullptr;
-    CStrBuf regKey;           // "SOFTWARE\" + product sub-key
+    CStrBuf regKey;  // "SOFTWARE\" + product sub-key
     uint8_t mmx = 0;
     uint8_t fullScreen = 1;
     int32_t cdDrive = -1;
     uint8_t voiceLevel = 0, bgmLevel = 0, seLevel = 0;
     uint8_t voicePercent = 100, bgmPercent = 100, sePercent = 100;
     uint8_t messageModeVariant = 0;
-    uint8_t bgmType = 1;      // mixer line of the music volume: 1 synthesizer, 2 wave out, 4 CD
+    uint8_t bgmType = 1;  // mixer line of the music volume: 1 synthesizer, 2 wave out, 4 CD
     plat::BOOL bgmOn = 0, seOn = 0, voiceOn = 0;
     plat::BOOL textModeAllowed = 0, voiceOnlyModeAllowed = 0, textVoiceModeAllowed = 0;
     plat::BOOL speedAdjustable = 0, voiceTestAllowed = 0, seTestAllowed = 0;
@@ -91,5 +91,4 @@ struct GameAppSettings {
     FontEntry fonts[4];
     int32_t voiceTestCount = 7;
     plat::BOOL wmscChecked = 0, wmscExists = 0;
-
 };

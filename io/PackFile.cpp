@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "platform/MessageBox.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/AppText.h"
 #include "res/DataStrings.h"
-#include "platform/Sjis.h"
 
 namespace {
 
@@ -27,14 +27,10 @@ uint32_t U32At(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-unsigned char Lower(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 // CP932 lead bytes: the byte after one is a trail byte, which may be 0x5C ('\\').
-bool IsLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // _stricmp of two byte runs.
 int CompareRuns(const char* a, size_t aLength, const char* b, size_t bLength) {
@@ -76,9 +72,7 @@ CPackFile::CPackFile(const std::string& folder, const char* kindName, const char
     currentEntry = -1;
 }
 
-CPackFile::~CPackFile() {
-    file.Close();
-}
+CPackFile::~CPackFile() { file.Close(); }
 
 void CPackFile::ReadDirectory() {
     count = -1;

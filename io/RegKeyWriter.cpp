@@ -30,7 +30,8 @@ void CRegKeyWriter::Close() {
     open = false;
 }
 
-long CRegKeyWriter::SetValue(const char* subKey, const char* name, uint32_t, const void* data, uint32_t size) {
+long CRegKeyWriter::SetValue(const char* subKey, const char* name, uint32_t, const void* data,
+                             uint32_t size) {
     bool openedHere = false;
     if (!open) {
         long result = Open(subKey, KEY_WRITE);

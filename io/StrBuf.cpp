@@ -70,6 +70,7 @@ CStrBuf CStrBuf::Concat(const char* suffix) const {
 
 int CStrBuf::FindByte(char b, int start) const {
     if (start < 0 || start >= length) return -1;
-    const void* hit = std::memchr(buffer + start, static_cast<unsigned char>(b), static_cast<size_t>(length - start));
+    const void* hit =
+        std::memchr(buffer + start, static_cast<unsigned char>(b), static_cast<size_t>(length - start));
     return hit ? static_cast<int>(static_cast<const char*>(hit) - buffer) : -1;
 }

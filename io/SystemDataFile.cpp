@@ -47,9 +47,7 @@ CSystemDataFile::CSystemDataFile() {
     std::memset(directory, 0, sizeof directory);
 }
 
-CSystemDataFile::~CSystemDataFile() {
-    Close();
-}
+CSystemDataFile::~CSystemDataFile() { Close(); }
 
 void CSystemDataFile::SetDefaults() {
     std::memset(&block, 0, sizeof block);

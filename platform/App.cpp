@@ -9,7 +9,7 @@ namespace plat {
 namespace {
 // Read by the single-instance listener thread.
 std::atomic<App*> g_current{nullptr};
-}
+}  // namespace
 
 App::App() {
     g_current = this;

@@ -46,7 +46,8 @@ POINT Letterbox::ToLogical(int wx, int wy) const {
 POINT Letterbox::ToWindow(int lx, int ly) const {
     if (width <= 0 || height <= 0) return POINT{lx, ly};
     // The centre of the logical pixel, so that a round trip lands on the same one.
-    return POINT{x + ScaleFloor(2 * lx + 1, width, 2 * logicalWidth), y + ScaleFloor(2 * ly + 1, height, 2 * logicalHeight)};
+    return POINT{x + ScaleFloor(2 * lx + 1, width, 2 * logicalWidth),
+                 y + ScaleFloor(2 * ly + 1, height, 2 * logicalHeight)};
 }
 
 }  // namespace plat

@@ -64,7 +64,8 @@ std::optional<std::string> Lookup(std::string_view text, std::string_view sectio
         if (eq == std::string_view::npos) continue;
         if (!EqualNoCase(Trim(line.substr(0, eq)), Trim(key))) continue;
         std::string_view value = Trim(line.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         return std::string(value);
     }
@@ -73,16 +74,17 @@ std::optional<std::string> Lookup(std::string_view text, std::string_view sectio
 
 }  // namespace
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                    const std::string& path) {
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, const std::string& path) {
     if (auto text = ReadFile(path)) {
         if (auto value = Lookup(*text, section, key)) return *value;
     }
     return std::string(defaultValue);
 }
 
-uint32_t GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                 char* buffer, uint32_t size, const std::string& path) {
+uint32_t GetPrivateProfileString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue, char* buffer, uint32_t size,
+                                 const std::string& path) {
     if (!buffer || size == 0) return 0;
     const std::string value = GetPrivateProfileString(section, key, defaultValue, path);
     const size_t n = std::min<size_t>(value.size(), size - 1);

@@ -10,11 +10,11 @@
 
 #include "platform/App.h"
 #include "platform/Input.h"
+#include "platform/Sjis.h"
 #include "platform/TextCodec.h"
 #include "platform/WindowSystem.h"
 #include "platform/gfx/Font.h"
 #include "res/PlatformText.h"
-#include "platform/Sjis.h"
 
 namespace plat {
 namespace {
@@ -141,8 +141,7 @@ public:
                 if (WindowSystem::Get().Capture() == m.window) WindowSystem::Get().SetCapture(nullptr);
                 return true;
             }
-            default:
-                return false;
+            default: return false;
         }
     }
 
@@ -150,7 +149,8 @@ public:
         FillRect(img, bounds_, kFace);
         Frame(img, bounds_, kLight, kDark);
         Frame(img, Inset(bounds_, 1), kFace, kShadow);
-        const RECT cap{bounds_.left + 3, bounds_.top + 3, bounds_.right - 3, bounds_.top + 3 + kCaptionHeight};
+        const RECT cap{bounds_.left + 3, bounds_.top + 3, bounds_.right - 3,
+                       bounds_.top + 3 + kCaptionHeight};
         FillRect(img, cap, kCaption);
         DrawText(img, cap.left + 4, cap.top + (kCaptionHeight - kFontCell) / 2, caption_, kCaptionText);
         int y = cap.bottom + kPadding;
@@ -158,7 +158,8 @@ public:
             DrawText(img, bounds_.left + kPadding, y, line, kText);
             y += kFontCell + kLineGap;
         }
-        for (size_t i = 0; i < buttons_.size(); ++i) DrawButton(img, buttons_[i], int(i) == focus_, int(i) == pressed_);
+        for (size_t i = 0; i < buttons_.size(); ++i)
+            DrawButton(img, buttons_[i], int(i) == focus_, int(i) == pressed_);
     }
 
 private:
@@ -166,21 +167,13 @@ private:
         const int count = int(buttons_.size());
         switch (vk) {
             case VK_RETURN:
-            case VK_SPACE:
-                answer_ = buttons_[size_t(focus_)].answer;
-                return true;
-            case VK_ESCAPE:
-                answer_ = cancel_;
-                return true;
+            case VK_SPACE: answer_ = buttons_[size_t(focus_)].answer; return true;
+            case VK_ESCAPE: answer_ = cancel_; return true;
             case VK_TAB:
             case VK_RIGHT:
-            case VK_DOWN:
-                focus_ = (focus_ + 1) % count;
-                return true;
+            case VK_DOWN: focus_ = (focus_ + 1) % count; return true;
             case VK_LEFT:
-            case VK_UP:
-                focus_ = (focus_ + count - 1) % count;
-                return true;
+            case VK_UP: focus_ = (focus_ + count - 1) % count; return true;
             default:
                 for (const Button& b : buttons_) {
                     if ((vk == 'Y' && b.answer == IDYES) || (vk == 'N' && b.answer == IDNO)) {
@@ -200,7 +193,8 @@ private:
         const int inner = std::max({textWidth, buttonsWidth, 200});
         const int width = inner + 2 * kPadding + 6;
         const int textHeight = int(lines_.size()) * (kFontCell + kLineGap) - kLineGap;
-        const int height = 3 + kCaptionHeight + kPadding + textHeight + kPadding + kButtonHeight + kPadding + 3;
+        const int height =
+            3 + kCaptionHeight + kPadding + textHeight + kPadding + kButtonHeight + kPadding + 3;
         bounds_.left = (kScreenWidth - width) / 2;
         bounds_.top = std::max(0, (kScreenHeight - height) / 2);
         bounds_.right = bounds_.left + width;
@@ -224,7 +218,8 @@ private:
     static void FillRect(WindowImage img, const RECT& r, uint32_t colour) {
         const int l = std::max(r.left, 0), t = std::max(r.top, 0);
         const int rr = std::min(r.right, img.width), b = std::min(r.bottom, img.height);
-        for (int y = t; y < b; ++y) std::fill(img.pixels + y * img.stride + l, img.pixels + y * img.stride + rr, colour);
+        for (int y = t; y < b; ++y)
+            std::fill(img.pixels + y * img.stride + l, img.pixels + y * img.stride + rr, colour);
     }
 
     // A one-pixel 3D edge: `topLeft` on the top and left, `bottomRight` opposite.
@@ -297,12 +292,9 @@ private:
 
 int DefaultAnswer(unsigned flags) {
     switch (flags & MB_TYPEMASK) {
-        case MB_YESNO:
-            return (flags & MB_DEFMASK) == MB_DEFBUTTON2 ? IDNO : IDYES;
-        case MB_OKCANCEL:
-            return (flags & MB_DEFMASK) == MB_DEFBUTTON2 ? IDCANCEL : IDOK;
-        default:
-            return IDOK;
+        case MB_YESNO: return (flags & MB_DEFMASK) == MB_DEFBUTTON2 ? IDNO : IDYES;
+        case MB_OKCANCEL: return (flags & MB_DEFMASK) == MB_DEFBUTTON2 ? IDCANCEL : IDOK;
+        default: return IDOK;
     }
 }
 

@@ -84,8 +84,6 @@ TerminationSignals::~TerminationSignals() {
     g_installed.store(false);
 }
 
-uint64_t TerminationSignalsPosted() {
-    return g_posted.load();
-}
+uint64_t TerminationSignalsPosted() { return g_posted.load(); }
 
 }  // namespace plat

@@ -17,9 +17,9 @@ namespace plat {
 class SingleInstance {
 public:
     enum class Result {
-        kFirst,          // this is the running copy now
-        kAlreadyRunning, // another copy holds the lock (it was asked to raise its window)
-        kError,          // no lock could be made; the caller may run anyway
+        kFirst,           // this is the running copy now
+        kAlreadyRunning,  // another copy holds the lock (it was asked to raise its window)
+        kError,           // no lock could be made; the caller may run anyway
     };
 
     SingleInstance();

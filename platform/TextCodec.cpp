@@ -75,7 +75,8 @@ char32_t Cp932CharToUnicode(uint16_t code) {
             char* dst = out;
             size_t dstLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0) return 0;
+            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0)
+                return 0;
             return DecodeUtf8(std::string(out, sizeof out - dstLeft));
         };
         for (int b = 0; b < 0x100; ++b) {

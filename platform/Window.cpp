@@ -151,7 +151,9 @@ bool Window::HasCapture() const { return WindowSystem::Get().Capture() == this; 
 
 LRESULT Window::SendMessage(uint32_t msg, WPARAM w, LPARAM l) { return WindowProc(msg, w, l); }
 
-bool Window::PostMessage(uint32_t msg, WPARAM w, LPARAM l) { return WindowSystem::Get().Post(this, msg, w, l); }
+bool Window::PostMessage(uint32_t msg, WPARAM w, LPARAM l) {
+    return WindowSystem::Get().Post(this, msg, w, l);
+}
 
 void Window::InvalidateAndUpdate(const RECT* rect) {
     InvalidateRect(rect);
@@ -185,7 +187,8 @@ bool Window::TranslateAccelerator(const MSG& msg) {
     const bool alt = GetKeyState(VK_MENU) < 0;
     for (const Accel& a : accelerators_) {
         if (!(a.flags & FVIRTKEY) || a.key != msg.wParam) continue;
-        if (bool(a.flags & FSHIFT) != shift || bool(a.flags & FCONTROL) != ctrl || bool(a.flags & FALT) != alt)
+        if (bool(a.flags & FSHIFT) != shift || bool(a.flags & FCONTROL) != ctrl ||
+            bool(a.flags & FALT) != alt)
             continue;
         SendMessage(WM_COMMAND, WPARAM(a.cmd) | (WPARAM(1) << 16), 0);
         return true;
@@ -204,11 +207,8 @@ void Window::OnRaiseRequest() {
 LRESULT Window::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     const POINT pt = PointFromLParam(l);
     switch (msg) {
-        case WM_CREATE:
-            return OnCreate();
-        case WM_DESTROY:
-            OnDestroy();
-            return 0;
+        case WM_CREATE: return OnCreate();
+        case WM_DESTROY: OnDestroy(); return 0;
         case WM_PAINT: {
             const RECT r = l ? *reinterpret_cast<const RECT*>(l) : FullScreenRect();
             OnPaint(r);
@@ -229,67 +229,27 @@ LRESULT Window::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
             active_ = LoWord(w) != WA_INACTIVE;
             OnActivate(LoWord(w), HiWord(w) != 0);
             return 0;
-        case WM_ACTIVATEAPP:
-            OnActivateApp(w != 0);
-            return 0;
-        case WM_SETFOCUS:
-            OnSetFocus();
-            return 0;
-        case WM_KILLFOCUS:
-            OnKillFocus();
-            return 0;
-        case WM_CLOSE:
-            OnClose();
-            return 0;
-        case WM_KEYDOWN:
-            OnKeyDown(uint32_t(w), LoWord(uintptr_t(l)), HiWord(uintptr_t(l)));
-            return 0;
-        case WM_KEYUP:
-            OnKeyUp(uint32_t(w), LoWord(uintptr_t(l)), HiWord(uintptr_t(l)));
-            return 0;
-        case WM_SYSKEYDOWN:
-            OnSysKeyDown(uint32_t(w), LoWord(uintptr_t(l)), HiWord(uintptr_t(l)));
-            return 0;
-        case WM_SYSKEYUP:
-            OnSysKeyUp(uint32_t(w), LoWord(uintptr_t(l)), HiWord(uintptr_t(l)));
-            return 0;
-        case WM_LBUTTONDOWN:
-            OnLButtonDown(uint32_t(w), pt);
-            return 0;
-        case WM_LBUTTONUP:
-            OnLButtonUp(uint32_t(w), pt);
-            return 0;
-        case WM_LBUTTONDBLCLK:
-            OnLButtonDblClk(uint32_t(w), pt);
-            return 0;
-        case WM_RBUTTONDOWN:
-            OnRButtonDown(uint32_t(w), pt);
-            return 0;
-        case WM_RBUTTONUP:
-            OnRButtonUp(uint32_t(w), pt);
-            return 0;
-        case WM_RBUTTONDBLCLK:
-            OnRButtonDblClk(uint32_t(w), pt);
-            return 0;
-        case WM_MBUTTONDOWN:
-            OnMButtonDown(uint32_t(w), pt);
-            return 0;
-        case WM_MBUTTONUP:
-            OnMButtonUp(uint32_t(w), pt);
-            return 0;
-        case WM_MBUTTONDBLCLK:
-            OnMButtonDblClk(uint32_t(w), pt);
-            return 0;
-        case WM_MOUSEMOVE:
-            OnMouseMove(uint32_t(w), pt);
-            return 0;
-        case WM_MOUSEWHEEL:
-            return OnMouseWheel(LoWord(w), int16_t(HiWord(w)), pt) ? 1 : 0;
-        case WM_COMMAND:
-            return OnCommand(w, l) ? 1 : 0;
-        case WM_PLAT_RAISE:
-            OnRaiseRequest();
-            return 0;
+        case WM_ACTIVATEAPP: OnActivateApp(w != 0); return 0;
+        case WM_SETFOCUS: OnSetFocus(); return 0;
+        case WM_KILLFOCUS: OnKillFocus(); return 0;
+        case WM_CLOSE: OnClose(); return 0;
+        case WM_KEYDOWN: OnKeyDown(uint32_t(w), LoWord(uintptr_t(l)), HiWord(uintptr_t(l))); return 0;
+        case WM_KEYUP: OnKeyUp(uint32_t(w), LoWord(uintptr_t(l)), HiWord(uintptr_t(l))); return 0;
+        case WM_SYSKEYDOWN: OnSysKeyDown(uint32_t(w), LoWord(uintptr_t(l)), HiWord(uintptr_t(l))); return 0;
+        case WM_SYSKEYUP: OnSysKeyUp(uint32_t(w), LoWord(uintptr_t(l)), HiWord(uintptr_t(l))); return 0;
+        case WM_LBUTTONDOWN: OnLButtonDown(uint32_t(w), pt); return 0;
+        case WM_LBUTTONUP: OnLButtonUp(uint32_t(w), pt); return 0;
+        case WM_LBUTTONDBLCLK: OnLButtonDblClk(uint32_t(w), pt); return 0;
+        case WM_RBUTTONDOWN: OnRButtonDown(uint32_t(w), pt); return 0;
+        case WM_RBUTTONUP: OnRButtonUp(uint32_t(w), pt); return 0;
+        case WM_RBUTTONDBLCLK: OnRButtonDblClk(uint32_t(w), pt); return 0;
+        case WM_MBUTTONDOWN: OnMButtonDown(uint32_t(w), pt); return 0;
+        case WM_MBUTTONUP: OnMButtonUp(uint32_t(w), pt); return 0;
+        case WM_MBUTTONDBLCLK: OnMButtonDblClk(uint32_t(w), pt); return 0;
+        case WM_MOUSEMOVE: OnMouseMove(uint32_t(w), pt); return 0;
+        case WM_MOUSEWHEEL: return OnMouseWheel(LoWord(w), int16_t(HiWord(w)), pt) ? 1 : 0;
+        case WM_COMMAND: return OnCommand(w, l) ? 1 : 0;
+        case WM_PLAT_RAISE: OnRaiseRequest(); return 0;
         default:
             if (msg >= WM_USER && msg < 0xC000) return OnUser(msg, w, l);
             return OnMessage(msg, w, l);

@@ -138,7 +138,8 @@ public:
     // Dispatches a message to the handler methods below.
     virtual LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l);
 
-    // Handlers (public so that the game's own code may call them as MFC code did). Points are logical client coordinates. `flags` are the MK_ bits.
+    // Handlers (public so that the game's own code may call them as MFC code did). Points are logical client
+    // coordinates. `flags` are the MK_ bits.
     virtual int OnCreate() { return 0; }  // -1 fails the creation
     virtual void OnDestroy() {}
     virtual void OnPaint(const RECT& rect) {}  // paint `rect` of Image()

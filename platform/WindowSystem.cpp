@@ -20,30 +20,22 @@ bool EnvHeadless() {
 int GenericVk(int vk) {
     switch (vk) {
         case VK_LSHIFT:
-        case VK_RSHIFT:
-            return VK_SHIFT;
+        case VK_RSHIFT: return VK_SHIFT;
         case VK_LCONTROL:
-        case VK_RCONTROL:
-            return VK_CONTROL;
+        case VK_RCONTROL: return VK_CONTROL;
         case VK_LMENU:
-        case VK_RMENU:
-            return VK_MENU;
-        default:
-            return vk;
+        case VK_RMENU: return VK_MENU;
+        default: return vk;
     }
 }
 
 // The left and right forms behind a generic modifier, or 0 for other keys.
 std::pair<int, int> SidesOf(int generic) {
     switch (generic) {
-        case VK_SHIFT:
-            return {VK_LSHIFT, VK_RSHIFT};
-        case VK_CONTROL:
-            return {VK_LCONTROL, VK_RCONTROL};
-        case VK_MENU:
-            return {VK_LMENU, VK_RMENU};
-        default:
-            return {0, 0};
+        case VK_SHIFT: return {VK_LSHIFT, VK_RSHIFT};
+        case VK_CONTROL: return {VK_LCONTROL, VK_RCONTROL};
+        case VK_MENU: return {VK_LMENU, VK_RMENU};
+        default: return {0, 0};
     }
 }
 
@@ -267,7 +259,8 @@ bool WindowSystem::QuitQueued() const {
 
 void WindowSystem::ApplyInputState(const Entry& e) {
     const uint32_t m = e.msg.message;
-    const bool down = IsKeyDownMessage(m) || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
+    const bool down =
+        IsKeyDownMessage(m) || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
     const bool up = IsKeyUpMessage(m) || m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP;
     if (!down && !up) return;
     const int vk = e.specificVk;

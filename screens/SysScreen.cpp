@@ -10,9 +10,7 @@
 
 namespace {
 
-bool SamePoint(plat::POINT a, plat::POINT b) {
-    return a.x == b.x && a.y == b.y;
-}
+bool SamePoint(plat::POINT a, plat::POINT b) { return a.x == b.x && a.y == b.y; }
 
 }  // namespace
 
@@ -40,9 +38,7 @@ void CSysScreen::Reset() {
     for (auto& name : soundNameCache) name.fill(0);
 }
 
-void CSysScreen::OpenWithArg(int) {
-    Open();
-}
+void CSysScreen::OpenWithArg(int) { Open(); }
 
 bool CSysScreen::Open() {
     Reset();
@@ -66,26 +62,15 @@ bool CSysScreen::Update(uint32_t nowMs, plat::POINT point) {
         return true;
     }
     switch (tickState) {
-        case kOpening:
-            OnOpening();
-            return true;
-        case kRunning:
-            OnRunning();
-            return true;
-        case kWaiting:
-            OnWaiting();
-            return true;
-        case kClosing:
-            OnClosing();
-            return true;
-        default:
-            return false;
+        case kOpening: OnOpening(); return true;
+        case kRunning: OnRunning(); return true;
+        case kWaiting: OnWaiting(); return true;
+        case kClosing: OnClosing(); return true;
+        default: return false;
     }
 }
 
-bool CSysScreen::OnGameLoaded() {
-    return true;
-}
+bool CSysScreen::OnGameLoaded() { return true; }
 
 void CSysScreen::OnOpening() {
     hover = focus = keyPressed = kNoButton;
@@ -94,9 +79,7 @@ void CSysScreen::OnOpening() {
 
 void CSysScreen::OnRunning() {}
 void CSysScreen::OnWaiting() {}
-void CSysScreen::OnClosing() {
-    Reset();
-}
+void CSysScreen::OnClosing() { Reset(); }
 
 bool CSysScreen::FlushDirty() {
     if (!dirty) return false;
@@ -133,30 +116,20 @@ void CSysScreen::MoveFocus(uint32_t vk) {
     // past a disabled button.
     auto next = [vk](const NavEntry& e) -> int32_t {
         switch (vk) {
-            case plat::VK_LEFT:
-                return e.left;
-            case plat::VK_UP:
-                return e.up;
-            case plat::VK_RIGHT:
-                return e.right;
-            case plat::VK_DOWN:
-                return e.down;
-            default:
-                return -1;
+            case plat::VK_LEFT: return e.left;
+            case plat::VK_UP: return e.up;
+            case plat::VK_RIGHT: return e.right;
+            case plat::VK_DOWN: return e.down;
+            default: return -1;
         }
     };
     auto alternate = [vk](const NavEntry& e) -> int32_t {
         switch (vk) {
-            case plat::VK_LEFT:
-                return e.altLeft;
-            case plat::VK_UP:
-                return e.altUp;
-            case plat::VK_RIGHT:
-                return e.altRight;
-            case plat::VK_DOWN:
-                return e.altDown;
-            default:
-                return -1;
+            case plat::VK_LEFT: return e.altLeft;
+            case plat::VK_UP: return e.altUp;
+            case plat::VK_RIGHT: return e.altRight;
+            case plat::VK_DOWN: return e.altDown;
+            default: return -1;
         }
     };
     int32_t target = start;
@@ -182,9 +155,7 @@ void CSysScreen::MoveFocus(uint32_t vk) {
     hover = kNoButton;
 }
 
-int CSysScreen::FilterButton(int button) {
-    return button;
-}
+int CSysScreen::FilterButton(int button) { return button; }
 
 bool CSysScreen::DropButton(int32_t* button) {
     if (*button == kNoButton) return false;
@@ -193,9 +164,7 @@ bool CSysScreen::DropButton(int32_t* button) {
     return true;
 }
 
-void CSysScreen::ClearHeldAndLatch() {
-    leftHeld = rightHeld = middleHeld = keyLatch = 0;
-}
+void CSysScreen::ClearHeldAndLatch() { leftHeld = rightHeld = middleHeld = keyLatch = 0; }
 
 void CSysScreen::OnLButtonDown(uint32_t, plat::POINT point) {
     if (!open || (state != kRunning && state != kWaiting) || rightHeld || keyLatch) return;
@@ -270,45 +239,22 @@ void CSysScreen::OnMouseWheel(uint32_t, int32_t, plat::POINT) {}
 void CSysScreen::OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t keyFlags) {
     if (!open || (state != kRunning && state != kWaiting) || leftHeld || rightHeld) return;
     switch (vk) {
-        case plat::VK_TAB:
-            OnTabKeyDown(vk, repeat, keyFlags);
-            break;
+        case plat::VK_TAB: OnTabKeyDown(vk, repeat, keyFlags); break;
         case plat::VK_RETURN:
             // The latch stays set while Enter is held, so its repeats click nothing.
             if (!keyLatch) OnEnterKeyDown(vk, repeat, keyFlags);
             break;
-        case plat::VK_CONTROL:
-            OnCtrlKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_ESCAPE:
-            OnEscKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_PRIOR:
-            OnPageUpKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_NEXT:
-            OnPageDownKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_END:
-            OnEndKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_HOME:
-            OnHomeKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_LEFT:
-            OnLeftKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_UP:
-            OnUpKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_RIGHT:
-            OnRightKeyDown(vk, repeat, keyFlags);
-            break;
-        case plat::VK_DOWN:
-            OnDownKeyDown(vk, repeat, keyFlags);
-            break;
-        default:
-            break;
+        case plat::VK_CONTROL: OnCtrlKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_ESCAPE: OnEscKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_PRIOR: OnPageUpKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_NEXT: OnPageDownKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_END: OnEndKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_HOME: OnHomeKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_LEFT: OnLeftKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_UP: OnUpKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_RIGHT: OnRightKeyDown(vk, repeat, keyFlags); break;
+        case plat::VK_DOWN: OnDownKeyDown(vk, repeat, keyFlags); break;
+        default: break;
     }
     keyLatch = 1;
 }
@@ -316,47 +262,20 @@ void CSysScreen::OnKeyDown(uint32_t vk, uint32_t repeat, uint32_t keyFlags) {
 void CSysScreen::OnKeyUp(uint32_t vk, uint32_t repeat, uint32_t keyFlags) {
     if (!open || (state != kRunning && state != kWaiting)) return;
     switch (vk) {
-        case plat::VK_TAB:
-            OnTabKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_RETURN:
-            OnEnterKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_CONTROL:
-            OnCtrlKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_ESCAPE:
-            OnEscKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_PRIOR:
-            OnPageUpKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_NEXT:
-            OnPageDownKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_END:
-            OnEndKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_HOME:
-            OnHomeKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_LEFT:
-            OnLeftKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_UP:
-            OnUpKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_RIGHT:
-            OnRightKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_DOWN:
-            OnDownKeyUp(vk, repeat, keyFlags);
-            break;
-        case plat::VK_F4:
-            OnF4KeyUp(vk, repeat, keyFlags);
-            break;
-        default:
-            break;
+        case plat::VK_TAB: OnTabKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_RETURN: OnEnterKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_CONTROL: OnCtrlKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_ESCAPE: OnEscKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_PRIOR: OnPageUpKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_NEXT: OnPageDownKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_END: OnEndKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_HOME: OnHomeKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_LEFT: OnLeftKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_UP: OnUpKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_RIGHT: OnRightKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_DOWN: OnDownKeyUp(vk, repeat, keyFlags); break;
+        case plat::VK_F4: OnF4KeyUp(vk, repeat, keyFlags); break;
+        default: break;
     }
     keyLatch = 0;
 }
@@ -382,18 +301,10 @@ void CSysScreen::ArrowKeyDown(uint32_t vk) {
     if (keyPressed == kNoButton) MoveFocus(vk);
 }
 
-void CSysScreen::OnUpKeyDown(uint32_t vk, uint32_t, uint32_t) {
-    ArrowKeyDown(vk);
-}
-void CSysScreen::OnDownKeyDown(uint32_t vk, uint32_t, uint32_t) {
-    ArrowKeyDown(vk);
-}
-void CSysScreen::OnLeftKeyDown(uint32_t vk, uint32_t, uint32_t) {
-    ArrowKeyDown(vk);
-}
-void CSysScreen::OnRightKeyDown(uint32_t vk, uint32_t, uint32_t) {
-    ArrowKeyDown(vk);
-}
+void CSysScreen::OnUpKeyDown(uint32_t vk, uint32_t, uint32_t) { ArrowKeyDown(vk); }
+void CSysScreen::OnDownKeyDown(uint32_t vk, uint32_t, uint32_t) { ArrowKeyDown(vk); }
+void CSysScreen::OnLeftKeyDown(uint32_t vk, uint32_t, uint32_t) { ArrowKeyDown(vk); }
+void CSysScreen::OnRightKeyDown(uint32_t vk, uint32_t, uint32_t) { ArrowKeyDown(vk); }
 
 void CSysScreen::OnEnterKeyDown(uint32_t, uint32_t, uint32_t) {
     keyPressed = FilterButton(focus != kNoButton ? focus : hover);
@@ -467,9 +378,5 @@ void CSysScreen::ClearDirty() {
     dirty = 0;
 }
 
-void CSysScreen::SetCursorShape(int number) {
-    host->SetCursorShape(number);
-}
-void CSysScreen::SetMenuAllowed(uint8_t allowed) {
-    host->SetMenuAllowed(allowed);
-}
+void CSysScreen::SetCursorShape(int number) { host->SetCursorShape(number); }
+void CSysScreen::SetMenuAllowed(uint8_t allowed) { host->SetMenuAllowed(allowed); }

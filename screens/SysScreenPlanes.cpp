@@ -10,8 +10,8 @@
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "platform/Clock.h"
-#include "res/ScreenText.h"
 #include "platform/Sjis.h"
+#include "res/ScreenText.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenHost.h"
 
@@ -19,9 +19,7 @@ namespace {
 
 constexpr size_t kHitMaskBytes = size_t(CSysScreen::kWidth) * CSysScreen::kHeight;
 
-plat::RECT RectOf(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return plat::RECT{x, y, x + w, y + h};
-}
+plat::RECT RectOf(int32_t x, int32_t y, int32_t w, int32_t h) { return plat::RECT{x, y, x + w, y + h}; }
 
 }  // namespace
 
@@ -100,12 +98,8 @@ bool CSysScreen::IsScreenLinked(int i) const {
     return planeKind == kPlaneSnapshot || planeKind == kPlaneFrameImage;
 }
 
-CSurface* CSysScreen::GetPlaneSurface(int i) const {
-    return PlaneSurface(i);
-}
-int32_t CSysScreen::GetPlaneKind(int i) const {
-    return ValidPlane(i) ? planes[size_t(i)].kind : kPlaneOwned;
-}
+CSurface* CSysScreen::GetPlaneSurface(int i) const { return PlaneSurface(i); }
+int32_t CSysScreen::GetPlaneKind(int i) const { return ValidPlane(i) ? planes[size_t(i)].kind : kPlaneOwned; }
 
 // ---- copies ----
 

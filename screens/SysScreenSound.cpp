@@ -8,8 +8,8 @@
 #include "io/GameAppSettings.h"
 #include "io/PackFile.h"
 #include "platform/Clock.h"
-#include "res/ScreenText.h"
 #include "platform/Sjis.h"
+#include "res/ScreenText.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenHost.h"
 #include "sound/DSoundMgr.h"
@@ -105,9 +105,7 @@ private:
     CSysScreenHost& host;
 };
 
-uint8_t LevelOr(int level, uint8_t fallback) {
-    return level < 0 ? fallback : uint8_t(std::min(level, 255));
-}
+uint8_t LevelOr(int level, uint8_t fallback) { return level < 0 ? fallback : uint8_t(std::min(level, 255)); }
 
 }  // namespace
 

@@ -4,13 +4,9 @@
 #include <cstddef>
 #include <new>
 
-CBitFlags::CBitFlags() {
-    Grow(kInitialBytes);
-}
+CBitFlags::CBitFlags() { Grow(kInitialBytes); }
 
-CBitFlags::~CBitFlags() {
-    Free();
-}
+CBitFlags::~CBitFlags() { Free(); }
 
 bool CBitFlags::Grow(uint64_t n) {
     if (n > kMaxBytes - byteSize) return false;

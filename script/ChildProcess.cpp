@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,13 +14,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 #include <thread>
 
+#include "platform/Sjis.h"
 #include "platform/TextCodec.h"
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "script/ScriptHost.h"
 
 extern char** environ;

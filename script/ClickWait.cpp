@@ -150,14 +150,10 @@ int CScriptVM::PollClickWait() {
         return 0;
     }
     switch (waitState_) {
-        case kWaitVoice:
-            return PollVoiceWait() ? 1 : 0;
-        case kWaitAuto:
-            return PollAutoWait(passTime_) ? 1 : 0;
-        case kWaitClickOnly:
-            return PollClickOnlyWait() ? 1 : 0;
-        default:
-            break;
+        case kWaitVoice: return PollVoiceWait() ? 1 : 0;
+        case kWaitAuto: return PollAutoWait(passTime_) ? 1 : 0;
+        case kWaitClickOnly: return PollClickOnlyWait() ? 1 : 0;
+        default: break;
     }
     if (ShouldSkipWait()) {
         host_->SelectCursor(click_.cursors[kSkipCursor]);

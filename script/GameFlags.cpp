@@ -10,14 +10,10 @@ namespace {
 constexpr int64_t kChunkBytes = 4096;
 constexpr uint8_t kMaskEnd = 0xFF;
 
-int64_t RunBytes(int64_t n) {
-    return (n + 7) / 8;
-}
+int64_t RunBytes(int64_t n) { return (n + 7) / 8; }
 }  // namespace
 
-CGameFlags::CGameFlags() {
-    Resize(kDefaultCount);
-}
+CGameFlags::CGameFlags() { Resize(kDefaultCount); }
 
 void CGameFlags::Free() {
     bits.reset();
@@ -64,17 +60,10 @@ void CGameFlags::Put(int64_t i, bool value) {
 bool CGameFlags::SetBit(int32_t i, int operation) {
     if (!InRange(i)) return false;
     switch (operation) {
-        case 0:
-            Put(i, false);
-            break;
-        case 1:
-            Put(i, true);
-            break;
-        case 2:
-            Put(i, !Flag(i));
-            break;
-        default:
-            break;
+        case 0: Put(i, false); break;
+        case 1: Put(i, true); break;
+        case 2: Put(i, !Flag(i)); break;
+        default: break;
     }
     return true;
 }
@@ -86,9 +75,7 @@ bool CGameFlags::SetRange(int32_t first, int32_t last, int operation) {
     return true;
 }
 
-bool CGameFlags::TestBit(int32_t i) const {
-    return Flag(i);
-}
+bool CGameFlags::TestBit(int32_t i) const { return Flag(i); }
 
 void CGameFlags::MoveRange(int32_t source, int32_t destination, int32_t n) {
     if (n <= 0) return;
@@ -138,9 +125,7 @@ bool CGameFlags::TestCondition(int k, int mode) const {
     return allMatched;
 }
 
-bool CGameFlags::WriteAll(CFile& file) const {
-    return bytes == 0 || file.Write(bits.get(), uint32_t(bytes));
-}
+bool CGameFlags::WriteAll(CFile& file) const { return bytes == 0 || file.Write(bits.get(), uint32_t(bytes)); }
 
 bool CGameFlags::ReadAll(CFile& file) {
     return bytes == 0 || file.Read(bits.get(), uint32_t(bytes)) == uint32_t(bytes);

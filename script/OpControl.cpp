@@ -2,9 +2,9 @@
 // opcodes that hand control to another program.
 #include <cstdio>
 
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "script/ChildProcess.h"
 #include "script/ScriptVM.h"
 
@@ -74,12 +74,8 @@ OpResult CScriptVM::OnJump(bool gosub) {
     return OpResult::PcSet;
 }
 
-OpResult CScriptVM::OpONJP() {
-    return OnJump(false);
-}
-OpResult CScriptVM::OpONJS() {
-    return OnJump(true);
-}
+OpResult CScriptVM::OpONJP() { return OnJump(false); }
+OpResult CScriptVM::OpONJS() { return OnJump(true); }
 
 OpResult CScriptVM::OpCHILD() {
     const std::string name = ReadName();
@@ -118,5 +114,6 @@ void CScriptVM::RunChildProgram(const std::string& name) {
         return;
     }
     // A failed start shows its message itself.
-    if (RunChildProcess(path, nullptr, params, *host_) == kChildNotStarted) lastMessage_ = ChildCannotRunText(path);
+    if (RunChildProcess(path, nullptr, params, *host_) == kChildNotStarted)
+        lastMessage_ = ChildCannotRunText(path);
 }

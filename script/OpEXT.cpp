@@ -18,30 +18,14 @@ constexpr int kScreenIdCount = 7;
 
 OpResult CScriptVM::OpEXT() {
     switch (ReadByte()) {
-        case 1:
-            ExtSave();
-            break;
-        case 2:
-            ExtLoad();
-            break;
-        case 3:
-            ExtSlotData();
-            break;
-        case 4:
-            ExtSlotTime();
-            break;
-        case 5:
-            ExtDrawSlotInfo();
-            break;
-        case 6:
-            ExtSetTextLayout();
-            break;
-        case 7:
-            ExtSetScreenKind();
-            break;
-        case 8:
-            ExtSetScreenStrings();
-            break;
+        case 1: ExtSave(); break;
+        case 2: ExtLoad(); break;
+        case 3: ExtSlotData(); break;
+        case 4: ExtSlotTime(); break;
+        case 5: ExtDrawSlotInfo(); break;
+        case 6: ExtSetTextLayout(); break;
+        case 7: ExtSetScreenKind(); break;
+        case 8: ExtSetScreenStrings(); break;
         default:  // unknown sub-operations end too, so the script goes on
             break;
     }
@@ -55,9 +39,7 @@ void CScriptVM::ExtSave() {
     if (slot >= 0 && slot < save_record::kSlotCount) SaveToSlot(slot, source);
 }
 
-void CScriptVM::ExtLoad() {
-    LoadFromSlot(ReadValue());
-}
+void CScriptVM::ExtLoad() { LoadFromSlot(ReadValue()); }
 
 void CScriptVM::ExtSlotData() {
     const uint8_t kind = ReadByte();
@@ -65,20 +47,11 @@ void CScriptVM::ExtSlotData() {
     const int operands = kind == 0 ? 5 : kind == 1 || kind == 2 ? 4 : kind == 3 ? 1 : 0;
     for (int i = 0; i < operands; ++i) a[i] = ReadValue();
     switch (kind) {
-        case 0:
-            CopySlotFlags(a[0], a[1], a[2], a[3], a[4]);
-            break;
-        case 1:
-            CopySlotVariables(a[0], a[1], a[2], a[3]);
-            break;
-        case 2:
-            StoreSlotUsage(a[0], a[1], a[2], a[3]);
-            break;
-        case 3:
-            StoreLatestSlot(a[0]);
-            break;
-        default:
-            break;
+        case 0: CopySlotFlags(a[0], a[1], a[2], a[3], a[4]); break;
+        case 1: CopySlotVariables(a[0], a[1], a[2], a[3]); break;
+        case 2: StoreSlotUsage(a[0], a[1], a[2], a[3]); break;
+        case 3: StoreLatestSlot(a[0]); break;
+        default: break;
     }
 }
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
@@ -83,12 +83,8 @@ OpResult CScriptVM::TestFlagAndJump(int mode) {
     return OpResult::PcSet;
 }
 
-OpResult CScriptVM::OpHF() {
-    return TestFlagAndJump(0);
-}
-OpResult CScriptVM::OpHN() {
-    return TestFlagAndJump(1);
-}
+OpResult CScriptVM::OpHF() { return TestFlagAndJump(0); }
+OpResult CScriptVM::OpHN() { return TestFlagAndJump(1); }
 
 OpResult CScriptVM::OpFT() {
     const uint16_t source = ReadWord();
@@ -119,12 +115,8 @@ OpResult CScriptVM::TestPatternAndJump(bool readMode) {
     return OpResult::PcSet;
 }
 
-OpResult CScriptVM::OpHP() {
-    return TestPatternAndJump(false);
-}
-OpResult CScriptVM::OpHXP() {
-    return TestPatternAndJump(true);
-}
+OpResult CScriptVM::OpHP() { return TestPatternAndJump(false); }
+OpResult CScriptVM::OpHXP() { return TestPatternAndJump(true); }
 
 // ---------------------------------------------------------------------------
 // Variables

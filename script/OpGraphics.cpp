@@ -8,9 +8,9 @@
 #include "io/SystemDataFile.h"
 #include "platform/App.h"
 #include "platform/Clock.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/GraphicsText.h"
-#include "platform/Sjis.h"
 #include "script/SaveSlots.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
@@ -216,8 +216,7 @@ bool CScriptVM::MusicStillFading(int direction) {
             CCDAudio* cd = host_->Cd();
             return cd && cd->IsFading();
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 

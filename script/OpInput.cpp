@@ -1,9 +1,9 @@
 // Input opcodes: cursors, the cursor clip and position, the clickable areas, the
 // navigation table and hit map of the main window, and the click wait.
 #include "platform/Input.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/InputText.h"
-#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
 

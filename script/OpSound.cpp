@@ -16,9 +16,9 @@
 #include "io/File.h"
 #include "io/PackFile.h"
 #include "platform/Input.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/SoundOpText.h"
-#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "sound/BgmStream.h"
@@ -557,8 +557,7 @@ OpResult CScriptVM::OpSETINSIDEVOL() {
                 for (int channel = 0; channel < sound_channel::kEffectCount; ++channel)
                     ds->SetVolume(channel, Settings().seLevel);
             break;
-        default:
-            break;
+        default: break;
     }
     EndOp();
     return OpResult::Next;

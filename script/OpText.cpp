@@ -10,8 +10,8 @@
 #include "graphics/VramText.h"
 #include "io/File.h"
 #include "io/SystemDataFile.h"
-#include "platform/Types.h"
 #include "platform/Sjis.h"
+#include "platform/Types.h"
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
@@ -367,9 +367,7 @@ OpResult CScriptVM::PutMessage(uint8_t w) {
     return OpResult::Next;
 }
 
-OpResult CScriptVM::OpPM() {
-    return PutMessage(ReadByte());
-}
+OpResult CScriptVM::OpPM() { return PutMessage(ReadByte()); }
 
 OpResult CScriptVM::OpPMP() {
     const uint8_t w = ReadByte();
@@ -576,9 +574,7 @@ OpResult CScriptVM::OpSETMESWNDPUTPOS() {
 
 // ---- the message-read flags in the save file ----------------------------------------
 
-bool CScriptVM::WriteMessageFlags(CFile& file) const {
-    return readFlags_ && readFlags_->WriteAll(file);
-}
+bool CScriptVM::WriteMessageFlags(CFile& file) const { return readFlags_ && readFlags_->WriteAll(file); }
 
 bool CScriptVM::LoadMessageFlags() {
     CSystemDataFile& saveFile = SaveFile();

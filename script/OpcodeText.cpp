@@ -121,8 +121,7 @@ public:
                 if (in_.AtEnd()) return false;  // inline data is never empty
                 Add(FormatData(in_.Rest()));
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     }
 
@@ -265,10 +264,8 @@ bool Ext(Writer& w) {
     if (!w.in().Byte(sub)) return false;
     w.Add(std::to_string(sub));
     switch (sub) {
-        case 1:
-            return w.Form("V V");
-        case 2:
-            return w.Form("V");
+        case 1: return w.Form("V V");
+        case 2: return w.Form("V");
         case 3: {
             uint32_t kind = 0;
             if (!w.in().Byte(kind)) return false;
@@ -276,18 +273,12 @@ bool Ext(Writer& w) {
             static const char* const kForms[] = {"V*5", "V*4", "V*4", "V"};
             return kind < 4 ? w.Form(kForms[kind]) : true;
         }
-        case 4:
-            return w.Form("V*7");
-        case 5:
-            return w.Form("V*4");
-        case 6:
-            return w.Form("V*5");
-        case 7:
-            return w.Form("V V");
-        case 8:
-            return w.Form("V") && CountedLines(w);
-        default:
-            return true;
+        case 4: return w.Form("V*7");
+        case 5: return w.Form("V*4");
+        case 6: return w.Form("V*5");
+        case 7: return w.Form("V V");
+        case 8: return w.Form("V") && CountedLines(w);
+        default: return true;
     }
 }
 
@@ -321,26 +312,16 @@ bool TextStreamOperand(Writer& w, StreamKind kind, bool padded, bool readable) {
 
 bool Operands(const OpcodeRow& row, Writer& w) {
     switch (row.kind) {
-        case OperandKind::Plain:
-            return w.Form(row.form);
-        case OperandKind::OnJump:
-            return OnJump(w);
-        case OperandKind::Calc:
-            return Calc(w);
-        case OperandKind::If:
-            return If(w);
-        case OperandKind::Pattern:
-            return Pattern(w);
-        case OperandKind::Voc:
-            return w.Letter('V') && CountedLines(w);
-        case OperandKind::Ext:
-            return Ext(w);
-        case OperandKind::Gp:
-            return Transition(w, true, false);
-        case OperandKind::Gpi:
-            return Transition(w, false, true);
-        case OperandKind::Gpo:
-            return Transition(w, false, false);
+        case OperandKind::Plain: return w.Form(row.form);
+        case OperandKind::OnJump: return OnJump(w);
+        case OperandKind::Calc: return Calc(w);
+        case OperandKind::If: return If(w);
+        case OperandKind::Pattern: return Pattern(w);
+        case OperandKind::Voc: return w.Letter('V') && CountedLines(w);
+        case OperandKind::Ext: return Ext(w);
+        case OperandKind::Gp: return Transition(w, true, false);
+        case OperandKind::Gpi: return Transition(w, false, true);
+        case OperandKind::Gpo: return Transition(w, false, false);
         case OperandKind::Message:
             return w.Letter('B') && TextStreamOperand(w, StreamKind::Message, true, w.options().messageText);
         case OperandKind::MultiLine: {
@@ -365,15 +346,9 @@ bool TypedForm(std::string_view form, Writer& w) {
     return true;
 }
 
-bool IsLead(uint8_t b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool IsTrail(uint8_t b) {
-    return b >= 0x40 && b <= 0xFC && b != 0x7F;
-}
-bool IsKana(uint8_t b) {
-    return b >= 0xA1 && b <= 0xDF;
-}
+bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+bool IsKana(uint8_t b) { return b >= 0xA1 && b <= 0xDF; }
 
 // Bytes of one CP932 character that may stand in a string as text, or 0.
 size_t TextCharAt(std::string_view s, size_t i) {
@@ -441,28 +416,16 @@ std::string QuoteUtf8(std::string_view utf8) {
 void AppendCodeText(const textstream::TextItem& item, std::string& markup, bool& ok) {
     auto number = [](uint32_t n) { return std::to_string(n); };
     switch (item.code) {
-        case textstream::kIndentOff:
-            markup += "{noindent}";
-            return;
+        case textstream::kIndentOff: markup += "{noindent}"; return;
         case textstream::kColour:
             markup += "{color " + number(item.slot) + " " + number(item.red) + " " + number(item.green) +
                       " " + number(item.blue) + "}";
             return;
-        case textstream::kClickWait:
-            markup += "{wait}";
-            return;
-        case textstream::kPageBreak:
-            markup += "{page}";
-            return;
-        case textstream::kDrawName:
-            markup += "{name " + number(item.slot) + "}";
-            return;
-        case textstream::kClose:
-            markup += "{close}";
-            return;
-        case textstream::kNewLine:
-            markup += "\n";
-            return;
+        case textstream::kClickWait: markup += "{wait}"; return;
+        case textstream::kPageBreak: markup += "{page}"; return;
+        case textstream::kDrawName: markup += "{name " + number(item.slot) + "}"; return;
+        case textstream::kClose: markup += "{close}"; return;
+        case textstream::kNewLine: markup += "\n"; return;
         case textstream::kReadCheck: {
             const uint32_t word = item.value;
             const int32_t n = ScriptValueNumber(word);
@@ -471,9 +434,7 @@ void AppendCodeText(const textstream::TextItem& item, std::string& markup, bool&
                 "{read " + std::string(ScriptValueIsVariable(word) ? "v" : "") + std::to_string(n) + "}";
             return;
         }
-        case textstream::kTypeName:
-            markup += "{typename " + number(item.slot) + "}";
-            return;
+        case textstream::kTypeName: markup += "{typename " + number(item.slot) + "}"; return;
         case textstream::kTypeNumber:
             markup +=
                 "{num " + number(item.variable) + " " + number(item.width) + (item.zeroPad ? " pad}" : "}");
@@ -487,20 +448,15 @@ void AppendCodeText(const textstream::TextItem& item, std::string& markup, bool&
             markup += std::string("{") + tag + " " + number(item.first) + " " + number(item.last) + "}";
             return;
         }
-        case textstream::kFace:
-            markup += "{face " + number(item.value) + "}";
-            return;
-        case textstream::kLinesStart:
-            markup += "{lines}";
-            return;
+        case textstream::kFace: markup += "{face " + number(item.value) + "}"; return;
+        case textstream::kLinesStart: markup += "{lines}"; return;
         case textstream::kVoice: {
             const std::string name = plat::Cp932ToUtf8(item.voiceName);
             if (name.empty() || name.find_first_of(" {}\"\\") != std::string::npos) break;
             markup += "{voice " + name + "}";
             return;
         }
-        default:
-            break;
+        default: break;
     }
     ok = false;
 }
@@ -673,9 +629,7 @@ bool FormatTextStream(std::span<const uint8_t> stream, StreamKind kind, std::str
                 empty = false;
                 continue;
             }
-            case ItemKind::RunStart:
-                empty = true;
-                continue;
+            case ItemKind::RunStart: empty = true; continue;
             case ItemKind::RunEnd: {
                 if (empty) ok = false;  // a run without characters has no markup
                 std::string utf8;
@@ -684,14 +638,9 @@ bool FormatTextStream(std::span<const uint8_t> stream, StreamKind kind, std::str
                 run.clear();
                 continue;
             }
-            case ItemKind::Code:
-                AppendCodeText(item, markup, ok);
-                continue;
-            case ItemKind::Skipped:
-                ok = false;
-                continue;
-            case ItemKind::End:
-                return ok && run.empty();
+            case ItemKind::Code: AppendCodeText(item, markup, ok); continue;
+            case ItemKind::Skipped: ok = false; continue;
+            case ItemKind::End: return ok && run.empty();
         }
     }
     return false;

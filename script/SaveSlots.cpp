@@ -12,9 +12,9 @@
 #include "graphics/VramManager.h"
 #include "io/File.h"
 #include "io/SystemDataFile.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/SaveStrings.h"
-#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "script/StoreIo.h"
@@ -24,9 +24,7 @@ namespace {
 
 using namespace save_record;
 
-bool InSaveRange(int slot) {
-    return slot >= 0 && slot < kSlotCount;
-}
+bool InSaveRange(int slot) { return slot >= 0 && slot < kSlotCount; }
 
 uint32_t RecordOffset(const CSystemDataFile& saveFile, int slot, int64_t bytes) {
     return InSaveRange(slot) ? saveFile.GetRecordOffset(slot, static_cast<uint64_t>(bytes)) : 0;
@@ -222,23 +220,12 @@ uint32_t CScriptVM::GetSlotSectionOffset(int slot, int section) const {
     uint64_t at = 0;
     switch (section) {
         case 1:
-        case 2:
-            at = o + kTimeOffset;
-            break;
-        case 3:
-            at = o + kGameInfoOffset;
-            break;
-        case 4:
-            at = o + kThumbnailOffset;
-            break;
-        case 6:
-            at = o + kFlagsOffset;
-            break;
-        case 7:
-            at = o + kFlagsOffset + uint64_t(FlagBytes(flags_->GetCount()));
-            break;
-        default:
-            return 0;
+        case 2: at = o + kTimeOffset; break;
+        case 3: at = o + kGameInfoOffset; break;
+        case 4: at = o + kThumbnailOffset; break;
+        case 6: at = o + kFlagsOffset; break;
+        case 7: at = o + kFlagsOffset + uint64_t(FlagBytes(flags_->GetCount())); break;
+        default: return 0;
     }
     return at <= UINT32_MAX ? static_cast<uint32_t>(at) : 0;
 }
@@ -260,9 +247,7 @@ int CScriptVM::FindLatestSaveSlot() const {
     return best;
 }
 
-void CScriptVM::StoreLatestSlot(int variable) {
-    vars_->Set(variable, FindLatestSaveSlot());
-}
+void CScriptVM::StoreLatestSlot(int variable) { vars_->Set(variable, FindLatestSaveSlot()); }
 
 void CScriptVM::CopySlotFlags(int destFirst, int slot, int sourceFirst, int count, int target) {
     if (target != 0 && target != 1) return;
@@ -330,9 +315,7 @@ void CScriptVM::ApplyStoredOptions() {
                     case 0:  // the selected radio button stores its item number
                         if (v != -1) vars_->Set(ref.variable, v);
                         break;
-                    case 1:
-                        vars_->Set(ref.variable, v);
-                        break;
+                    case 1: vars_->Set(ref.variable, v); break;
                     case 2:
                         // With a check box: check state x 65536 + (value AND 0xFFFF),
                         // the value signed; without one the plain value.
@@ -343,8 +326,7 @@ void CScriptVM::ApplyStoredOptions() {
                             vars_->Set(ref.variable, v);
                         }
                         break;
-                    default:
-                        break;
+                    default: break;
                 }
             }
         }
@@ -364,9 +346,7 @@ void CScriptVM::GetGameInfo(GameInfo* out) const {
     if (out) *out = slots_.gameInfo;
 }
 
-void CScriptVM::SetGameInfoTitle(const char* text) {
-    CopyLine(slots_.gameInfo.title, text);
-}
+void CScriptVM::SetGameInfoTitle(const char* text) { CopyLine(slots_.gameInfo.title, text); }
 
 void CScriptVM::SetGameInfoExcerpt(const char* text) {
     if (text) CopyLine(slots_.gameInfo.excerpt, text);

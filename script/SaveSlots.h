@@ -50,9 +50,7 @@ static_assert(kThumbnailOffset + kThumbnailBytes == kGameInfoOffset);
 static_assert(kGameInfoOffset + kGameInfoBytes == kFlagsOffset);
 
 // The one formula for the flag bytes of a record (also in the slot size).
-constexpr int64_t FlagBytes(int32_t flagCount) {
-    return (int64_t(flagCount < 0 ? 0 : flagCount) + 7) / 8;
-}
+constexpr int64_t FlagBytes(int32_t flagCount) { return (int64_t(flagCount < 0 ? 0 : flagCount) + 7) / 8; }
 constexpr int64_t VariableBytes(int32_t variableCount) {
     return 4 * int64_t(variableCount < 0 ? 0 : variableCount);
 }

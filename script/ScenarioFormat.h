@@ -12,7 +12,7 @@ namespace scenario {
 // byte, the label offsets (u32, relative to the first code byte), then the code.
 inline constexpr char kMagic[9] = {'K', 'A', 'V', 'E', 'L', '_', 'T', 'R', 'Y'};
 inline constexpr size_t kMagicSize = sizeof(kMagic);
-inline constexpr size_t kHeaderFieldsSize = 8;  // H counts these bytes too
+inline constexpr size_t kHeaderFieldsSize = 8;                               // H counts these bytes too
 inline constexpr size_t kLabelTableOffset = kMagicSize + kHeaderFieldsSize;  // 17
 inline constexpr size_t kMinimumFileSize = kLabelTableOffset;
 

@@ -5,9 +5,9 @@
 
 #include "io/PackFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Sjis.h"
 #include "platform/WindowSystem.h"
 #include "res/AppText.h"
-#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"

@@ -1,15 +1,16 @@
 #include "script/ScriptVM.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "graphics/VramManager.h"
 #include "platform/Clock.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
 #include "script/OpcodeTable.h"
@@ -152,8 +153,7 @@ int CScriptVM::ContinueOp(uint32_t now) {
     if (AnyScreenOpen()) return 0;
     constexpr int kAwait = 0xF2;
     switch (waitState_) {
-        case kWaitIdle:
-            return 1;
+        case kWaitIdle: return 1;
         case kWaitStartPending:
             LoadScenario(startScenario_.c_str());
             waitState_ = kWaitIdle;
@@ -162,17 +162,14 @@ int CScriptVM::ContinueOp(uint32_t now) {
         case kWaitClick:
         case kWaitVoice:
         case kWaitAuto:
-        case kWaitClickOnly:
-            return PollClickWait();
+        case kWaitClickOnly: return PollClickWait();
         case kAwait:
             if (plat::TimeDiff(now, waitDeadline_) < 0) return 0;
             EndOp();
             return 1;
-        default:
-            return 0;
+        default: return 0;
     }
 }
-
 
 int CScriptVM::Step() {
     if (stopFlag_) return 0;
@@ -368,9 +365,7 @@ void CScriptVM::Fatal(const std::string& cp932Text, unsigned style) {
     stopFlag_ = 1;
 }
 
-bool CScriptVM::AnyScreenOpen() const {
-    return host_->AnyScreenOpen();
-}
+bool CScriptVM::AnyScreenOpen() const { return host_->AnyScreenOpen(); }
 
 // ---------------------------------------------------------------------------
 // State accessors

@@ -18,12 +18,8 @@ constexpr int32_t ScriptValueNumber(ScriptValueWord word) {
     uint32_t low = word & 0x3FFFFFFFu;
     return (low & 0x20000000u) ? static_cast<int32_t>(low | 0xC0000000u) : static_cast<int32_t>(low);
 }
-constexpr bool ScriptValueIsVariable(ScriptValueWord word) {
-    return (word & kValueVariableBit) != 0;
-}
-constexpr bool ScriptValueIsRandom(ScriptValueWord word) {
-    return (word & kValueRandomBit) != 0;
-}
+constexpr bool ScriptValueIsVariable(ScriptValueWord word) { return (word & kValueVariableBit) != 0; }
+constexpr bool ScriptValueIsRandom(ScriptValueWord word) { return (word & kValueRandomBit) != 0; }
 
 // Builds a word (for tools and tests); number is cut to its 30 bits.
 constexpr ScriptValueWord MakeScriptValue(int32_t number, bool variable = false, bool random = false) {

@@ -12,9 +12,7 @@ namespace {
 constexpr int64_t kChunkValues = 1024;
 }  // namespace
 
-CVarArray::CVarArray() {
-    Resize(kDefaultCount);
-}
+CVarArray::CVarArray() { Resize(kDefaultCount); }
 
 void CVarArray::Free() {
     data.reset();
@@ -37,9 +35,7 @@ bool CVarArray::Resize(int32_t n) {
     return true;
 }
 
-int32_t CVarArray::Get(int32_t i) const {
-    return InRange(i) ? data[i] : 0;
-}
+int32_t CVarArray::Get(int32_t i) const { return InRange(i) ? data[i] : 0; }
 
 void CVarArray::Set(int32_t i, int32_t value) {
     if (InRange(i)) data[i] = value;

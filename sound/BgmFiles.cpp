@@ -25,9 +25,7 @@ bool OpenPart(CPackFile& pack, BgmPartRequest* part) {
     return true;
 }
 
-bool HasName(const BgmPartRequest* part) {
-    return part && part->name && part->name[0] != '\0';
-}
+bool HasName(const BgmPartRequest* part) { return part && part->name && part->name[0] != '\0'; }
 
 }  // namespace
 

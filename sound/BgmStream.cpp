@@ -45,9 +45,7 @@ bool SameShape(const plat::WAVEFORMATEX& a, const plat::WAVEFORMATEX& b) {
            a.nChannels == b.nChannels;
 }
 
-uint8_t SilenceByte(const plat::WAVEFORMATEX& f) {
-    return f.wBitsPerSample == 8 ? 0x80 : 0;
-}
+uint8_t SilenceByte(const plat::WAVEFORMATEX& f) { return f.wBitsPerSample == 8 ? 0x80 : 0; }
 
 }  // namespace
 
@@ -88,9 +86,7 @@ const std::array<int32_t, CBgmStream::kFadeCurveSize>& CBgmStream::FadeCurve() {
 
 CBgmStream::CBgmStream() = default;
 
-CBgmStream::~CBgmStream() {
-    Destroy();
-}
+CBgmStream::~CBgmStream() { Destroy(); }
 
 // ---------------------------------------------------------------- file callbacks
 
@@ -114,17 +110,10 @@ int CBgmStream::BgmFileSeek(void* source, ogg_int64_t offset, int whence) {
     auto* part = static_cast<SourcePart*>(source);
     int64_t base = 0;
     switch (whence) {
-        case SEEK_SET:
-            base = static_cast<int64_t>(part->start);
-            break;
-        case SEEK_END:
-            base = static_cast<int64_t>(part->end);
-            break;
-        case SEEK_CUR:
-            base = static_cast<int64_t>(part->position);
-            break;
-        default:
-            return -1;
+        case SEEK_SET: base = static_cast<int64_t>(part->start); break;
+        case SEEK_END: base = static_cast<int64_t>(part->end); break;
+        case SEEK_CUR: base = static_cast<int64_t>(part->position); break;
+        default: return -1;
     }
     const int64_t target = base + offset;
     if (target < static_cast<int64_t>(part->start) || target > static_cast<int64_t>(part->end)) return -1;
@@ -132,9 +121,7 @@ int CBgmStream::BgmFileSeek(void* source, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-int CBgmStream::OggSourceClose(void*) {
-    return 0;
-}
+int CBgmStream::OggSourceClose(void*) { return 0; }
 
 long CBgmStream::BgmFileTell(void* source) {
     auto* part = static_cast<SourcePart*>(source);

@@ -1,7 +1,8 @@
 #include "sound/CDAudio.h"
 
 // No device is opened yet: every request finds the player closed and idle.
-CCDAudio::CCDAudio(void*, int drive, int first, int last) : driveIndex(drive), firstTrack(first), lastTrack(last) {}
+CCDAudio::CCDAudio(void*, int drive, int first, int last)
+    : driveIndex(drive), firstTrack(first), lastTrack(last) {}
 void CCDAudio::SetTrack(int, uint8_t) {}
 void CCDAudio::SetTrackRange(int first, int last) {
     firstTrack = first;

@@ -23,9 +23,7 @@ static_assert(sound_channel::kKeepAlive == sound_channel::kCount - 1);
 // How long the voice and the music wait after the game came back to the foreground.
 constexpr uint32_t kResumeVolumeDelayMs = 400;
 
-int32_t Table(int level) {
-    return CVolumeTable::Values()[level & 0xFF];
-}
+int32_t Table(int level) { return CVolumeTable::Values()[level & 0xFF]; }
 
 bool IsEffectChannel(int channel) {
     return channel >= sound_channel::kFirstEffect &&
@@ -37,9 +35,7 @@ bool IsEffectChannel(int channel) {
 CDSoundMgr::CDSoundMgr(const GameAppSettings& settings, CSoundChannelListener* listener)
     : settings(settings), listener(listener) {}
 
-CDSoundMgr::~CDSoundMgr() {
-    Release();
-}
+CDSoundMgr::~CDSoundMgr() { Release(); }
 
 uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
     uint8_t result = 0;

@@ -24,17 +24,10 @@ int COggMemDecoder::Seek(void* src, ogg_int64_t offset, int whence) {
     auto* s = static_cast<MemorySource*>(src);
     const uint8_t* base = nullptr;
     switch (whence) {
-        case SEEK_SET:
-            base = s->begin;
-            break;
-        case SEEK_CUR:
-            base = s->current;
-            break;
-        case SEEK_END:
-            base = s->end;
-            break;
-        default:
-            return -1;
+        case SEEK_SET: base = s->begin; break;
+        case SEEK_CUR: base = s->current; break;
+        case SEEK_END: base = s->end; break;
+        default: return -1;
     }
     // Only targets inside the block: a damaged stream must not point us elsewhere.
     const ogg_int64_t from = base - s->begin;
@@ -44,9 +37,7 @@ int COggMemDecoder::Seek(void* src, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-int COggMemDecoder::Close(void*) {
-    return 0;
-}
+int COggMemDecoder::Close(void*) { return 0; }
 
 long COggMemDecoder::Tell(void* src) {
     auto* s = static_cast<MemorySource*>(src);
@@ -66,9 +57,7 @@ plat::BOOL COggMemDecoder::Open(const void* data, uint32_t size) {
     return plat::TRUE;
 }
 
-plat::WAVEFORMATEX* COggMemDecoder::GetFormat() {
-    return &format;
-}
+plat::WAVEFORMATEX* COggMemDecoder::GetFormat() { return &format; }
 
 uint32_t COggMemDecoder::GetPcmSize() {
     if (!open) return 0;

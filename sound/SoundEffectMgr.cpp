@@ -29,10 +29,8 @@ bool IsCodecTag(uint16_t tag) {
         case 0x0014:
         case 0x0020:
         case 0x0040:
-        case 0x0200:
-            return true;
-        default:
-            return false;
+        case 0x0200: return true;
+        default: return false;
     }
 }
 

@@ -36,6 +36,4 @@ constexpr std::array<int32_t, 256> kTable = BuildTable();
 
 CVolumeTable::CVolumeTable() : table_(kTable) {}
 
-const std::array<int32_t, 256>& CVolumeTable::Values() {
-    return kTable;
-}
+const std::array<int32_t, 256>& CVolumeTable::Values() { return kTable; }

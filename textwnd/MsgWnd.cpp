@@ -44,18 +44,14 @@ CMsgWnd::CMsgWnd(CMsgWndHost* host, CMsgWndTextHost* textHost)
 
 CMsgWnd::~CMsgWnd() = default;
 
-CMsgWndScript& CMsgWnd::Script() const {
-    return MsgHost().Script();
-}
+CMsgWndScript& CMsgWnd::Script() const { return MsgHost().Script(); }
 
 bool CMsgWnd::VoiceOn(int character) const {
     const SystemBlock& block = MsgHost().SystemData().block;
     return (block.voiceFlags[character % SystemBlock::kVoiceFlagCount] & kVoiceOnBit) != 0;
 }
 
-uint32_t CMsgWnd::Now() const {
-    return MsgHost().GetGameClock();
-}
+uint32_t CMsgWnd::Now() const { return MsgHost().GetGameClock(); }
 
 bool CMsgWnd::IsInstantText() const {
     const CMsgWndScript& script = Script();
@@ -160,26 +156,17 @@ void CMsgWnd::Update() {
     if (frameOpen && !shown) return;
     dirtyRegion = plat::RECT{};
     switch (state) {
-        case kTyping:
-            UpdateTyping();
-            break;
-        case kWaitClick:
-            UpdateWaitClick();
-            break;
+        case kTyping: UpdateTyping(); break;
+        case kWaitClick: UpdateWaitClick(); break;
         case kMultiTyping:
-        case kMultiWait:
-            UpdateMultiLine();
-            break;
-        default:
-            break;
+        case kMultiWait: UpdateMultiLine(); break;
+        default: break;
     }
     if (IsOpenAndShown() && !dirtyRegion.IsEmpty())
         InvalidateScreenRect(dirtyRegion.left, dirtyRegion.top, dirtyRegion.right, dirtyRegion.bottom);
 }
 
-void CMsgWnd::AddDirty(const plat::RECT& rect) {
-    dirtyRegion = Union(dirtyRegion, rect);
-}
+void CMsgWnd::AddDirty(const plat::RECT& rect) { dirtyRegion = Union(dirtyRegion, rect); }
 
 // ---- typing ---------------------------------------------------------------------
 
@@ -227,18 +214,14 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
             lineStart = textRect.left;
             logIndentPending = 0;
             break;
-        case ts::kColour:
-            SetColourRGB(item.slot, item.red, item.green, item.blue);
-            break;
+        case ts::kColour: SetColourRGB(item.slot, item.red, item.green, item.blue); break;
         case ts::kClickWait:
             if (clickWaitsOn && !IsSkipRequested() && CanBeClicked()) {
                 EnterWaitClick();
                 return Step::kEndTick;
             }
             break;
-        case ts::kPageBreak:
-            PageBreak();
-            break;
+        case ts::kPageBreak: PageBreak(); break;
         case ts::kDrawName:
             if (const char* name = GetCharName(item.slot); name && *name) {
                 DrawTextRun(textRect.left, cursorY + 2, name);
@@ -253,15 +236,9 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
         case ts::kNewLine:
             if (NewLine()) return Step::kEndTick;
             break;
-        case ts::kReadCheck:
-            TestAndSetRead(item.value);
-            break;
-        case ts::kTypeName:
-            TypeCharName(item.slot);
-            break;
-        case ts::kTypeNumber:
-            TypeNumberVariable(item.variable, item.width, item.zeroPad);
-            break;
+        case ts::kReadCheck: TestAndSetRead(item.value); break;
+        case ts::kTypeName: TypeCharName(item.slot); break;
+        case ts::kTypeNumber: TypeNumberVariable(item.variable, item.width, item.zeroPad); break;
         case ts::kAnimStart:
             if (CGadAnimPlayer* anim = textHost->GetAnimPlayer()) anim->StartRange(item.first, item.last);
             break;
@@ -275,11 +252,8 @@ CMsgWnd::Step CMsgWnd::ReadCode(const TextItem& item) {
             ShowFace(int32_t(item.value), true);
             speakerId = int32_t(item.value);
             break;
-        case ts::kVoice:
-            StartVoice(item.voiceName);
-            break;
-        default:
-            break;  // no effect; the reader has consumed any operands
+        case ts::kVoice: StartVoice(item.voiceName); break;
+        default: break;  // no effect; the reader has consumed any operands
     }
     return Step::kContinue;
 }
@@ -534,9 +508,7 @@ uint8_t CMsgWnd::CharacterForVoice() const {
 
 // ---- backlog --------------------------------------------------------------------
 
-bool CMsgWnd::IsLogging() const {
-    return keepsBacklog && MsgHost().Settings().backlogRecording;
-}
+bool CMsgWnd::IsLogging() const { return keepsBacklog && MsgHost().Settings().backlogRecording; }
 
 void CMsgWnd::LogText(std::string_view text) {
     if (logIndentPending) IndentLog();
@@ -589,9 +561,7 @@ void CMsgWnd::ReleaseCapture() {
     MsgHost().ReleaseMouse();
 }
 
-void CMsgWnd::ReleaseHeldCapture() {
-    ReleaseCapture();
-}
+void CMsgWnd::ReleaseHeldCapture() { ReleaseCapture(); }
 
 int CMsgWnd::OnLButtonDown(uint32_t flags, int32_t sx, int32_t sy) {
     const plat::POINT point{sx, sy};
@@ -608,8 +578,7 @@ int CMsgWnd::OnLButtonDown(uint32_t flags, int32_t sx, int32_t sy) {
             if (textHost->IsVoicePlaying()) clickWaitsOn = 0;
             return 1;
         case kWaitClick:
-        case kMultiWait:
-            break;
+        case kMultiWait: break;
         default:
             if (!IsSkipRequested()) return 1;
             break;

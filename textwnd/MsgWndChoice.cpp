@@ -35,17 +35,11 @@ void CMsgWnd::ChoiceKeyUp(uint32_t) {}
 void CMsgWnd::OnKeyDown(uint32_t) {}
 
 // Filled by the choices task: opens at once until the slide lands.
-void CMsgWnd::OpenTextSliding(int32_t) {
-    OpenText();
-}
+void CMsgWnd::OpenTextSliding(int32_t) { OpenText(); }
 // Filled by the choices task: closes at once until the slide lands.
-void CMsgWnd::CloseTextSliding(int32_t) {
-    CloseText();
-}
+void CMsgWnd::CloseTextSliding(int32_t) { CloseText(); }
 // Filled by the choices task: hides and shows at once until the slide lands.
-void CMsgWnd::SlideShowHide(int32_t hide) {
-    ShowHide(hide != 0, true);
-}
+void CMsgWnd::SlideShowHide(int32_t hide) { ShowHide(hide != 0, true); }
 // Filled by the choices task.
 void CMsgWnd::UpdateSlide() {}
 

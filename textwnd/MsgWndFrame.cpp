@@ -33,9 +33,7 @@ plat::RECT Intersection(const plat::RECT& a, const plat::RECT& b) {
 
 }  // namespace
 
-CMsgWndFrame::CMsgWndFrame(CMsgWndHost* host) : CMsgWndScreen(host) {
-    font = MakeFont();
-}
+CMsgWndFrame::CMsgWndFrame(CMsgWndHost* host) : CMsgWndScreen(host) { font = MakeFont(); }
 
 CMsgWndFrame::~CMsgWndFrame() {
     // The panel's planes point into the pictures below: let it go of them first.
@@ -155,9 +153,7 @@ void CMsgWndFrame::RepaintRect(int32_t rx, int32_t ry, int32_t w, int32_t h) {
     InvalidateScreenRect(rx, ry, rx + w, ry + h);
 }
 
-void CMsgWndFrame::RepaintWindow() {
-    RepaintRect(0, 0, width, height);
-}
+void CMsgWndFrame::RepaintWindow() { RepaintRect(0, 0, width, height); }
 
 void CMsgWndFrame::DrawOnto(CSurface* target, plat::POINT origin, const plat::RECT& rect) {
     if (!target || !created || !frameOpen || !(shown || sliding)) return;
@@ -212,17 +208,10 @@ void CMsgWndFrame::SetFontSize(int32_t size) {
 
 void CMsgWndFrame::SetColour(int32_t slot, plat::COLORREF colour) {
     switch (slot) {
-        case 0:
-            textColour = colour;
-            break;
-        case 1:
-            shadowColour = colour;
-            break;
-        case 2:
-            colour2 = colour;
-            break;
-        default:
-            break;
+        case 0: textColour = colour; break;
+        case 1: shadowColour = colour; break;
+        case 2: colour2 = colour; break;
+        default: break;
     }
 }
 

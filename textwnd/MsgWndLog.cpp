@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "io/FileUtil.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
+#include "io/FileUtil.h"
 #include "platform/gfx/Font.h"
 #include "textwnd/MsgWndHost.h"
 
@@ -17,9 +17,7 @@ constexpr int32_t kMaxEscapeSize = 99;
 constexpr int32_t kDrawBaseSize = 20;
 constexpr int32_t kSupersampleAbove = 18;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Copies at most `size` - 1 bytes of `from`, never splitting a character.
 void CopyWhole(char* to, size_t size, const char* from) {
@@ -57,9 +55,7 @@ CMsgWndLog::~CMsgWndLog() = default;
 
 // ---- writing ----
 
-void CMsgWndLog::ResetEntry(CLogEntry* entry) {
-    entry->Reset();
-}
+void CMsgWndLog::ResetEntry(CLogEntry* entry) { entry->Reset(); }
 
 void CMsgWndLog::ResetLog() {
     charCount = newest = oldest = 0;
@@ -269,9 +265,7 @@ void CMsgWndLog::SetPageCounter(const int32_t values[6]) {
     if (values) std::copy_n(values, pageCounter.size(), pageCounter.begin());
 }
 
-void CMsgWndLog::SetLogCharsPerLine(int32_t count) {
-    logCharsPerLine = count;
-}
+void CMsgWndLog::SetLogCharsPerLine(int32_t count) { logCharsPerLine = count; }
 
 void CMsgWndLog::SetLogLineMetrics(int32_t gap, int32_t value) {
     logLineGap = gap;

@@ -24,14 +24,10 @@ void CopyName(char (&to)[CMsgWndScreen::kNameSize], const char* from) {
 
 int StripOf(int button) {
     switch (button) {
-        case CMsgWndScreen::kButtonMenu:
-            return CMsgWndScreen::kStripPart1;
-        case CMsgWndScreen::kButtonSkip:
-            return CMsgWndScreen::kStripButtonB;
-        case CMsgWndScreen::kButtonAuto:
-            return CMsgWndScreen::kStripButtonA;
-        default:
-            return -1;
+        case CMsgWndScreen::kButtonMenu: return CMsgWndScreen::kStripPart1;
+        case CMsgWndScreen::kButtonSkip: return CMsgWndScreen::kStripButtonB;
+        case CMsgWndScreen::kButtonAuto: return CMsgWndScreen::kStripButtonA;
+        default: return -1;
     }
 }
 
@@ -48,9 +44,7 @@ CMsgWndScreen::~CMsgWndScreen() = default;
 
 // ---- the skip the buttons show ----
 
-bool CMsgWndScreen::ReadSkipButton() const {
-    return msgHost->SystemData().block.skipButtonKind != 0;
-}
+bool CMsgWndScreen::ReadSkipButton() const { return msgHost->SystemData().block.skipButtonKind != 0; }
 
 bool CMsgWndScreen::IsSkipShown() const {
     const CMsgWndScript& script = msgHost->Script();
@@ -64,9 +58,7 @@ bool CMsgWndScreen::IsSkipStoppable() const {
     return script.IsSkipping(false);
 }
 
-uint32_t CMsgWndScreen::SkipCommand() const {
-    return ReadSkipButton() ? kCmdReadSkip : kCmdMessageSkip;
-}
+uint32_t CMsgWndScreen::SkipCommand() const { return ReadSkipButton() ? kCmdReadSkip : kCmdMessageSkip; }
 
 // ---- drawing into the frame image ----
 
@@ -96,12 +88,8 @@ void CMsgWndScreen::ApplyButtonImage(int32_t row, int button, bool sound) {
     if (row == kRowHover && sound) PlaySysSound(kHoverSound, false, -1);
 }
 
-void CMsgWndScreen::DrawButtonNormal(int button, bool sound) {
-    ApplyButtonImage(kRowNormal, button, sound);
-}
-void CMsgWndScreen::DrawButtonHover(int button, bool sound) {
-    ApplyButtonImage(kRowHover, button, sound);
-}
+void CMsgWndScreen::DrawButtonNormal(int button, bool sound) { ApplyButtonImage(kRowNormal, button, sound); }
+void CMsgWndScreen::DrawButtonHover(int button, bool sound) { ApplyButtonImage(kRowHover, button, sound); }
 void CMsgWndScreen::DrawButtonPressed(int button, bool sound) {
     ApplyButtonImage(kRowPressed, button, sound);
 }
@@ -236,8 +224,7 @@ void CMsgWndScreen::OnClick(int button) {
             PlaySysSound(kClickSound, false, -1);
             msgHost->SendCommand(kCmdAutoMode);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

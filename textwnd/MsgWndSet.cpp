@@ -213,9 +213,7 @@ void CMsgWndSet::OnKeyUp(int32_t key) {
 
 // ---- window 0 ---------------------------------------------------------------------
 
-uint32_t CMsgWndSet::GetPageCharCount() const {
-    return Window0() ? Window0()->pageCharCount : 0;
-}
+uint32_t CMsgWndSet::GetPageCharCount() const { return Window0() ? Window0()->pageCharCount : 0; }
 
 void CMsgWndSet::SetPageCharCount(uint32_t count) {
     if (CMsgWnd* w = Window0()) w->pageCharCount = count;
@@ -229,9 +227,7 @@ void CMsgWndSet::SetDefaultSpeaker(int32_t character) {
     if (CMsgWnd* w = Window0()) w->defaultCharacter = uint8_t(character);
 }
 
-bool CMsgWndSet::HasBacklog() const {
-    return Window0() && Window0()->HasBacklog();
-}
+bool CMsgWndSet::HasBacklog() const { return Window0() && Window0()->HasBacklog(); }
 
 void CMsgWndSet::ResetLog() {
     if (CMsgWnd* w = Window0()) w->ResetLog();
@@ -241,9 +237,7 @@ void CMsgWndSet::RelayoutLog() {
     if (CMsgWnd* w = Window0()) w->LayoutLog();
 }
 
-int32_t CMsgWndSet::GetLogPageCount() const {
-    return Window0() ? Window0()->GetPageCount() : 0;
-}
+int32_t CMsgWndSet::GetLogPageCount() const { return Window0() ? Window0()->GetPageCount() : 0; }
 
 bool CMsgWndSet::GetLogPageVoice(int32_t page, char* buffer) const {
     return Window0() && buffer && Window0()->GetPageVoice(page, buffer);

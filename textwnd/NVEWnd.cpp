@@ -30,13 +30,9 @@ void CNVEWnd::MoveTo(int32_t newX, int32_t newY) {
     y = newY;
 }
 
-int32_t CNVEWnd::FramedWidth(int32_t w) {
-    return std::max(w - w % kCellWidth, kMinFramedWidth);
-}
+int32_t CNVEWnd::FramedWidth(int32_t w) { return std::max(w - w % kCellWidth, kMinFramedWidth); }
 
-int32_t CNVEWnd::FramedHeight(int32_t h) {
-    return std::max(h - h % kCellHeight, kMinFramedHeight);
-}
+int32_t CNVEWnd::FramedHeight(int32_t h) { return std::max(h - h % kCellHeight, kMinFramedHeight); }
 
 void CNVEWnd::ApplySize(int32_t w, int32_t h) {
     switch (frameKind) {
@@ -54,9 +50,7 @@ void CNVEWnd::ApplySize(int32_t w, int32_t h) {
     }
 }
 
-void CNVEWnd::SetSize(int32_t w, int32_t h) {
-    ApplySize(w, h);
-}
+void CNVEWnd::SetSize(int32_t w, int32_t h) { ApplySize(w, h); }
 
 std::unique_ptr<CSurface> CNVEWnd::LoadPicture(const char* name) const {
     if (!pictures || !name) return nullptr;

@@ -13,18 +13,14 @@ size_t MessageOperandSize(uint8_t code) {
         case kColour:
         case kReadCheck:
         case kTypeNumber:
-        case kFace:
-            return 4;
+        case kFace: return 4;
         case kAnimStart:
         case kAnimStop:
-        case kAnimResume:
-            return 2;
+        case kAnimResume: return 2;
         case kDrawName:
         case kNoEffect7:
-        case kTypeName:
-            return 1;
-        default:
-            return 0;
+        case kTypeName: return 1;
+        default: return 0;
     }
 }
 
@@ -60,8 +56,7 @@ bool IsMultiLineCode(StreamKind kind, uint8_t code) {
         case StreamKind::MultiLineLine:
             return code == kIndentOff || code == kDrawName || code == kNewLine || code == kTypeName ||
                    code == kTextRun;
-        case StreamKind::Message:
-            break;
+        case StreamKind::Message: break;
     }
     return true;
 }
@@ -69,9 +64,7 @@ bool IsMultiLineCode(StreamKind kind, uint8_t code) {
 TextStreamReader::TextStreamReader(const uint8_t* data, size_t length, StreamKind kind)
     : data_(length ? data : nullptr), length_(data ? length : 0), kind_(kind) {}
 
-TextItem TextStreamReader::Next() {
-    return Decode(pos_, inRun_);
-}
+TextItem TextStreamReader::Next() { return Decode(pos_, inRun_); }
 
 TextItem TextStreamReader::Peek() const {
     size_t pos = pos_;
@@ -125,16 +118,10 @@ TextItem TextStreamReader::DecodeCode(size_t& pos, bool& inRun) const {
             item.blue = p[3];
             break;
         case kDrawName:
-        case kTypeName:
-            item.slot = p[0];
-            break;
-        case kNoEffect7:
-            item.value = p[0];
-            break;
+        case kTypeName: item.slot = p[0]; break;
+        case kNoEffect7: item.value = p[0]; break;
         case kReadCheck:
-        case kFace:
-            item.value = Le32(p);
-            break;
+        case kFace: item.value = Le32(p); break;
         case kTypeNumber:
             item.variable = static_cast<uint16_t>(p[0] | p[1] << 8);
             item.width = p[2];
@@ -146,8 +133,7 @@ TextItem TextStreamReader::DecodeCode(size_t& pos, bool& inRun) const {
             item.first = p[0];
             item.last = p[1];
             break;
-        default:
-            break;
+        default: break;
     }
     return item;
 }

@@ -77,12 +77,8 @@ MixFn PickMix(const WAVEFORMATEX& f) {
 
 }  // namespace
 
-void SetAudioBackend(AudioBackend backend) {
-    g_backend.store(backend);
-}
-AudioBackend GetAudioBackend() {
-    return g_backend.load();
-}
+void SetAudioBackend(AudioBackend backend) { g_backend.store(backend); }
+AudioBackend GetAudioBackend() { return g_backend.load(); }
 
 float VolumeToGain(int32_t volume) {
     if (volume <= kVolumeMin) return 0.0f;
@@ -115,9 +111,7 @@ uint32_t MixerLines::GetValue(int line) const {
     return state_->values[line].load();
 }
 
-float MixerLines::Gain(int line) const {
-    return static_cast<float>(GetValue(line)) / kMaxValue;
-}
+float MixerLines::Gain(int line) const { return static_cast<float>(GetValue(line)) / kMaxValue; }
 
 // ---------------------------------------------------------------- core
 
@@ -403,12 +397,8 @@ AudioDevice::~AudioDevice() {
     core_->active.clear();
 }
 
-uint32_t AudioDevice::OutputRate() const {
-    return core_->outputRate;
-}
-bool AudioDevice::IsHeadless() const {
-    return core_->headless;
-}
+uint32_t AudioDevice::OutputRate() const { return core_->outputRate; }
+bool AudioDevice::IsHeadless() const { return core_->headless; }
 
 std::shared_ptr<AudioBuffer> AudioDevice::CreateBuffer(const WAVEFORMATEX& format, uint32_t bytes) {
     if (!IsPlayableFormat(format) || bytes < format.nBlockAlign) return nullptr;
@@ -464,8 +454,6 @@ void AudioDevice::SetForeground(bool foreground) {
     core_->foreground = foreground;
 }
 
-void AudioDevice::RenderFrames(int16_t* out, uint32_t frames) {
-    core_->Render(out, frames);
-}
+void AudioDevice::RenderFrames(int16_t* out, uint32_t frames) { core_->Render(out, frames); }
 
 }  // namespace plat

@@ -20,9 +20,7 @@ struct MemoryFile {
     sf_count_t pos;
 };
 
-sf_count_t MemLength(void* user) {
-    return static_cast<MemoryFile*>(user)->size;
-}
+sf_count_t MemLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
 
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
@@ -41,12 +39,8 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t MemWrite(const void*, sf_count_t, void*) {
-    return 0;
-}
-sf_count_t MemTell(void* user) {
-    return static_cast<MemoryFile*>(user)->pos;
-}
+sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
 
 // Full scale 1.0 is 32768; beyond it the sample clips. NaN becomes silence.
 int16_t FloatToPcm16(float x) {
@@ -57,18 +51,10 @@ int16_t FloatToPcm16(float x) {
 
 }  // namespace
 
-bool HasImaAdpcmCodec() {
-    return g_imaPresent.load();
-}
-bool IsConversionPathUsable() {
-    return g_imaPresent.load() && g_pathUsable.load();
-}
-void SetImaAdpcmCodecPresent(bool present) {
-    g_imaPresent.store(present);
-}
-void SetConversionPathUsable(bool usable) {
-    g_pathUsable.store(usable);
-}
+bool HasImaAdpcmCodec() { return g_imaPresent.load(); }
+bool IsConversionPathUsable() { return g_imaPresent.load() && g_pathUsable.load(); }
+void SetImaAdpcmCodecPresent(bool present) { g_imaPresent.store(present); }
+void SetConversionPathUsable(bool usable) { g_pathUsable.store(usable); }
 
 bool ConvertWaveToPcm16(const uint8_t* image, size_t size, const WAVEFORMATEX& source, size_t maxOutputBytes,
                         WAVEFORMATEX* outFormat, std::vector<uint8_t>* outData) {

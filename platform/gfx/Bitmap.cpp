@@ -6,9 +6,7 @@
 
 namespace plat {
 
-Bitmap::Bitmap(Bitmap&& other) noexcept {
-    *this = std::move(other);
-}
+Bitmap::Bitmap(Bitmap&& other) noexcept { *this = std::move(other); }
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     if (this == &other) return *this;
@@ -28,14 +26,10 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
 
 int64_t Bitmap::RowBytes(PixelFormat format, int32_t width) {
     switch (format) {
-        case PixelFormat::Bgrx32:
-            return int64_t(width) * 4;
-        case PixelFormat::Indexed8:
-            return (int64_t(width) + 3) / 4 * 4;
-        case PixelFormat::Mono1:
-            return (int64_t(width) + 31) / 32 * 4;
-        default:
-            return 0;
+        case PixelFormat::Bgrx32: return int64_t(width) * 4;
+        case PixelFormat::Indexed8: return (int64_t(width) + 3) / 4 * 4;
+        case PixelFormat::Mono1: return (int64_t(width) + 31) / 32 * 4;
+        default: return 0;
     }
 }
 
@@ -64,9 +58,7 @@ bool Bitmap::Allocate(PixelFormat format, int32_t width, int32_t height) {
     return true;
 }
 
-bool Bitmap::Create32(int32_t width, int32_t height) {
-    return Allocate(PixelFormat::Bgrx32, width, height);
-}
+bool Bitmap::Create32(int32_t width, int32_t height) { return Allocate(PixelFormat::Bgrx32, width, height); }
 
 bool Bitmap::Create8(int32_t width, int32_t height, const RGBQUAD* palette) {
     if (!Allocate(PixelFormat::Indexed8, width, height)) return false;

@@ -147,12 +147,9 @@ inline uint32_t Bitmap::GetPixelValue(int32_t x, int32_t y) const {
             std::memcpy(&v, row + size_t(x) * 4, 4);
             return v & 0x00FFFFFF;
         }
-        case PixelFormat::Indexed8:
-            return row[x];
-        case PixelFormat::Mono1:
-            return (row[x >> 3] >> (7 - (x & 7))) & 1;
-        default:
-            return 0;
+        case PixelFormat::Indexed8: return row[x];
+        case PixelFormat::Mono1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        default: return 0;
     }
 }
 
@@ -164,9 +161,7 @@ inline void Bitmap::SetPixelValue(int32_t x, int32_t y, uint32_t value) {
             std::memcpy(row + size_t(x) * 4, &v, 4);
             break;
         }
-        case PixelFormat::Indexed8:
-            row[x] = uint8_t(value);
-            break;
+        case PixelFormat::Indexed8: row[x] = uint8_t(value); break;
         case PixelFormat::Mono1: {
             const uint8_t bit = uint8_t(0x80 >> (x & 7));
             if (value & 1)
@@ -175,8 +170,7 @@ inline void Bitmap::SetPixelValue(int32_t x, int32_t y, uint32_t value) {
                 row[x >> 3] &= uint8_t(~bit);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -10,17 +10,13 @@
 namespace plat {
 namespace {
 
-bool UsesSource(uint32_t rop) {
-    return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT;
-}
+bool UsesSource(uint32_t rop) { return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT; }
 
 uint32_t QuadToBgrx(const RGBQUAD& q) {
     return uint32_t(q.rgbBlue) | (uint32_t(q.rgbGreen) << 8) | (uint32_t(q.rgbRed) << 16);
 }
 
-COLORREF BgrxToColour(uint32_t v) {
-    return Rgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
-}
+COLORREF BgrxToColour(uint32_t v) { return Rgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)); }
 
 // Translates source values into the values of the destination's format.
 class ValueConverter {
@@ -67,9 +63,7 @@ inline Pixels4 Load4(const uint8_t* p) {
     return v;
 }
 
-inline void Store4(uint8_t* p, Pixels4 v) {
-    std::memcpy(p, &v, sizeof v);
-}
+inline void Store4(uint8_t* p, Pixels4 v) { std::memcpy(p, &v, sizeof v); }
 
 // Calls body with the operation as a function object of (d, s), d already cut to the
 // destination's value bits, so each row loop is compiled once per operation with no
@@ -77,18 +71,12 @@ inline void Store4(uint8_t* p, Pixels4 v) {
 template <typename Body>
 void WithOperation(uint32_t rop, uint32_t pattern, uint32_t valueMask, Body&& body) {
     switch (rop) {
-        case SRCCOPY:
-            return body([](auto, auto s) { return s; });
-        case SRCAND:
-            return body([](auto d, auto s) { return d & s; });
-        case SRCPAINT:
-            return body([valueMask](auto d, auto s) { return (d | s) & valueMask; });
-        case PATINVERT:
-            return body([pattern, valueMask](auto d, auto) { return (d ^ pattern) & valueMask; });
-        case BLACKNESS:
-            return body([](auto d, auto) { return decltype(d){}; });
-        default:
-            return body([](auto d, auto) { return d; });
+        case SRCCOPY: return body([](auto, auto s) { return s; });
+        case SRCAND: return body([](auto d, auto s) { return d & s; });
+        case SRCPAINT: return body([valueMask](auto d, auto s) { return (d | s) & valueMask; });
+        case PATINVERT: return body([pattern, valueMask](auto d, auto) { return (d ^ pattern) & valueMask; });
+        case BLACKNESS: return body([](auto d, auto) { return decltype(d){}; });
+        default: return body([](auto d, auto) { return d; });
     }
 }
 
@@ -105,9 +93,7 @@ constexpr MaskExpandTable MakeMaskExpandTable() {
 }
 constexpr MaskExpandTable kMaskExpand = MakeMaskExpandTable();
 
-inline uint32_t MaskBit(const uint8_t* bits, int32_t x) {
-    return (bits[x >> 3] >> (7 - (x & 7))) & 1;
-}
+inline uint32_t MaskBit(const uint8_t* bits, int32_t x) { return (bits[x >> 3] >> (7 - (x & 7))) & 1; }
 
 // Mask bits [sx, sx + w) as v0 for 0 and v1 for 1: the pixels before the first whole
 // byte one at a time, then eight per byte, then the rest.
@@ -129,9 +115,7 @@ void ReadSourceRow(const Bitmap& src, int32_t sx, int32_t sy, int32_t w, ValueCo
                    uint32_t* out) {
     const uint8_t* bits = src.Row(sy);
     switch (src.Format()) {
-        case PixelFormat::Mono1:
-            ExpandMaskRow(bits, sx, w, convert(0), convert(1), out);
-            return;
+        case PixelFormat::Mono1: ExpandMaskRow(bits, sx, w, convert(0), convert(1), out); return;
         case PixelFormat::Indexed8:
             for (int32_t x = 0; x < w; ++x) out[x] = convert(bits[sx + x]);
             return;
@@ -142,9 +126,7 @@ void ReadSourceRow(const Bitmap& src, int32_t sx, int32_t sy, int32_t w, ValueCo
                 out[x] = convert(v & 0x00FFFFFF);
             }
             return;
-        default:
-            std::fill(out, out + w, 0u);
-            return;
+        default: std::fill(out, out + w, 0u); return;
     }
 }
 
@@ -192,18 +174,12 @@ void MaskRowOp(uint8_t* row, int32_t left, int32_t w, const uint8_t* s, uint32_t
     const uint8_t tail = uint8_t(0xFF00 >> (((left + w - 1) & 7) + 1));  // and in out[count - 1]
     auto op = [rop, patternSet](uint8_t d, uint8_t v) -> uint8_t {
         switch (rop) {
-            case SRCCOPY:
-                return v;
-            case SRCAND:
-                return uint8_t(d & v);
-            case SRCPAINT:
-                return uint8_t(d | v);
-            case PATINVERT:
-                return patternSet ? uint8_t(~d) : d;
-            case BLACKNESS:
-                return 0;
-            default:
-                return d;
+            case SRCCOPY: return v;
+            case SRCAND: return uint8_t(d & v);
+            case SRCPAINT: return uint8_t(d | v);
+            case PATINVERT: return patternSet ? uint8_t(~d) : d;
+            case BLACKNESS: return 0;
+            default: return d;
         }
     };
     auto edge = [&](int32_t j, uint8_t inside) {
@@ -218,9 +194,7 @@ void MaskRowOp(uint8_t* row, int32_t left, int32_t w, const uint8_t* s, uint32_t
     const size_t n = size_t(count - 2);
     if (n == 0) return;
     switch (rop) {
-        case SRCCOPY:
-            std::memcpy(mid, from, n);
-            break;
+        case SRCCOPY: std::memcpy(mid, from, n); break;
         case SRCAND:
             for (size_t i = 0; i < n; ++i) mid[i] &= from[i];
             break;
@@ -231,11 +205,8 @@ void MaskRowOp(uint8_t* row, int32_t left, int32_t w, const uint8_t* s, uint32_t
             if (patternSet)
                 for (size_t i = 0; i < n; ++i) mid[i] = uint8_t(~mid[i]);
             break;
-        case BLACKNESS:
-            std::memset(mid, 0, n);
-            break;
-        default:
-            break;
+        case BLACKNESS: std::memset(mid, 0, n); break;
+        default: break;
     }
 }
 

@@ -4,27 +4,13 @@
 
 namespace plat {
 
-Font* DC::SelectFont(Font* font) {
-    return std::exchange(font_, font);
-}
-COLORREF DC::SetTextColor(COLORREF c) {
-    return std::exchange(textColour_, c);
-}
-COLORREF DC::SetBkColor(COLORREF c) {
-    return std::exchange(bkColour_, c);
-}
-int DC::SetBkMode(int mode) {
-    return std::exchange(bkMode_, mode);
-}
-uint32_t DC::SetTextAlign(uint32_t align) {
-    return std::exchange(textAlign_, align);
-}
-COLORREF DC::SetBrushColor(COLORREF c) {
-    return std::exchange(brushColour_, c);
-}
-int DC::SetStretchBltMode(int mode) {
-    return std::exchange(stretchMode_, mode);
-}
+Font* DC::SelectFont(Font* font) { return std::exchange(font_, font); }
+COLORREF DC::SetTextColor(COLORREF c) { return std::exchange(textColour_, c); }
+COLORREF DC::SetBkColor(COLORREF c) { return std::exchange(bkColour_, c); }
+int DC::SetBkMode(int mode) { return std::exchange(bkMode_, mode); }
+uint32_t DC::SetTextAlign(uint32_t align) { return std::exchange(textAlign_, align); }
+COLORREF DC::SetBrushColor(COLORREF c) { return std::exchange(brushColour_, c); }
+int DC::SetStretchBltMode(int mode) { return std::exchange(stretchMode_, mode); }
 
 void DC::SelectClipRegion(const ClipRegion* region) {
     hasClip_ = region != nullptr;

@@ -66,9 +66,7 @@ public:
 };
 
 // CP932 lead bytes: 0x81..0x9F and 0xE0..0xFC.
-constexpr bool IsCp932LeadByte(uint8_t b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+constexpr bool IsCp932LeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Bytes of the character that starts at text[0] within len bytes (1 or 2; a lead
 // byte at the very end counts as one byte).

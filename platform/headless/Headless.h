@@ -21,15 +21,15 @@ namespace plat::headless {
 // A scripted input event, delivered once NowMs() reaches `time`.
 struct Event {
     enum class Kind {
-        kKeyDown,      // vk
-        kKeyUp,        // vk
-        kMouseMove,    // x, y (logical)
-        kButtonDown,   // button 0 left, 1 right, 2 middle; x, y
-        kButtonUp,     // button; x, y
-        kWheel,        // delta (+120: away from the player); x, y
-        kFocus,        // value 1 gained, 0 lost
-        kMinimize,     // value 1 minimised, 0 restored
-        kClose,        // the player closes the window
+        kKeyDown,     // vk
+        kKeyUp,       // vk
+        kMouseMove,   // x, y (logical)
+        kButtonDown,  // button 0 left, 1 right, 2 middle; x, y
+        kButtonUp,    // button; x, y
+        kWheel,       // delta (+120: away from the player); x, y
+        kFocus,       // value 1 gained, 0 lost
+        kMinimize,    // value 1 minimised, 0 restored
+        kClose,       // the player closes the window
     };
     uint32_t time = 0;
     Kind kind = Kind::kKeyDown;

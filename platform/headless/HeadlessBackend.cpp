@@ -47,12 +47,9 @@ State& S() {
 int DefaultAnswer(unsigned flags) {
     const bool second = (flags & MB_DEFMASK) == MB_DEFBUTTON2;
     switch (flags & MB_TYPEMASK) {
-        case MB_YESNO:
-            return second ? IDNO : IDYES;
-        case MB_OKCANCEL:
-            return second ? IDCANCEL : IDOK;
-        default:
-            return IDOK;
+        case MB_YESNO: return second ? IDNO : IDYES;
+        case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
+        default: return IDOK;
     }
 }
 
@@ -321,34 +318,18 @@ private:
         WindowSystem& ws = WindowSystem::Get();
         const POINT pt{e.x, e.y};
         switch (e.kind) {
-            case Event::Kind::kKeyDown:
-                ws.ReportKey(e.vk, true, false);
-                break;
-            case Event::Kind::kKeyUp:
-                ws.ReportKey(e.vk, false, false);
-                break;
-            case Event::Kind::kMouseMove:
-                ws.ReportMouseMove(pt);
-                break;
-            case Event::Kind::kButtonDown:
-                ws.ReportButton(e.button, true, pt);
-                break;
-            case Event::Kind::kButtonUp:
-                ws.ReportButton(e.button, false, pt);
-                break;
-            case Event::Kind::kWheel:
-                ws.ReportWheel(e.delta, pt);
-                break;
+            case Event::Kind::kKeyDown: ws.ReportKey(e.vk, true, false); break;
+            case Event::Kind::kKeyUp: ws.ReportKey(e.vk, false, false); break;
+            case Event::Kind::kMouseMove: ws.ReportMouseMove(pt); break;
+            case Event::Kind::kButtonDown: ws.ReportButton(e.button, true, pt); break;
+            case Event::Kind::kButtonUp: ws.ReportButton(e.button, false, pt); break;
+            case Event::Kind::kWheel: ws.ReportWheel(e.delta, pt); break;
             case Event::Kind::kFocus:
                 S().focused = e.value != 0;
                 ws.ReportFocus(e.value != 0);
                 break;
-            case Event::Kind::kMinimize:
-                ws.ReportMinimized(e.value != 0);
-                break;
-            case Event::Kind::kClose:
-                ws.ReportClose();
-                break;
+            case Event::Kind::kMinimize: ws.ReportMinimized(e.value != 0); break;
+            case Event::Kind::kClose: ws.ReportClose(); break;
         }
     }
 };

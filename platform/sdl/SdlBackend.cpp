@@ -19,66 +19,36 @@ int MapKey(const SDL_Keysym& k) {
     if (c >= SDLK_KP_1 && c <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (c - SDLK_KP_1);
     switch (c) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return VK_RETURN;
-        case SDLK_ESCAPE:
-            return VK_ESCAPE;
-        case SDLK_SPACE:
-            return VK_SPACE;
-        case SDLK_TAB:
-            return VK_TAB;
-        case SDLK_BACKSPACE:
-            return VK_BACK;
-        case SDLK_PAGEUP:
-            return VK_PRIOR;
-        case SDLK_PAGEDOWN:
-            return VK_NEXT;
-        case SDLK_HOME:
-            return VK_HOME;
-        case SDLK_END:
-            return VK_END;
-        case SDLK_INSERT:
-            return VK_INSERT;
-        case SDLK_DELETE:
-            return VK_DELETE;
-        case SDLK_LEFT:
-            return VK_LEFT;
-        case SDLK_RIGHT:
-            return VK_RIGHT;
-        case SDLK_UP:
-            return VK_UP;
-        case SDLK_DOWN:
-            return VK_DOWN;
-        case SDLK_LSHIFT:
-            return VK_LSHIFT;
-        case SDLK_RSHIFT:
-            return VK_RSHIFT;
-        case SDLK_LCTRL:
-            return VK_LCONTROL;
-        case SDLK_RCTRL:
-            return VK_RCONTROL;
-        case SDLK_LALT:
-            return VK_LMENU;
-        case SDLK_RALT:
-            return VK_RMENU;
-        case SDLK_PAUSE:
-            return VK_PAUSE;
-        case SDLK_CAPSLOCK:
-            return VK_CAPITAL;
-        case SDLK_KP_0:
-            return VK_NUMPAD0;
-        case SDLK_KP_MULTIPLY:
-            return VK_MULTIPLY;
-        case SDLK_KP_PLUS:
-            return VK_ADD;
-        case SDLK_KP_MINUS:
-            return VK_SUBTRACT;
-        case SDLK_KP_PERIOD:
-            return VK_DECIMAL;
-        case SDLK_KP_DIVIDE:
-            return VK_DIVIDE;
-        default:
-            return 0;
+        case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_LSHIFT: return VK_LSHIFT;
+        case SDLK_RSHIFT: return VK_RSHIFT;
+        case SDLK_LCTRL: return VK_LCONTROL;
+        case SDLK_RCTRL: return VK_RCONTROL;
+        case SDLK_LALT: return VK_LMENU;
+        case SDLK_RALT: return VK_RMENU;
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_CAPSLOCK: return VK_CAPITAL;
+        case SDLK_KP_0: return VK_NUMPAD0;
+        case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDLK_KP_PLUS: return VK_ADD;
+        case SDLK_KP_MINUS: return VK_SUBTRACT;
+        case SDLK_KP_PERIOD: return VK_DECIMAL;
+        case SDLK_KP_DIVIDE: return VK_DIVIDE;
+        default: return 0;
     }
 }
 
@@ -288,18 +258,23 @@ public:
         uint32_t bits = 0;
         constexpr Sint16 kDead = 16384;
         if (controller_) {
-            auto button = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(controller_, b); };
+            auto button = [&](SDL_GameControllerButton b) {
+                return SDL_GameControllerGetButton(controller_, b);
+            };
             const Sint16 ax = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
             const Sint16 ay = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY);
             if (button(SDL_CONTROLLER_BUTTON_DPAD_UP) || ay < -kDead) bits |= 1u << 0;
             if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || ay > kDead) bits |= 1u << 1;
             if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || ax < -kDead) bits |= 1u << 2;
             if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || ax > kDead) bits |= 1u << 3;
-            static constexpr SDL_GameControllerButton kButtons[8] = {
-                SDL_CONTROLLER_BUTTON_A,           SDL_CONTROLLER_BUTTON_B,
-                SDL_CONTROLLER_BUTTON_X,           SDL_CONTROLLER_BUTTON_Y,
-                SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                SDL_CONTROLLER_BUTTON_BACK,        SDL_CONTROLLER_BUTTON_START};
+            static constexpr SDL_GameControllerButton kButtons[8] = {SDL_CONTROLLER_BUTTON_A,
+                                                                     SDL_CONTROLLER_BUTTON_B,
+                                                                     SDL_CONTROLLER_BUTTON_X,
+                                                                     SDL_CONTROLLER_BUTTON_Y,
+                                                                     SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                                                     SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                                                     SDL_CONTROLLER_BUTTON_BACK,
+                                                                     SDL_CONTROLLER_BUTTON_START};
             for (int i = 0; i < 8; ++i)
                 if (button(kButtons[i])) bits |= 1u << (4 + i);
         } else if (joystick_) {
@@ -358,9 +333,7 @@ private:
                 if (vk) ws.ReportKey(vk, ev.type == SDL_KEYDOWN, ev.key.repeat != 0);
                 break;
             }
-            case SDL_MOUSEMOTION:
-                ws.ReportMouseMove(WindowBox().ToLogical(ev.motion.x, ev.motion.y));
-                break;
+            case SDL_MOUSEMOTION: ws.ReportMouseMove(WindowBox().ToLogical(ev.motion.x, ev.motion.y)); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 int button = -1;
@@ -381,9 +354,7 @@ private:
                 ws.ReportWheel(steps * WHEEL_DELTA, WindowBox().ToLogical(mx, my));
                 break;
             }
-            case SDL_WINDOWEVENT:
-                HandleWindowEvent(ev.window);
-                break;
+            case SDL_WINDOWEVENT: HandleWindowEvent(ev.window); break;
             case SDL_QUIT:
                 // A termination signal or the session ending (the close button comes
                 // as a window event): end the run without a question, so the settings
@@ -391,56 +362,37 @@ private:
                 // be there to answer would make the program impossible to stop.
                 PostQuitMessage(0);
                 break;
-            case SDL_CONTROLLERDEVICEADDED:
-                OpenJoystick(ev.cdevice.which);
-                break;
+            case SDL_CONTROLLERDEVICEADDED: OpenJoystick(ev.cdevice.which); break;
             case SDL_JOYDEVICEADDED:
                 if (!SDL_IsGameController(ev.jdevice.which)) OpenJoystick(ev.jdevice.which);
                 break;
             case SDL_CONTROLLERDEVICEREMOVED:
-            case SDL_JOYDEVICEREMOVED:
-                CloseJoystick(ev.jdevice.which);
-                break;
-            default:
-                break;  // our wake-up events and everything else
+            case SDL_JOYDEVICEREMOVED: CloseJoystick(ev.jdevice.which); break;
+            default: break;  // our wake-up events and everything else
         }
     }
 
     void HandleWindowEvent(const SDL_WindowEvent& we) {
         WindowSystem& ws = WindowSystem::Get();
         switch (we.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                ws.ReportFocus(true);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                ws.ReportFocus(false);
-                break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-                ws.ReportMinimized(true);
-                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: ws.ReportFocus(true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: ws.ReportFocus(false); break;
+            case SDL_WINDOWEVENT_MINIMIZED: ws.ReportMinimized(true); break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 ws.ReportMinimized(false);
                 ws.ReportExposed();
                 break;
             case SDL_WINDOWEVENT_MOVED:
-                if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) ws.ReportMoved(we.data1, we.data2);
+                if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
+                    ws.ReportMoved(we.data1, we.data2);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                ws.ReportExposed();
-                break;
-            case SDL_WINDOWEVENT_ENTER:
-                ws.ReportMouseInside(true);
-                break;
-            case SDL_WINDOWEVENT_LEAVE:
-                ws.ReportMouseInside(false);
-                break;
-            case SDL_WINDOWEVENT_CLOSE:
-                ws.ReportClose();
-                break;
-            default:
-                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: ws.ReportExposed(); break;
+            case SDL_WINDOWEVENT_ENTER: ws.ReportMouseInside(true); break;
+            case SDL_WINDOWEVENT_LEAVE: ws.ReportMouseInside(false); break;
+            case SDL_WINDOWEVENT_CLOSE: ws.ReportClose(); break;
+            default: break;
         }
     }
 

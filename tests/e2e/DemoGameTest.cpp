@@ -23,8 +23,17 @@ constexpr int kOpPM = 0x2B;
 constexpr int kBellChannel = 4;
 
 // Variables and flags of the demo's scenarios (demo/scenario/START.tls).
-enum DemoVar { kStars = 10, kChoice = 20, kPath = 21, kWishes = 22, kSaved = 30, kAfterSave = 31,
-               kLoaded = 32, kEnd = 40, kBellAtClick = 29 };
+enum DemoVar {
+    kStars = 10,
+    kChoice = 20,
+    kPath = 21,
+    kWishes = 22,
+    kSaved = 30,
+    kAfterSave = 31,
+    kLoaded = 32,
+    kEnd = 40,
+    kBellAtClick = 29
+};
 
 constexpr int kStoryX = 320, kStoryY = 400;
 
@@ -117,8 +126,8 @@ TEST_F(DemoGameTest, TitleWaitsForAClickThenTheStoryIsTypedInItsWindow) {
     // Typed one character at a time: more text shows while the same message runs.
     const int early = BrightPixels(128, 340, 480, 124);
     const auto inFirstMessage = [&] { return H().CurrentOp() == kOpPM && H().Variable(kStars) == 0; };
-    ASSERT_TRUE(H().RunUntil([&] { return !inFirstMessage() || BrightPixels(128, 340, 480, 124) > early + 50; },
-                             3000));
+    ASSERT_TRUE(H().RunUntil(
+        [&] { return !inFirstMessage() || BrightPixels(128, 340, 480, 124) > early + 50; }, 3000));
     EXPECT_TRUE(inFirstMessage()) << "the message ended before its text was typed";
     H().RunUntil(H().Elapsed() + 1500);
     EXPECT_TRUE(inFirstMessage()) << "the message waits for a click";

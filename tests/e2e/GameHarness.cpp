@@ -9,9 +9,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "io/FileUtil.h"
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
+#include "io/FileUtil.h"
 #include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/WindowSystem.h"
@@ -162,7 +162,8 @@ double GameHarness::Rms(uint32_t fromMs, uint32_t lengthMs) const {
 }
 
 bool GameHarness::IsChannelPlaying(int channel) const {
-    CDSoundMgr* channels = g_pGameWnd && g_pGameWnd->GetSoundMgr() ? g_pGameWnd->GetSoundMgr()->GetDSoundMgr() : nullptr;
+    CDSoundMgr* channels =
+        g_pGameWnd && g_pGameWnd->GetSoundMgr() ? g_pGameWnd->GetSoundMgr()->GetDSoundMgr() : nullptr;
     return channels && channels->IsPlaying(channel);
 }
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "GameHarness.h"
-#include "support/GameWndFixture.h"
 #include "graphics/VramManager.h"
 #include "platform/Sjis.h"
 #include "script/ScriptVM.h"
+#include "support/GameWndFixture.h"
 #include "textwnd/MsgWnd.h"
 #include "textwnd/MsgWndSet.h"
 #include "tools/picenc/PicEnc.h"
@@ -111,7 +111,7 @@ TEST_F(SaveLoadGameTest, SlotThreeSavedChangedAndLoadedBackThroughTheLoadScenari
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(harness->Variable(20), 1);  // LOAD saw 11, -7 and 0
     EXPECT_EQ(harness->Variable(5), 11);
-    EXPECT_EQ(harness->Variable(8), 0);   // the load left START for LOAD
+    EXPECT_EQ(harness->Variable(8), 0);  // the load left START for LOAD
     EXPECT_TRUE(harness->Flag(3));
     EXPECT_FALSE(harness->Flag(4));
     EXPECT_EQ(harness->Vm().GetScenarioName(), std::string("LOAD"));

@@ -12,9 +12,9 @@
 
 #include "GameHarness.h"
 #include "game/GameWnd.h"
-#include "support/GameWndFixture.h"
-#include "script/ScriptVM.h"
 #include "graphics/VramManager.h"
+#include "script/ScriptVM.h"
+#include "support/GameWndFixture.h"
 #include "textwnd/MsgWnd.h"
 #include "textwnd/MsgWndSet.h"
 #include "tools/picenc/PicEnc.h"
@@ -29,7 +29,9 @@ std::string Scenario(const std::string& secondPageNumber) {
     return " VSET 0, 640, 480\n GN 0, 0, 0\n WP 0, 0, \"FRAME.GG1\"\n WS 0, 20, 320, 0, 0, 0\n"
            " CNS 0, 1, \"あかり\"\n HS 10, 42\n WO 0\n"
            " PM 0, text \"{name 1}「ほしがきれいだね。」{wait}{page}\"\n"
-           " PM 0, text \"{name 1}「" + secondPageNumber + "こもみえたよ。」{wait}{page}\"\n"
+           " PM 0, text \"{name 1}「" +
+           secondPageNumber +
+           "こもみえたよ。」{wait}{page}\"\n"
            " HS 0, 1\n ED\n";
 }
 
@@ -65,7 +67,9 @@ protected:
         return set ? set->Window(0) : nullptr;
     }
     static bool Waits() { return Window0() && Window0()->GetState() == CMsgWnd::kWaitClick; }
-    bool RunUntilWaiting() { return harness->RunUntil([] { return Waits(); }, 10000); }
+    bool RunUntilWaiting() {
+        return harness->RunUntil([] { return Waits(); }, 10000);
+    }
     void ClickOn() {
         harness->Click(harness->Elapsed() + 10, 320, 400);
         ASSERT_TRUE(harness->RunUntil([] { return !Waits(); }, 1000));

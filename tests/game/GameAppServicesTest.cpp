@@ -65,8 +65,7 @@ TEST_F(FileUtilTest, CountFilesMatchesPatternsWithoutCaseAndSkipsFolders) {
         const char* pattern;
         int count;
     } cases[] = {
-        {"shot???.bmp", 2}, {"SHOT*.BMP", 3}, {"*.*", 4}, {"*", 4},
-        {"readme.*", 1},    {"none*", 0},     {"", 0},
+        {"shot???.bmp", 2}, {"SHOT*.BMP", 3}, {"*.*", 4}, {"*", 4}, {"readme.*", 1}, {"none*", 0}, {"", 0},
     };
     for (const Case& c : cases) {
         std::string pattern = dir + "/" + c.pattern;
@@ -90,19 +89,18 @@ TEST(CharLengthSjisTest, LeadAndTrailTable) {
         const char* bytes;
         int length;
     } cases[] = {
-        {"A", 1},
-        {"\x82\xA0", 2},  // hiragana
-        {"\x81\x40", 2},  // ideographic space: lowest lead, lowest trail
-        {"\xFC\xFC", 2},  // highest lead and trail
-        {"\x87\x40", 2},  // NEC row 13
-        {"\x82\x7F", 1},  // 0x7F is no trail byte
-        {"\x82\x3F", 1},
-        {"\x82", 1},      // lead byte at the end of the text
-        {"\xA0\x40", 1},  // 0xA0 is no lead byte
-        {"\xB1", 1},      // half-width katakana
+        {"A", 1},        {"\x82\xA0", 2},  // hiragana
+        {"\x81\x40", 2},                   // ideographic space: lowest lead, lowest trail
+        {"\xFC\xFC", 2},                   // highest lead and trail
+        {"\x87\x40", 2},                   // NEC row 13
+        {"\x82\x7F", 1},                   // 0x7F is no trail byte
+        {"\x82\x3F", 1}, {"\x82", 1},      // lead byte at the end of the text
+        {"\xA0\x40", 1},                   // 0xA0 is no lead byte
+        {"\xB1", 1},                       // half-width katakana
         {"\xFD\x40", 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(CharLengthSjis(c.bytes), c.length) << std::hex << int(uint8_t(c.bytes[0]));
+    for (const Case& c : cases)
+        EXPECT_EQ(CharLengthSjis(c.bytes), c.length) << std::hex << int(uint8_t(c.bytes[0]));
 }
 
 TEST(GameDirectoryTest, DefaultIsTheDemoBesideTheExecutableAndTheCommandLineWins) {

@@ -2,11 +2,11 @@
 // and the window position, and the values written at exit.
 #include <fstream>
 
-#include "support/GameWndFixture.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
-#include "res/AppText.h"
 #include "platform/Sjis.h"
+#include "res/AppText.h"
+#include "support/GameWndFixture.h"
 
 TEST_F(GameFolderTest, BgmTypeFollowsTheFirstSetBitOfTheIniNumber) {
     struct Case {
@@ -31,11 +31,11 @@ TEST_F(GameFolderTest, DisplayChecksChooseTheModeAndTheWindowPlace) {
         uint8_t fullScreen;
         int32_t x, y;
     } cases[] = {
-        {640, 480, 32, true, 1, 0, 0},     // not larger than 640x480: full screen
-        {800, 600, 32, true, 0, 78, 50},   // larger: a window placed by the formula
-        {800, 480, 16, true, 1, 78, 0},    // wider but not taller is not larger
-        {320, 240, 32, true, 1, 0, 0},     // a small desktop keeps the window on it
-        {640, 480, 8, false, 0, 0, 0},     // too few colours
+        {640, 480, 32, true, 1, 0, 0},    // not larger than 640x480: full screen
+        {800, 600, 32, true, 0, 78, 50},  // larger: a window placed by the formula
+        {800, 480, 16, true, 1, 78, 0},   // wider but not taller is not larger
+        {320, 240, 32, true, 1, 0, 0},    // a small desktop keeps the window on it
+        {640, 480, 8, false, 0, 0, 0},    // too few colours
     };
     for (const Case& c : cases) {
         plat::headless::Reset();

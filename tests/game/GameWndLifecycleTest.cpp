@@ -1,12 +1,12 @@
 // The main window's creation and its failures, activation in window and full
 // screen, and closing with the quit question.
-#include "support/GameWndFixture.h"
+#include "platform/Sjis.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Codec.h"
 #include "res/AppText.h"
-#include "platform/Sjis.h"
 #include "script/ScriptVM.h"
 #include "sound/MoviePlayer.h"
+#include "support/GameWndFixture.h"
 
 class GameWndTest : public GameFolderTest {
 protected:

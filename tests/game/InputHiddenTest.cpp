@@ -1,8 +1,8 @@
 // The main window's input while the message windows are hidden: what brings them
 // back without counting as a click on the game, the right button with and without
 // its hiding switch, and Enter as a press and release on the waiting window.
-#include "support/InputHiddenFixture.h"
 #include "platform/Input.h"
+#include "support/InputHiddenFixture.h"
 
 namespace {
 constexpr const char* kTwoPages = " PM 0, text \"あいう{wait}えお\"\n HS 0, 1\nend:\n JP end\n";

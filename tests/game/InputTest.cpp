@@ -3,9 +3,9 @@
 // accelerators, posted keys, and Enter inside a message box.
 //
 // The paths with hidden message windows are in InputHiddenTest.cpp.
-#include "support/InputFixture.h"
 #include "io/SystemDataFile.h"
 #include "platform/Input.h"
+#include "support/InputFixture.h"
 
 namespace {
 constexpr uint16_t kToggleWindows = 2002;
@@ -72,10 +72,9 @@ TEST_F(InputTest, RightClickHidesTheWindowsByDefaultAndOpensTheMenuOnlyWhenTheSc
         int x;
         int toggles;  // command 2002 posted
     } cases[] = {
-        {1, 0, 100, 1},  // the default: a right click inside the picture hides the windows
-        {1, 1, 100, 1},
-        {1, 1, 700, 0},  // in the letterbox: the menu (no screen opens yet)
-        {0, 1, 100, 0},  // switch cleared: the menu screen instead
+        {1, 0, 100, 1},                  // the default: a right click inside the picture hides the windows
+        {1, 1, 100, 1}, {1, 1, 700, 0},  // in the letterbox: the menu (no screen opens yet)
+        {0, 1, 100, 0},                  // switch cleared: the menu screen instead
         {0, 0, 100, 0},
     };
     for (const Case& c : cases) {
@@ -145,15 +144,13 @@ TEST_F(InputTest, SetSkipByModeAndSkipState) {
     // The message windows are shown (there are none to hide yet).
     struct Case {
         int mode;
-        bool messageSkip, keySkip;        // before
+        bool messageSkip, keySkip;  // before
         bool messageSkipAfter, keySkipAfter;
     } cases[] = {
-        {0, false, false, true, false},  // toggles the message skip on
-        {0, true, false, false, false},  // and off
-        {0, false, true, true, true},
-        {1, false, false, false, true},  // the Ctrl skip
-        {1, true, false, true, true},
-        {-1, false, true, false, false},
+        {0, false, false, true, false},                                  // toggles the message skip on
+        {0, true, false, false, false},                                  // and off
+        {0, false, true, true, true},   {1, false, false, false, true},  // the Ctrl skip
+        {1, true, false, true, true},   {-1, false, true, false, false},
         {-1, true, true, false, false},  // ending the Ctrl skip ends the message skip too
     };
     for (const Case& c : cases) {
@@ -180,7 +177,8 @@ TEST_F(InputTest, QuickLoadKeyNeedsPermissionAQuickSaveAndNoMovie) {
         int usedSlot;  // -1 none
         bool loads;
     } cases[] = {
-        {1, 55, true}, {1, 50, true}, {1, 59, true}, {0, 55, false}, {1, -1, false}, {1, 49, false}, {1, 60, false},
+        {1, 55, true},  {1, 50, true},  {1, 59, true},  {0, 55, false},
+        {1, -1, false}, {1, 49, false}, {1, 60, false},
     };
     for (const Case& c : cases) {
         for (SlotDirEntry& entry : theSystemData.directory) entry.offset = 0;
@@ -201,13 +199,20 @@ TEST_F(InputTest, AcceleratorsTakeTheirKeysBeforeTheHandlers) {
         int key;
         bool taken;
     } cases[] = {
-        {0, plat::VK_F1, true},           {plat::VK_MENU, plat::VK_RETURN, true},
-        {0, plat::VK_F9, true},           {0, plat::VK_F10, true},
-        {0, plat::VK_F11, true},          {plat::VK_CONTROL, '2', true},
-        {plat::VK_CONTROL, '3', true},    {plat::VK_CONTROL, '5', true},
-        {plat::VK_CONTROL, '6', true},    {plat::VK_CONTROL, '7', true},
-        {plat::VK_CONTROL, '4', false},   {0, '2', false},
-        {0, plat::VK_RETURN, false},      {0, plat::VK_F3, false},
+        {0, plat::VK_F1, true},
+        {plat::VK_MENU, plat::VK_RETURN, true},
+        {0, plat::VK_F9, true},
+        {0, plat::VK_F10, true},
+        {0, plat::VK_F11, true},
+        {plat::VK_CONTROL, '2', true},
+        {plat::VK_CONTROL, '3', true},
+        {plat::VK_CONTROL, '5', true},
+        {plat::VK_CONTROL, '6', true},
+        {plat::VK_CONTROL, '7', true},
+        {plat::VK_CONTROL, '4', false},
+        {0, '2', false},
+        {0, plat::VK_RETURN, false},
+        {0, plat::VK_F3, false},
         {plat::VK_SHIFT, plat::VK_F1, false},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // One idle pass of the game loop: whole 17 ms ticks with the rest carried, the
 // game clock standing still while inactive, no script step while hidden or
 // minimised, the end of the script, and the skip keys released behind a dialog.
-#include "support/GameWndFixture.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
+#include "support/GameWndFixture.h"
 
 class LoopTest : public GameFolderTest {
 protected:
@@ -32,11 +32,11 @@ TEST_F(LoopTest, TicksAreWhole17MsStepsAndTheRestCarries) {
         uint32_t elapsed;
         uint32_t tickClockAfter;  // relative to start
     } cases[] = {
-        {200000, 17, 0},       // exactly 17 ms is not yet a tick
-        {200000, 18, 17},      // one tick, 1 ms carried
-        {200000, 34, 34},      // two ticks
-        {200000, 52, 51},      // three ticks, 1 ms carried
-        {0xFFFFFFF8u, 18, 17}, // across the wrap of the clock
+        {200000, 17, 0},        // exactly 17 ms is not yet a tick
+        {200000, 18, 17},       // one tick, 1 ms carried
+        {200000, 34, 34},       // two ticks
+        {200000, 52, 51},       // three ticks, 1 ms carried
+        {0xFFFFFFF8u, 18, 17},  // across the wrap of the clock
         {0xFFFFFFF8u, 5, 0},
     };
     for (const Case& c : cases) {

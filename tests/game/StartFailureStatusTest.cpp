@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "platform/SingleInstance.h"
-#include "res/AppText.h"
 #include "platform/Sjis.h"
+#include "res/AppText.h"
 #include "support/GameWndFixture.h"
 
 namespace {

@@ -19,9 +19,7 @@ using picenc::Bytes;
 // transparent and opaque somewhere.
 constexpr int32_t kWidth = 21, kHeight = 4;
 
-bool IsBlackAt(int32_t x, int32_t y) {
-    return (x * 5 + y) % 3 == 0;
-}
+bool IsBlackAt(int32_t x, int32_t y) { return (x * 5 + y) % 3 == 0; }
 
 picenc::Image Picture() {
     picenc::Image image(kWidth, kHeight);

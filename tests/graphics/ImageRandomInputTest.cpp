@@ -15,9 +15,7 @@ namespace {
 
 using picenc::Bytes;
 
-uint32_t Rand32() {
-    return uint32_t(plat::Random()) << 15 ^ uint32_t(plat::Random());
-}
+uint32_t Rand32() { return uint32_t(plat::Random()) << 15 ^ uint32_t(plat::Random()); }
 
 Bytes Mutate(const Bytes& seed) {
     Bytes b = seed;
@@ -25,18 +23,12 @@ Bytes Mutate(const Bytes& seed) {
     for (int e = 0; e < edits && !b.empty(); ++e) {
         const size_t at = Rand32() % b.size();
         switch (plat::Random() % 5) {
-            case 0:
-                b[at] = uint8_t(plat::Random());
-                break;
-            case 1:
-                b[at] ^= uint8_t(1u << (plat::Random() % 8));
-                break;
+            case 0: b[at] = uint8_t(plat::Random()); break;
+            case 1: b[at] ^= uint8_t(1u << (plat::Random() % 8)); break;
             case 2:
                 b.resize(at);  // truncated
                 break;
-            case 3:
-                b.insert(b.begin() + std::ptrdiff_t(at), uint8_t(plat::Random()));
-                break;
+            case 3: b.insert(b.begin() + std::ptrdiff_t(at), uint8_t(plat::Random())); break;
             default:
                 b[at] = uint8_t(plat::Random() % 2 ? 0xFF : 0x00);  // extreme sizes and counts
                 break;

@@ -194,7 +194,8 @@ TEST(Palette256G, CompressorRoundTripWithBackReferences) {
     EXPECT_LT(lzss.size(), indices.size() / 5);
     Bytes out(indices.size(), 0xEE);
     const Bytes file = picenc::Encode256GRaw(w, h, picenc::Palette8{}, lzss);
-    EXPECT_EQ(imagefmt::LzssDecode(file.data() + 1072, file.size() - 1072, out.data(), out.size()), out.size());
+    EXPECT_EQ(imagefmt::LzssDecode(file.data() + 1072, file.size() - 1072, out.data(), out.size()),
+              out.size());
     EXPECT_EQ(out, indices);
 }
 

@@ -10,15 +10,9 @@ using plat::RECT;
 
 namespace {
 
-uint32_t Px(const CSurface& s, int x, int y) {
-    return s.ColourBitmap().GetPixelValue(x, y);
-}
-void Set(CSurface& s, int x, int y, uint32_t bgrx) {
-    s.ColourBitmap().SetPixelValue(x, y, bgrx);
-}
-bool Clear(const CSurface& s, int x, int y) {
-    return s.IsMaskTransparent(x, y);
-}
+uint32_t Px(const CSurface& s, int x, int y) { return s.ColourBitmap().GetPixelValue(x, y); }
+void Set(CSurface& s, int x, int y, uint32_t bgrx) { s.ColourBitmap().SetPixelValue(x, y, bgrx); }
+bool Clear(const CSurface& s, int x, int y) { return s.IsMaskTransparent(x, y); }
 
 // Distinct, never black, values.
 void Number(CSurface& s) {

@@ -15,9 +15,7 @@ namespace {
 constexpr int kSize = 8;
 const char kFullWidthA[] = "\x82\xa0";  // あ
 
-uint32_t Px(const CSurface& s, int x, int y) {
-    return s.ColourBitmap().GetPixelValue(x, y);
-}
+uint32_t Px(const CSurface& s, int x, int y) { return s.ColourBitmap().GetPixelValue(x, y); }
 
 class SurfaceText : public ::testing::Test {
 protected:

@@ -7,9 +7,9 @@
 
 #include "io/PackFile.h"
 #include "platform/Backend.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "platform/headless/Headless.h"
-#include "platform/Sjis.h"
 #include "support/ScratchDir.h"
 #include "tools/pack/Packer.h"
 
@@ -17,9 +17,7 @@ namespace {
 
 using tlpack::ArchiveForm;
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 std::vector<uint8_t> MakeArchive(const std::vector<tlpack::PackEntry>& entries, ArchiveForm form) {
     std::vector<uint8_t> out;

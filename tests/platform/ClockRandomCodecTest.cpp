@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Random.h"
-#include "platform/TextCodec.h"
 #include "platform/Sjis.h"
+#include "platform/TextCodec.h"
 
 namespace {
 

@@ -12,8 +12,7 @@ TEST(Letterbox, FitsCentresAndMapsBothWays) {
         int w, h;
         plat::Letterbox want;
     } cases[] = {
-        {640, 480, {0, 0, 640, 480}},
-        {1280, 960, {0, 0, 1280, 960}},
+        {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
         {1920, 1080, {240, 0, 1440, 1080}},  // bars left and right
         {1280, 1024, {0, 32, 1280, 960}},    // bars above and below
         {800, 480, {80, 0, 640, 480}},

@@ -15,9 +15,9 @@
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "platform/Sjis.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
-#include "platform/Sjis.h"
 
 namespace {
 

@@ -32,7 +32,9 @@ public:
     void OnKeyDown(uint32_t vk, uint32_t, uint32_t) override { keysDown.push_back(vk); }
     void OnSysKeyDown(uint32_t vk, uint32_t, uint32_t) override { sysKeysDown.push_back(vk); }
     void OnLButtonDown(uint32_t, POINT pt) override { clicks.push_back(pt); }
-    void OnActivate(uint32_t state, bool) override { activation.push_back(plat::WM_ACTIVATE | (state << 16)); }
+    void OnActivate(uint32_t state, bool) override {
+        activation.push_back(plat::WM_ACTIVATE | (state << 16));
+    }
     void OnActivateApp(bool active) override {
         activation.push_back(plat::WM_ACTIVATEAPP | (uint32_t(active) << 16));
     }
@@ -162,7 +164,7 @@ TEST_F(LoopTest, AcceleratorsTurnKeysIntoCommands) {
     h::ScheduleKey(t, plat::VK_LCONTROL, true);
     h::ScheduleKey(t, '2', true);  // Ctrl+2
     h::ScheduleKey(t, plat::VK_LCONTROL, false);
-    h::ScheduleKey(t, '2', true);      // 2 without Ctrl: no entry
+    h::ScheduleKey(t, '2', true);              // 2 without Ctrl: no entry
     h::ScheduleKey(t, plat::VK_RETURN, true);  // Enter without Alt: no entry
     plat::RunModalLoop(nullptr, {}, [&] { return h::PendingEvents() == 0 && w.keysDown.size() >= 3; });
     EXPECT_EQ(w.commands, (std::vector<uint32_t>{32804, 32776, 32795}));
@@ -275,12 +277,12 @@ TEST_F(LoopTest, FocusAndMinimiseArriveInTheWin32Order) {
         return h::PendingEvents() == 0 && plat::WindowSystem::Get().QueueEmpty();
     });
     using plat::WM_ACTIVATE, plat::WM_ACTIVATEAPP, plat::WM_SIZE;
-    EXPECT_EQ(w.activation, (std::vector<uint32_t>{
-                                WM_ACTIVATEAPP | 1 << 16, WM_ACTIVATE | plat::WA_ACTIVE << 16,  // shown
-                                WM_ACTIVATE | plat::WA_INACTIVE << 16, WM_ACTIVATEAPP,  // lost
-                                WM_SIZE | plat::SIZE_MINIMIZED << 16,                    // minimised
-                                WM_ACTIVATEAPP | 1 << 16, WM_ACTIVATE | plat::WA_ACTIVE << 16,
-                                WM_SIZE | plat::SIZE_RESTORED << 16}));
+    EXPECT_EQ(w.activation,
+              (std::vector<uint32_t>{WM_ACTIVATEAPP | 1 << 16, WM_ACTIVATE | plat::WA_ACTIVE << 16,  // shown
+                                     WM_ACTIVATE | plat::WA_INACTIVE << 16, WM_ACTIVATEAPP,          // lost
+                                     WM_SIZE | plat::SIZE_MINIMIZED << 16,  // minimised
+                                     WM_ACTIVATEAPP | 1 << 16, WM_ACTIVATE | plat::WA_ACTIVE << 16,
+                                     WM_SIZE | plat::SIZE_RESTORED << 16}));
     EXPECT_TRUE(minimizedSeenDuringActivate);
     EXPECT_FALSE(w.IsIconic());
 }

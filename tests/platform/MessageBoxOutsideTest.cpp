@@ -9,10 +9,10 @@
 #include "HeadlessFixture.h"
 #include "platform/MessageBox.h"
 #include "platform/Signals.h"
+#include "platform/Sjis.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 #include "platform/gfx/Font.h"
-#include "platform/Sjis.h"
 #include "support/FakeFont.h"
 
 namespace {

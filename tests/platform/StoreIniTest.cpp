@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sys/socket.h>
 
 #include "platform/Ini.h"
 #include "platform/SettingsStore.h"
@@ -79,7 +79,8 @@ TEST(SettingsStore, FallsBackToHomeAndRefusesNamesThatLeaveTheFolder) {
     plat::SettingsStore store("P");
     EXPECT_EQ(store.Folder(), dir.Path() + "/.config/taleloom/P");
     const uint8_t b = 1;
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", ".hidden"}) EXPECT_EQ(store.SetBinary(bad, &b, 1), EINVAL) << bad;
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", ".hidden"})
+        EXPECT_EQ(store.SetBinary(bad, &b, 1), EINVAL) << bad;
     plat::SettingsStore escaping("..\\..\\etc");
     EXPECT_TRUE(escaping.Folder().empty());
     EXPECT_NE(escaping.SetBinary("x", &b, 1), 0);
@@ -106,15 +107,12 @@ TEST(Ini, ReadsLikeGetPrivateProfileString) {
         const char* want;
     } cases[] = {
         {"StartUpInfo", "BGMTYPE", "6"},  // names without regard to case or blanks
-        {"startupinfo", "Quoted", "  a b "},
-        {"StartUpInfo", "Empty", ""},
-        {"StartUpInfo", "NoEquals", "def"},
-        {"StartUpInfo", "Missing", "def"},
-        {"Absent", "BGMTYPE", "def"},
-        {"Other", "BGMTYPE", "9"},
+        {"startupinfo", "Quoted", "  a b "}, {"StartUpInfo", "Empty", ""}, {"StartUpInfo", "NoEquals", "def"},
+        {"StartUpInfo", "Missing", "def"},   {"Absent", "BGMTYPE", "def"}, {"Other", "BGMTYPE", "9"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(plat::GetPrivateProfileString(c.section, c.key, "def", path), c.want) << c.section << "/" << c.key;
+        EXPECT_EQ(plat::GetPrivateProfileString(c.section, c.key, "def", path), c.want)
+            << c.section << "/" << c.key;
     EXPECT_EQ(plat::GetPrivateProfileString("StartUpInfo", "BGMTYPE", "0", dir.Path() + "/none.ini"), "0");
 
     char buf[4];

@@ -11,9 +11,7 @@ using namespace plat;
 
 namespace {
 
-uint32_t Px(const Bitmap& b, int x, int y) {
-    return b.GetPixelValue(x, y);
-}
+uint32_t Px(const Bitmap& b, int x, int y) { return b.GetPixelValue(x, y); }
 
 // Each pixel gets a distinct value: (y << 8 | x) + 1 in the blue and green bytes.
 void Number(Bitmap& b) {

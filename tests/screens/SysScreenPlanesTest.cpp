@@ -5,8 +5,8 @@
 
 #include "graphics/VramManager.h"
 #include "platform/Backend.h"
-#include "platform/headless/Headless.h"
 #include "platform/Sjis.h"
+#include "platform/headless/Headless.h"
 #include "screens/ScreenFixture.h"
 #include "support/ScratchDir.h"
 #include "tools/picenc/PicEnc.h"

@@ -8,9 +8,9 @@
 
 #include "io/PackFile.h"
 #include "platform/Backend.h"
+#include "platform/Sjis.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/headless/Headless.h"
-#include "platform/Sjis.h"
 #include "screens/ScreenFixture.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundChannels.h"

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "VmHarness.h"
 #include "game/GameApp.h"
 #include "platform/Backend.h"
 #include "script/ChildProcess.h"
 #include "script/ScriptHost.h"
-#include "VmHarness.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
+#include "platform/Sjis.h"
 #include "platform/headless/Headless.h"
 #include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "script/ChildProcess.h"
 #include "script/ScriptVM.h"
 #include "support/GameWndFixture.h"

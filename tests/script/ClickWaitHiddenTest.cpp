@@ -1,9 +1,9 @@
 // The click wait of CLK beside an open message window: hidden windows hold every
 // kind of wait, and the auto wait takes its length from the characters of the page
 // the window really typed.
-#include "support/InputHiddenFixture.h"
 #include "io/SystemDataFile.h"
 #include "platform/Input.h"
+#include "support/InputHiddenFixture.h"
 
 namespace {
 // A page of 40 counted characters (a full-width one counts two, spaces of

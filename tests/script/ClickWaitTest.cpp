@@ -7,14 +7,13 @@
 // for an empty page; hidden windows holding the wait and the auto wait of a typed
 // page are in ClickWaitHiddenTest.cpp.
 #include "game/CursorSet.h"
-#include "support/InputFixture.h"
 #include "io/SystemDataFile.h"
 #include "platform/Input.h"
+#include "support/InputFixture.h"
 
 class ClickWaitTest : public InputGameTest {
 protected:
-    static constexpr const char* kTwoWaits =
-        " CLK 1, 0\n HS 0, 1\n CLK 1, 0\n HS 0, 2\nend:\n JP end\n";
+    static constexpr const char* kTwoWaits = " CLK 1, 0\n HS 0, 1\n CLK 1, 0\n HS 0, 2\nend:\n JP end\n";
     // Holds and releases the left button with a pass in between, as a player does.
     void ClickWithPasses() {
         Button(0, 100, 100, true);

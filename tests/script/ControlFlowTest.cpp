@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "VmHarness.h"
+#include "platform/Sjis.h"
+#include "res/ScriptStrings.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "VmHarness.h"
+#include "platform/Sjis.h"
+#include "res/ScriptStrings.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ TEST(Dispatch, DecodesBothLengthForms) {
     for (const LengthCase& c : cases) {
         const size_t headerBytes = (c.header.size() - 2) / 3;
         VmHarness h;
-        h.AddScenario("START", ".bytes " + c.header + " " + Filler(c.length - headerBytes) +
-                                   "\nHINC 1\n");
+        h.AddScenario("START", ".bytes " + c.header + " " + Filler(c.length - headerBytes) + "\nHINC 1\n");
         ASSERT_EQ(h.Pass(), 1);
         EXPECT_EQ(h.vm->GetProgramCounter(), c.length) << c.header;
         h.Run();
@@ -56,8 +55,8 @@ TEST(Dispatch, DecodesBothLengthForms) {
 }
 
 TEST(Dispatch, OpcodesWithoutHandlerAreSkippedByTheirLength) {
-    for (const char* line : {"OP 0x0B, b:1, b:2", "OP 0xC0", "PM2", "MPM2", "PPE", "BREAK",
-                             "OP 0xFF, d:0x12345678"}) {
+    for (const char* line :
+         {"OP 0x0B, b:1, b:2", "OP 0xC0", "PM2", "MPM2", "PPE", "BREAK", "OP 0xFF, d:0x12345678"}) {
         VmHarness h;
         h.AddScenario("START", std::string(line) + "\nHINC 1\n");
         ASSERT_EQ(h.Pass(), 1) << line;
@@ -121,11 +120,11 @@ TEST(Dispatch, ValueWordsResolveWhenRead) {
     VmHarness h;
     h.AddScenario("START",
                   "HS 5, 33\n"
-                  "HS 10, v5\n"         // variable 5
+                  "HS 10, v5\n"                // variable 5
                   "HS 11, word(0xBFFFFFFF)\n"  // variable −1 reads 0
                   "HS 12, -7\n"
-                  "HS 13, ?1\n"         // random below 1 is always 0
-                  "HS 14, ?v20\n");     // random below a zero variable is 0
+                  "HS 13, ?1\n"      // random below 1 is always 0
+                  "HS 14, ?v20\n");  // random below a zero variable is 0
     h.vm->SetVariable(11, 99);
     h.vm->SetVariable(13, 99);
     h.vm->SetVariable(14, 99);

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "VmHarness.h"
 #include "game/GameApp.h"
-#include "support/GameWndFixture.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
+#include "support/GameWndFixture.h"
 #include "tools/asm/Assembler.h"
-#include "VmHarness.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "platform/Random.h"
-#include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "VmHarness.h"
+#include "platform/Random.h"
+#include "platform/Sjis.h"
+#include "res/ScriptStrings.h"
 #include "script/VarArray.h"
 
 namespace {
@@ -50,9 +50,7 @@ TEST(Calc, MultiplicationAndDivisionBindTighter) {
     }
 }
 
-TEST(Calc, EmptyExpressionStoresZero) {
-    EXPECT_EQ(RunAndGet("HS 1, 5\nCALC 1\n", 1), 0);
-}
+TEST(Calc, EmptyExpressionStoresZero) { EXPECT_EQ(RunAndGet("HS 1, 5\nCALC 1\n", 1), 0); }
 
 TEST(Calc, StopsAtTheInstructionEnd) {
     // No end byte: the instruction end acts as one, and the next instruction is not
@@ -69,14 +67,14 @@ TEST(If, ComparesAndActsOnTheConnector) {
         int var5;  // expected variable 5
     };
     const Case cases[] = {
-        {"IF 1 == 2 goto yes", 99, 0},         // a failing term reads no connector
-        {"IF 1 < 2 goto yes", 10, 0},          // connector 0
-        {"IF 1 < 2 set 5 = 9", 99, 9},         // connector 1
-        {"IF 1 < 2 end", 99, 0},               // connector 255
+        {"IF 1 == 2 goto yes", 99, 0},            // a failing term reads no connector
+        {"IF 1 < 2 goto yes", 10, 0},             // connector 0
+        {"IF 1 < 2 set 5 = 9", 99, 9},            // connector 1
+        {"IF 1 < 2 end", 99, 0},                  // connector 255
         {"IF 3 >= 3 && 4 != 5 goto yes", 10, 0},  // connector 2: AND
         {"IF 3 >= 3 && 4 > 5 goto yes", 99, 0},
         {"IF -1 < 0 && 2 <= 2 && 7 > 6 set 5 = v7", 99, 3},
-        {"IF 1 #9 1 goto yes", 99, 0},         // an unknown comparison never holds
+        {"IF 1 #9 1 goto yes", 99, 0},  // an unknown comparison never holds
     };
     for (const Case& c : cases) {
         VmHarness h;
@@ -152,10 +150,10 @@ TEST(Flags, SetTestAndJump) {
         {"HN 3, yes", 10},
         {"SK 3, 1\nSK 3, 2\nHN 3, yes", 10},  // inverted back to clear
         {"SKS 0, 7, 1\nSK 4, 0\nHN 4, yes", 10},
-        {"HN 5000, yes", 10},                 // beyond the flag count counts as clear
+        {"HN 5000, yes", 10},  // beyond the flag count counts as clear
         {"HF 5000, yes", 99},
         {"SK 1, 1\nFT 1, 100, 1\nHF 100, yes", 10},
-        {"FLN 15\nSK 16, 1\nHF 16, yes", 99},   // 16 flags now
+        {"FLN 15\nSK 16, 1\nHF 16, yes", 99},  // 16 flags now
     };
     for (const Case& c : cases) {
         VmHarness h;
@@ -174,12 +172,12 @@ TEST(Flags, PatternsTestMaskedFlags) {
     const Case cases[] = {
         {"SP 0, 0:[05]\nSK 0, 1\nSK 2, 1\nHP 0, yes", 10},
         {"SP 0, 0:[05]\nSK 0, 1\nHP 0, yes", 99},
-        {"SP 0, 0:[05]\nSK 0, 1\nHXP 0, 2, yes", 10},      // some masked flag set
+        {"SP 0, 0:[05]\nSK 0, 1\nHXP 0, 2, yes", 10},  // some masked flag set
         {"SP 0, 0:[05], 2:[80]\nSK 0, 1\nSK 2, 1\nSK 23, 1\nHP 0, yes", 10},
         {"SP 0, 0:[05], 2:[80]\nSK 0, 1\nSK 2, 1\nHP 0, yes", 99},
-        {"SP 1, [FF]\nHP 1, yes", 10},                      // empty pattern: mode 0 holds
-        {"SP 1, [FF]\nHXP 1, 2, yes", 99},                  // ... mode 2 does not
-        {"HP 7, yes", 99},                                  // no pattern stored
+        {"SP 1, [FF]\nHP 1, yes", 10},      // empty pattern: mode 0 holds
+        {"SP 1, [FF]\nHXP 1, 2, yes", 99},  // ... mode 2 does not
+        {"HP 7, yes", 99},                  // no pattern stored
     };
     for (const Case& c : cases) {
         VmHarness h;

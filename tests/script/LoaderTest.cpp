@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "res/ScriptStrings.h"
-#include "platform/Sjis.h"
 #include "VmHarness.h"
+#include "platform/Sjis.h"
+#include "res/ScriptStrings.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "platform/Backend.h"
+#include "platform/Sjis.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
 #include "platform/headless/Headless.h"
 #include "res/GraphicsText.h"
-#include "platform/Sjis.h"
 #include "support/FakeFont.h"
 #include "support/ScratchDir.h"
 #include "tools/picenc/PicEnc.h"
@@ -32,9 +32,7 @@ uint32_t PixelOf(const plat::Bitmap& b, int32_t x, int32_t y) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
 }
 
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
-    return r << 16 | g << 8 | b;
-}
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
 
 // A 640x480 picture: red rising to the right, green rising downwards.
 picenc::Bytes Background() {

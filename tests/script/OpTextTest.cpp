@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "io/File.h"
 #include "game/GameApp.h"
-#include "io/SystemDataFile.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
+#include "io/File.h"
+#include "io/SystemDataFile.h"
 #include "platform/Backend.h"
+#include "platform/Sjis.h"
 #include "platform/TextCodec.h"
 #include "platform/headless/Headless.h"
-#include "platform/Sjis.h"
 #include "res/TextOpText.h"
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
@@ -29,9 +29,7 @@
 
 namespace {
 
-std::vector<int32_t> Corners(const plat::RECT& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
+std::vector<int32_t> Corners(const plat::RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 picenc::Bytes Solid(int32_t w, int32_t h) {
     picenc::Image image(w, h);

@@ -59,10 +59,8 @@ bool IsFileWrite(long nr) {
         case SYS_pwritev:
         case SYS_fsync:
         case SYS_fdatasync:
-        case SYS_ftruncate:
-            return true;
-        default:
-            return false;
+        case SYS_ftruncate: return true;
+        default: return false;
     }
 }
 

@@ -10,9 +10,9 @@
 #include "VmHarness.h"
 #include "io/SystemDataFile.h"
 #include "platform/Backend.h"
+#include "platform/Sjis.h"
 #include "platform/headless/Headless.h"
 #include "res/SaveStrings.h"
-#include "platform/Sjis.h"
 #include "script/GameFlags.h"
 #include "script/SaveSlots.h"
 #include "script/ScriptVM.h"
@@ -25,16 +25,12 @@ namespace {
 // that the engine's own constants are not what checks them.
 constexpr size_t kHeader = 7376;
 constexpr size_t kThumbAt = 16, kInfoAt = 20792, kFlagsAt = 20952;
-size_t RecordSize(size_t flags, size_t vars) {
-    return kFlagsAt + (flags + 7) / 8 + 4 * vars + 48;
-}
+size_t RecordSize(size_t flags, size_t vars) { return kFlagsAt + (flags + 7) / 8 + 4 * vars + 48; }
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
 class SaveSlotTest : public ::testing::Test {
 protected:

@@ -24,7 +24,9 @@ public:
     void AddScenario(const std::string& name, std::string_view text) {
         scenarios_->Add(name, tlasm::AssembleOrThrow(text));
     }
-    void AddBytes(const std::string& name, std::vector<uint8_t> bytes) { scenarios_->Add(name, std::move(bytes)); }
+    void AddBytes(const std::string& name, std::vector<uint8_t> bytes) {
+        scenarios_->Add(name, std::move(bytes));
+    }
 
     // Runs passes as the game loop does until Step ends the game or `maxPasses` ran;
     // the number of passes.

@@ -5,9 +5,9 @@
 #include "VmHarness.h"
 #include "graphics/VramManager.h"
 #include "platform/Backend.h"
+#include "platform/Sjis.h"
 #include "platform/headless/Headless.h"
 #include "res/GraphicsText.h"
-#include "platform/Sjis.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "SoundFixtures.h"
 #include "game/GameApp.h"
-#include "io/GameAppSettings.h"
 #include "io/File.h"
+#include "io/GameAppSettings.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
 
@@ -43,15 +43,9 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace soundtest;
 

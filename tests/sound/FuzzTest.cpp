@@ -25,12 +25,8 @@ void Mutate(std::vector<uint8_t>& bytes, uint32_t& seed) {
     const int edits = 1 + next() % 8;
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
         switch (next() % 4) {
-            case 0:
-                bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
-                break;
-            case 1:
-                bytes.resize(next() % (bytes.size() + 1));
-                break;
+            case 0: bytes[next() % bytes.size()] = static_cast<uint8_t>(next()); break;
+            case 1: bytes.resize(next() % (bytes.size() + 1)); break;
             case 2: {  // a size field gone wild
                 const size_t at = next() % bytes.size();
                 for (size_t i = at; i < std::min(bytes.size(), at + 4); ++i) bytes[i] = 0xFF;

@@ -31,8 +31,6 @@ ScopedFakeFonts::ScopedFakeFonts() {
     plat::SetFontFactory([](const plat::FontSpec& spec) { return std::make_unique<FakeFont>(spec); });
 }
 
-ScopedFakeFonts::~ScopedFakeFonts() {
-    plat::SetFontFactory({});
-}
+ScopedFakeFonts::~ScopedFakeFonts() { plat::SetFontFactory({}); }
 
 }  // namespace test

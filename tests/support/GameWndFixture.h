@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "io/FileUtil.h"
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
+#include "io/FileUtil.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/headless/Headless.h"

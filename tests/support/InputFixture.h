@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "support/GameWndFixture.h"
 #include "platform/WindowSystem.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
+#include "support/GameWndFixture.h"
 
 class InputGameTest : public GameFolderTest {
 protected:

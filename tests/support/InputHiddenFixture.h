@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "support/InputFixture.h"
 #include "graphics/VramManager.h"
+#include "support/InputFixture.h"
 #include "textwnd/MsgWnd.h"
 #include "textwnd/MsgWndSet.h"
 #include "tools/picenc/PicEnc.h"

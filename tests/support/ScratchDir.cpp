@@ -18,9 +18,7 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string ScratchDir::File(const std::string& name) const {
-    return path_ + "/" + name;
-}
+std::string ScratchDir::File(const std::string& name) const { return path_ + "/" + name; }
 
 void ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(File(name), std::ios::binary | std::ios::trunc);

@@ -15,12 +15,12 @@
 
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
-#include "support/GameWndFixture.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
 #include "sound/BgmStream.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
+#include "support/GameWndFixture.h"
 #include "tools/wave/Wave.h"
 
 namespace soundgame {
@@ -37,7 +37,8 @@ inline std::string ToneWave(const std::vector<Tone>& tones, uint32_t rate = 2205
     for (const Tone& t : tones) {
         const uint32_t n = rate * t.ms / 1000;
         for (uint32_t i = 0; i < n; ++i)
-            samples.push_back(int16_t(t.hz == 0 ? 0 : std::lround(6000 * std::sin(2 * M_PI * t.hz * i / rate))));
+            samples.push_back(
+                int16_t(t.hz == 0 ? 0 : std::lround(6000 * std::sin(2 * M_PI * t.hz * i / rate))));
     }
     const std::vector<uint8_t> wave = tlwave::PcmWave(samples, rate);
     return std::string(wave.begin(), wave.end());
@@ -45,7 +46,8 @@ inline std::string ToneWave(const std::vector<Tone>& tones, uint32_t rate = 2205
 
 // The share of the window's energy at `hz` (about 1 for a pure tone, 1/k for k
 // equal tones, near 0 when absent). The window should hold whole cycles.
-inline double ToneShare(const std::vector<int16_t>& mono, size_t first, size_t count, double hz, uint32_t rate) {
+inline double ToneShare(const std::vector<int16_t>& mono, size_t first, size_t count, double hz,
+                        uint32_t rate) {
     if (first + count > mono.size() || count == 0) return 0;
     const double w = 2 * M_PI * hz / rate;
     const double coeff = 2 * std::cos(w);
@@ -67,7 +69,8 @@ protected:
     void SetUp() override {
         GameFolderTest::SetUp();
         plat::SetAudioBackend(plat::AudioBackend::kHeadless);
-        for (const char* kind : {"SE", "VOICE", "WMSC"}) std::filesystem::create_directories(game + "/" + kind);
+        for (const char* kind : {"SE", "VOICE", "WMSC"})
+            std::filesystem::create_directories(game + "/" + kind);
         now = 200000;
     }
 

@@ -89,9 +89,7 @@ inline constexpr int32_t kAnimX = 150, kAnimY = 70, kAnimSize = 10;
 inline constexpr uint32_t kFrameColour = 0x203040;
 
 // Colour of cell k of a picture: the picture's base plus k.
-inline uint32_t CellColour(uint32_t base, int k) {
-    return base + uint32_t(k);
-}
+inline uint32_t CellColour(uint32_t base, int k) { return base + uint32_t(k); }
 inline constexpr uint32_t kPart1Base = 0x800000, kPart2Base = 0x008000, kButtonBBase = 0x000080,
                           kButtonABase = 0x808000;
 

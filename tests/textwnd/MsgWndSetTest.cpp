@@ -17,9 +17,7 @@
 namespace msgwndtest {
 namespace {
 
-std::string Sjis(const char* utf8) {
-    return plat::Utf8ToCp932(utf8);
-}
+std::string Sjis(const char* utf8) { return plat::Utf8ToCp932(utf8); }
 
 picenc::Bytes SolidFull(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
     picenc::Image image(w, h);

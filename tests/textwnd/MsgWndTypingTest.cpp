@@ -10,9 +10,7 @@
 namespace msgwndtest {
 namespace {
 
-std::string Sjis(const char* utf8) {
-    return plat::Utf8ToCp932(utf8);
-}
+std::string Sjis(const char* utf8) { return plat::Utf8ToCp932(utf8); }
 
 // Text rectangle (16, 16, 80, 60) with the 16-pixel font: four characters a line
 // and two lines a page (the third line would end below the bottom).

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/CompactCharTable.h"
 #include "io/FileUtil.h"
 #include "platform/Random.h"
 #include "platform/TextCodec.h"
-#include "graphics/CompactCharTable.h"
 #include "textwnd/TextStream.h"
 
 namespace {
@@ -33,47 +33,28 @@ std::string Hex(std::string_view bytes) {
 // with the operands it carries.
 std::string Describe(const TextItem& item) {
     switch (item.kind) {
-        case ItemKind::RunStart:
-            return "run";
-        case ItemKind::RunEnd:
-            return "end-run";
-        case ItemKind::End:
-            return "end";
-        case ItemKind::Char:
-            return (item.IsHalfWidth() ? "half " : "char ") + Hex(item.Text());
-        case ItemKind::Skipped:
-            return "skip " + std::to_string(item.code);
-        case ItemKind::Code:
-            break;
+        case ItemKind::RunStart: return "run";
+        case ItemKind::RunEnd: return "end-run";
+        case ItemKind::End: return "end";
+        case ItemKind::Char: return (item.IsHalfWidth() ? "half " : "char ") + Hex(item.Text());
+        case ItemKind::Skipped: return "skip " + std::to_string(item.code);
+        case ItemKind::Code: break;
     }
     std::string out = "code " + std::to_string(item.code);
     auto add = [&](auto... values) { ((out += " " + std::to_string(values)), ...); };
     switch (item.code) {
-        case 1:
-            add(item.slot, item.red, item.green, item.blue);
-            break;
+        case 1: add(item.slot, item.red, item.green, item.blue); break;
         case 4:
-        case 9:
-            add(item.slot);
-            break;
+        case 9: add(item.slot); break;
         case 7:
         case 8:
-        case 17:
-            add(item.value);
-            break;
-        case 10:
-            add(item.variable, item.width, int(item.zeroPad));
-            break;
+        case 17: add(item.value); break;
+        case 10: add(item.variable, item.width, int(item.zeroPad)); break;
         case 11:
         case 12:
-        case 16:
-            add(item.first, item.last);
-            break;
-        case 19:
-            out += " '" + item.voiceName + "'";
-            break;
-        default:
-            break;
+        case 16: add(item.first, item.last); break;
+        case 19: out += " '" + item.voiceName + "'"; break;
+        default: break;
     }
     return out;
 }

@@ -37,8 +37,7 @@ TEST(Assembler, WritesTheHeaderLabelTableAndScrambledCode) {
     EXPECT_EQ(file[15], scenario::kScrambleByte);
     EXPECT_EQ(Le32(file, 17), 4u);  // labels count from the first code byte
     EXPECT_EQ(Le32(file, 21), 8u);
-    EXPECT_EQ(Bytes(file.begin() + 25, file.end()),
-              (Bytes{0x42, 4, 1, 0, 0x42, 4, 2, 0, 0x04, 4, 0, 0}));
+    EXPECT_EQ(Bytes(file.begin() + 25, file.end()), (Bytes{0x42, 4, 1, 0, 0x42, 4, 2, 0, 0x04, 4, 0, 0}));
     EXPECT_EQ(raw[25], 0x42 ^ scenario::kScrambleByte);
     EXPECT_EQ(raw[16], 0);  // the header fields are not scrambled
 }

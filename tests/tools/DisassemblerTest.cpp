@@ -69,27 +69,13 @@ std::string SampleOperands(std::string_view form) {
         if (repeat == 0) repeat = 2;  // a trailing "T*": two of them
         for (int k = 0; k < repeat; ++k) {
             switch (letter) {
-                case 'B':
-                    parts.push_back("7");
-                    break;
-                case 'W':
-                    parts.push_back("300");
-                    break;
-                case 'D':
-                    parts.push_back("70000");
-                    break;
-                case 'V':
-                    parts.push_back(kValues[value++ % std::size(kValues)]);
-                    break;
-                case 'L':
-                    parts.push_back("L0");
-                    break;
-                case 'X':
-                    parts.push_back("\"あかり\" [00 01]");
-                    break;
-                default:
-                    parts.push_back("\"NAME\"");
-                    break;
+                case 'B': parts.push_back("7"); break;
+                case 'W': parts.push_back("300"); break;
+                case 'D': parts.push_back("70000"); break;
+                case 'V': parts.push_back(kValues[value++ % std::size(kValues)]); break;
+                case 'L': parts.push_back("L0"); break;
+                case 'X': parts.push_back("\"あかり\" [00 01]"); break;
+                default: parts.push_back("\"NAME\""); break;
             }
         }
     }

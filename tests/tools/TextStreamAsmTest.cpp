@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/CompactCharTable.h"
 #include "platform/TextCodec.h"
 #include "script/ScenarioFormat.h"
 #include "script/ScriptValue.h"
-#include "graphics/CompactCharTable.h"
 #include "textwnd/TextStream.h"
 #include "tools/asm/Assembler.h"
 
@@ -81,27 +81,18 @@ std::string ReadBack(const Bytes& stream, StreamKind kind) {
                 for (int v : {item.slot, item.red, item.green, item.blue}) out += " " + std::to_string(v);
                 break;
             case 4:
-            case 9:
-                out += " " + std::to_string(item.slot);
-                break;
+            case 9: out += " " + std::to_string(item.slot); break;
             case 8:
-            case 17:
-                out += " " + std::to_string(item.value);
-                break;
+            case 17: out += " " + std::to_string(item.value); break;
             case 10:
                 out += " " + std::to_string(item.variable) + " " + std::to_string(item.width) +
                        (item.zeroPad ? " pad" : "");
                 break;
             case 11:
             case 12:
-            case 16:
-                out += " " + std::to_string(item.first) + " " + std::to_string(item.last);
-                break;
-            case 19:
-                out += " " + item.voiceName;
-                break;
-            default:
-                break;
+            case 16: out += " " + std::to_string(item.first) + " " + std::to_string(item.last); break;
+            case 19: out += " " + item.voiceName; break;
+            default: break;
         }
         out += "}";
     }

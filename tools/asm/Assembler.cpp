@@ -524,7 +524,8 @@ void EmitMultiLine(Operands& ops, Emitter& e) {
     ops.Separator();
     if (ops.PeekIdent("text") && mode > 31)
         throw AsmError("MPM line " + std::to_string(mode) + " is not 1..31");
-    const auto kind = mode == 0 ? textstream::StreamKind::MultiLinePreamble : textstream::StreamKind::MultiLineLine;
+    const auto kind =
+        mode == 0 ? textstream::StreamKind::MultiLinePreamble : textstream::StreamKind::MultiLineLine;
     EmitTextStream(ops, e, kind, false);
 }
 
@@ -536,14 +537,22 @@ void EmitTyped(Operands& ops, Emitter& e) {
         const std::string type = ops.Peek().text;
         ops.TakeIdent(type.c_str());
         ops.Expect(":");
-        if (type == "b") e.B(ops.Byte());
-        else if (type == "w") e.W(ops.Word());
-        else if (type == "d") e.D(ops.Dword());
-        else if (type == "v") e.D(ops.Value());
-        else if (type == "l") e.W(ops.Label());
-        else if (type == "n" || type == "t" || type == "s" || type == "z") e.Sz(ops.String());
-        else if (type == "x") e.Str(ops.Data());
-        else throw AsmError("unknown operand type " + type);
+        if (type == "b")
+            e.B(ops.Byte());
+        else if (type == "w")
+            e.W(ops.Word());
+        else if (type == "d")
+            e.D(ops.Dword());
+        else if (type == "v")
+            e.D(ops.Value());
+        else if (type == "l")
+            e.W(ops.Label());
+        else if (type == "n" || type == "t" || type == "s" || type == "z")
+            e.Sz(ops.String());
+        else if (type == "x")
+            e.Str(ops.Data());
+        else
+            throw AsmError("unknown operand type " + type);
     }
 }
 
@@ -613,9 +622,12 @@ void Directive(const std::string& name, Operands& ops, FileSettings& file, std::
         file.magic = ops.String();
         ops.Finish();
     } else if (name == ".kind") {
-        if (ops.TakeIdent("playable")) file.kind = scenario::kKindPlayable;
-        else if (ops.TakeIdent("debug")) file.kind = scenario::kKindDebug;
-        else file.kind = static_cast<uint16_t>(ops.Word());
+        if (ops.TakeIdent("playable"))
+            file.kind = scenario::kKindPlayable;
+        else if (ops.TakeIdent("debug"))
+            file.kind = scenario::kKindDebug;
+        else
+            file.kind = static_cast<uint16_t>(ops.Word());
         ops.Finish();
     } else if (name == ".scramble") {
         file.scrambleType = static_cast<uint8_t>(DirectiveNumber(ops));
@@ -660,7 +672,8 @@ std::vector<uint8_t> AssembleChecked(std::string_view source) {
         for (std::string_view line : lines) {
             ++lineNo;
             std::string_view rest = line;
-            if (auto name = LabelAt(line, rest)) labelOffsets[labelIndex[*name]] = static_cast<uint32_t>(code.size());
+            if (auto name = LabelAt(line, rest))
+                labelOffsets[labelIndex[*name]] = static_cast<uint32_t>(code.size());
             std::vector<Token> tokens = Tokenize(rest);
             if (tokens.empty()) continue;
             if (tokens[0].kind != Tok::Ident) throw AsmError("expected a mnemonic");

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "graphics/CompactCharTable.h"
 #include "platform/TextCodec.h"
 #include "script/ScriptValue.h"
-#include "graphics/CompactCharTable.h"
 
 namespace tlasm {
 namespace {
@@ -25,12 +25,9 @@ std::string CodePointName(char32_t cp) {
 
 const char* KindName(StreamKind kind) {
     switch (kind) {
-        case StreamKind::Message:
-            return "a message";
-        case StreamKind::MultiLinePreamble:
-            return "the multi-line preamble (MPM mode 0)";
-        case StreamKind::MultiLineLine:
-            return "a multi-line line (MPM mode 1..31)";
+        case StreamKind::Message: return "a message";
+        case StreamKind::MultiLinePreamble: return "the multi-line preamble (MPM mode 0)";
+        case StreamKind::MultiLineLine: return "a multi-line line (MPM mode 1..31)";
     }
     return "";
 }

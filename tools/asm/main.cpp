@@ -38,11 +38,13 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     const tlasm::Result result = tlasm::Assemble(text.str());
     if (!result.ok) {
-        std::fprintf(stderr, "%s:%s\n", input.c_str(), result.error.c_str() + 4);  // "line N: ..." -> ":N: ..."
+        std::fprintf(stderr, "%s:%s\n", input.c_str(),
+                     result.error.c_str() + 4);  // "line N: ..." -> ":N: ..."
         return 1;
     }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(result.bytes.data()), static_cast<std::streamsize>(result.bytes.size()));
+    out.write(reinterpret_cast<const char*>(result.bytes.data()),
+              static_cast<std::streamsize>(result.bytes.size()));
     if (!out) {
         std::fprintf(stderr, "tlasm: cannot write %s\n", output.c_str());
         return 1;

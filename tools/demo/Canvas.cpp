@@ -103,7 +103,8 @@ int32_t Canvas::TextWidth(int32_t size, const std::string& utf8) {
     return int32_t(plat::Utf8ToCp932(utf8).size()) * size / 2;
 }
 
-int32_t Canvas::DrawText(int32_t x, int32_t y, int32_t size, const std::string& utf8, Rgba colour, bool bold) {
+int32_t Canvas::DrawText(int32_t x, int32_t y, int32_t size, const std::string& utf8, Rgba colour,
+                         bool bold) {
     plat::FontSpec spec;
     spec.height = size * 2;
     spec.weight = bold ? plat::FW_BOLD : plat::FW_NORMAL;
@@ -117,12 +118,14 @@ int32_t Canvas::DrawText(int32_t x, int32_t y, int32_t size, const std::string& 
     int32_t pen = 0;
     for (size_t i = 0; i < cp932.size();) {
         const int n = plat::Cp932CharBytes(cp932.data() + i, int(cp932.size() - i));
-        const uint16_t code = n == 2 ? uint16_t((uint8_t(cp932[i]) << 8) | uint8_t(cp932[i + 1])) : uint8_t(cp932[i]);
+        const uint16_t code =
+            n == 2 ? uint16_t((uint8_t(cp932[i]) << 8) | uint8_t(cp932[i + 1])) : uint8_t(cp932[i]);
         const plat::Glyph& g = font->GetGlyph(plat::Cp932CharToUnicode(code));
         for (int32_t gy = 0; gy < g.height; ++gy)
             for (int32_t gx = 0; gx < g.width; ++gx) {
                 const int32_t px = pen + g.left + gx, py = g.top + gy;
-                if (px >= 0 && py >= 0 && px < w2 && py < h2 && g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)])
+                if (px >= 0 && py >= 0 && px < w2 && py < h2 &&
+                    g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)])
                     cover[size_t(py) * size_t(w2) + size_t(px)] = 1;
             }
         pen += n * size;

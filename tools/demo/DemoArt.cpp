@@ -105,16 +105,16 @@ Canvas Dawn() {
 // takes as transparent.
 void DrawAkari(Canvas& c, double ox, double oy, double s) {
     const Rgba hair{70, 40, 60}, skin{255, 225, 205}, dress{90, 120, 200}, ribbon{230, 80, 100};
-    c.FillEllipse(ox, oy + 60 * s, 62 * s, 70 * s, hair);                  // hair behind
+    c.FillEllipse(ox, oy + 60 * s, 62 * s, 70 * s, hair);  // hair behind
     c.FillTriangle(ox - 70 * s, oy + 360 * s, ox + 70 * s, oy + 360 * s, ox, oy + 110 * s, dress);
     c.FillRect(int32_t(ox - 12 * s), int32_t(oy + 100 * s), int32_t(24 * s), int32_t(20 * s), skin);
-    c.FillEllipse(ox, oy + 62 * s, 46 * s, 52 * s, skin);                  // face
-    c.FillEllipse(ox, oy + 22 * s, 50 * s, 28 * s, hair);                  // fringe
+    c.FillEllipse(ox, oy + 62 * s, 46 * s, 52 * s, skin);  // face
+    c.FillEllipse(ox, oy + 22 * s, 50 * s, 28 * s, hair);  // fringe
     c.FillEllipse(ox - 17 * s, oy + 70 * s, 6 * s, 8 * s, Rgba{60, 40, 80});
     c.FillEllipse(ox + 17 * s, oy + 70 * s, 6 * s, 8 * s, Rgba{60, 40, 80});
     c.FillEllipse(ox - 16 * s, oy + 68 * s, 2 * s, 2 * s, kWhite);
     c.FillEllipse(ox + 18 * s, oy + 68 * s, 2 * s, 2 * s, kWhite);
-    c.FillEllipse(ox, oy + 92 * s, 8 * s, 3 * s, Rgba{220, 110, 120});     // smile
+    c.FillEllipse(ox, oy + 92 * s, 8 * s, 3 * s, Rgba{220, 110, 120});  // smile
     c.FillEllipse(ox - 30 * s, oy + 84 * s, 8 * s, 4 * s, Rgba{255, 170, 170, 150});
     c.FillEllipse(ox + 30 * s, oy + 84 * s, 8 * s, 4 * s, Rgba{255, 170, 170, 150});
     c.FillTriangle(ox + 30 * s, oy + 10 * s, ox + 60 * s, oy - 8 * s, ox + 56 * s, oy + 26 * s, ribbon);

@@ -67,7 +67,8 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     if (!MakeSounds(outDir, sounds, error)) return false;
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
-           WriteArchive(out / "GGD", DrawPictures(), error) && WriteArchive(out / "SE", std::move(sounds.se), error) &&
+           WriteArchive(out / "GGD", DrawPictures(), error) &&
+           WriteArchive(out / "SE", std::move(sounds.se), error) &&
            WriteArchive(out / "VOICE", std::move(sounds.voice), error) &&
            WriteArchive(out / "WMSC", std::move(sounds.music), error) &&
            WriteArchive(out / "DATA", std::move(sounds.data), error);

@@ -1,7 +1,5 @@
 #include "tools/demo/DemoSound.h"
 
-#include "tools/wave/Wave.h"
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+
+#include "tools/wave/Wave.h"
 
 extern char** environ;
 
@@ -24,19 +24,22 @@ public:
 
     // A note with a soft attack and an exponential decay; `harmonics` adds the
     // second and third partials for a bell or a voice.
-    void Note(double startS, double lengthS, double hz, double amplitude, double decay, double harmonics = 0) {
+    void Note(double startS, double lengthS, double hz, double amplitude, double decay,
+              double harmonics = 0) {
         const size_t first = size_t(startS * kSoundRate), n = size_t(lengthS * kSoundRate);
         for (size_t i = 0; i < n && first + i < mix_.size(); ++i) {
             const double t = double(i) / kSoundRate;
             const double attack = std::min(1.0, t / 0.01), release = std::min(1.0, (lengthS - t) / 0.02);
             const double env = amplitude * attack * release * std::exp(-decay * t);
             const double w = 2 * M_PI * hz * t;
-            mix_[first + i] += env * (std::sin(w) + harmonics * (0.5 * std::sin(2 * w) + 0.25 * std::sin(3 * w)));
+            mix_[first + i] +=
+                env * (std::sin(w) + harmonics * (0.5 * std::sin(2 * w) + 0.25 * std::sin(3 * w)));
         }
     }
     std::vector<int16_t> Samples() const {
         std::vector<int16_t> out(mix_.size());
-        for (size_t i = 0; i < mix_.size(); ++i) out[i] = int16_t(std::lround(std::clamp(mix_[i], -32000.0, 32000.0)));
+        for (size_t i = 0; i < mix_.size(); ++i)
+            out[i] = int16_t(std::lround(std::clamp(mix_[i], -32000.0, 32000.0)));
         return out;
     }
 
@@ -48,8 +51,8 @@ private:
 // it loops seamlessly because every note ends inside its bar.
 std::vector<int16_t> Theme() {
     const double bar = 1.6;
-    const double chords[4][3] = {{261.63, 329.63, 392.0}, {220.0, 261.63, 329.63}, {174.61, 220.0, 261.63},
-                                 {196.0, 246.94, 293.66}};
+    const double chords[4][3] = {
+        {261.63, 329.63, 392.0}, {220.0, 261.63, 329.63}, {174.61, 220.0, 261.63}, {196.0, 246.94, 293.66}};
     const double melody[8] = {523.25, 659.25, 587.33, 523.25, 440.0, 523.25, 587.33, 493.88};
     Track t(bar * 4);
     for (int c = 0; c < 4; ++c) {

@@ -14,8 +14,8 @@ constexpr uint32_t kSoundRate = 22050;
 
 // Frequencies the tests listen for.
 constexpr double kChimeHz = 880.0;
-constexpr double kThemeRootHz = 261.63;   // first chord of the theme: C E G
-constexpr double kEndingHz = 523.25;      // the ending's held note
+constexpr double kThemeRootHz = 261.63;  // first chord of the theme: C E G
+constexpr double kEndingHz = 523.25;     // the ending's held note
 constexpr double kVoiceHz = 660.0;
 constexpr double kBellHz = 587.33;
 

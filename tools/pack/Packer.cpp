@@ -14,9 +14,7 @@ constexpr uint64_t kMaxArchiveBytes = UINT32_MAX;  // offsets and sizes are u32
 // The headerless directory size is a u16 and includes the terminating entry.
 constexpr size_t kMaxHeaderlessEntries = 0xFFFF / 16 - 1;
 
-unsigned char Lower(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int k = 0; k < 4; ++k) out.push_back(uint8_t(v >> (8 * k)));

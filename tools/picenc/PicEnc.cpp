@@ -17,9 +17,7 @@ void PutU32(Bytes& out, uint32_t v) {
     PutU16(out, v >> 16);
 }
 
-static void Append(Bytes& out, const Bytes& more) {
-    out.insert(out.end(), more.begin(), more.end());
-}
+static void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 Bytes Tag(const char (&tag)[5]) {
     Bytes out;
@@ -477,9 +475,12 @@ std::vector<Bytes> SamplePictures() {
     defs[1].capture = true;
     defs[1].frames = {{1, 1, 30, false}};
     const Bytes lzss = LzssCompress(indices.data(), indices.size());
-    return {Encode256G(13, 7, palette, indices), Encode256G(13, 7, palette, indices, true),
-            EncodeFull(image),                   Encode256GRaw(13, 7, palette, lzss),
-            EncodeRle32(image, {}),              EncodeRle32(image, withCells),
+    return {Encode256G(13, 7, palette, indices),
+            Encode256G(13, 7, palette, indices, true),
+            EncodeFull(image),
+            Encode256GRaw(13, 7, palette, lzss),
+            EncodeRle32(image, {}),
+            EncodeRle32(image, withCells),
             EncodeGad(defs, EncodeFull(image))};
 }
 

@@ -43,9 +43,7 @@ void PutU32(Bytes& out, uint32_t v);
 Bytes LzssCompress(const uint8_t* data, size_t size);
 
 // Row stride of an 8-bit picture: the width raised to a multiple of 4.
-inline int32_t Stride8(int32_t width) {
-    return ((width - 1) / 4 + 1) * 4;
-}
+inline int32_t Stride8(int32_t width) { return ((width - 1) / 4 + 1) * 4; }
 
 struct Palette8 {
     std::array<uint8_t, 1024> bgrx{};  // 256 entries: blue, green, red, reserved
@@ -81,9 +79,7 @@ private:
     void Put(uint8_t b) { out.push_back(b); }
 };
 
-inline int32_t StrideFull(int32_t width) {
-    return (width * 3 + 3) / 4 * 4;
-}
+inline int32_t StrideFull(int32_t width) { return (width * 3 + 3) / 4 * 4; }
 
 // Encodes the image's colours (alpha dropped) with every code where it pays.
 Bytes EncodeFull(const Image& image);
