@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/Sjis.h"
+#include "platform/gfx/Font.h"
 #include "res/AppText.h"
 #include "script/ScriptVM.h"
 #include "sound/MidiProbe.h"
@@ -70,6 +71,7 @@ bool CGameApp::InitInstance() {
         failureStatus = 0;  // the running game was asked to come forward: done
         return false;
     }
+    plat::CheckJapaneseFont();
 
     windowClassName = "TaleLoom:" + title;
     if (!CheckDisplay()) return false;

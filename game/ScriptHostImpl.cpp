@@ -184,7 +184,8 @@ void CGameScriptHost::EndChildProgram(bool fullScreen) {
         wnd_.SetDisplayMode(0, 1);
     }
     wnd_.ShowWindow(plat::SW_SHOW);
-    wnd_.SetCapture();
+    // No button of ours is held after the child: no capture is left behind.
+    plat::Window::ReleaseCapture();
     wnd_.SetFocus();
     wnd_.BringWindowToTop();
 }

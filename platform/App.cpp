@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/Signals.h"
 #include "platform/WindowSystem.h"
 
 namespace plat {
@@ -30,6 +31,8 @@ int App::Run() {
     ws.SetCurrentApp(this);
     g_current = this;
     ws.Backend();
+    // SIGINT and SIGTERM end the run in order, from start-up to the end of ExitInstance.
+    const TerminationSignals signals;
     if (!InitInstance()) return ExitInstance();
     long idleCount = 0;
     bool idle = true;

@@ -63,6 +63,14 @@ private:
 // Posts WM_QUIT: Run (and any modal loop) ends once it reaches it.
 void PostQuitMessage(int exitCode);
 
+// Moves the window system's pending events into the message queue and dispatches
+// none of them: for a wait inside a handler that must not run other handlers (a
+// menu, a quick save) on top of itself. The loop dispatches them, in order, once
+// the handler has returned; the asynchronous key state follows the events at once.
+// True when WM_QUIT is waiting in the queue (a termination signal, say), so the
+// wait can end early.
+bool PumpWithoutDispatch();
+
 // A nested modal loop: dispatches messages (never OnIdle) until `done` answers true
 // or WM_QUIT arrives (which is posted again, so the outer loop ends too; the result
 // is then false). The owner window is disabled for the time of the loop and its

@@ -298,21 +298,108 @@ int DefaultAnswer(unsigned flags) {
     }
 }
 
+// A message while the game window is not on screen: before it exists (the colour
+// check) or while its creation asks (no sound device, a missing file). The box is
+// drawn with our own face in the game window, shown for the time of the box, or
+// in a window of its own when there is none yet, so it is legible, answers the
+// keyboard and the mouse and ends on a signal like every other wait. Nothing is
+// dispatched meanwhile: the half-made game window hears of the events (focus,
+// activation) once the box is gone, in their order.
+int ShowWithoutGameWindow(std::string_view text, std::string_view caption, unsigned flags) {
+    WindowSystem& ws = WindowSystem::Get();
+    BackendImpl& backend = ws.Backend();
+    // Nobody would see it: the text is on stderr already; the default answers.
+    if (!backend.ShowsWindows()) return DefaultAnswer(flags);
+    Window* const previousTop = ws.TopLevel();
+    std::unique_ptr<Window> own;
+    Window* host = previousTop;
+    const bool borrowed = previousTop && previousTop->HasWindow();
+    if (borrowed) {
+        backend.Show(true);
+    } else {
+        own = std::make_unique<Window>();
+        const DesktopMode desk = backend.Desktop();
+        const int x = std::max(0, (desk.width - kScreenWidth) / 2);
+        const int y = std::max(0, (desk.height - kScreenHeight) / 2);
+        // No display at all: the text is on stderr already; the default answers.
+        if (!own->Create(caption, x, y, false, true)) {
+            if (previousTop && ws.IsAlive(previousTop)) ws.SetTopLevel(previousTop);
+            return DefaultAnswer(flags);
+        }
+        host = own.get();
+    }
+    backend.Raise();
+
+    const WindowImage image = ws.Image();
+    const std::vector<uint32_t> saved(image.pixels,
+                                      image.pixels + size_t(image.stride) * size_t(image.height));
+    std::fill(image.pixels, image.pixels + saved.size(), 0u);
+    MessageBoxUi ui(text, caption, flags);
+    ws.PushOverlay(&ui);
+    ws.DrawOverlays();
+    ws.RequestPresent();
+
+    int answer = 0;
+    std::vector<WindowSystem::Entry> held;
+    while (answer == 0) {
+        ws.PumpBackend(false);
+        WindowSystem::Entry e;
+        if (!ws.Take(&e)) {
+            ws.FlushPresentIfDue();
+            ws.WaitForWork(5 * kIdleWaitMs);
+            continue;
+        }
+        if (e.quit) {
+            // A termination signal: the box gives way, the quit goes on to the loop.
+            held.push_back(e);
+            answer = ui.CancelAnswer();
+        } else if (e.msg.window == host && e.msg.message == WM_CLOSE) {
+            answer = ui.CancelAnswer();  // closing the box's window is Esc
+        } else if (e.fromInput && e.msg.window == host) {
+            ws.ApplyInput(e);
+            if (ui.OnInput(e.msg)) {
+                ws.DrawOverlays();
+                ws.RequestPresent();
+            }
+            if (ui.Answered()) answer = ui.Answer();
+        } else {
+            held.push_back(e);
+        }
+    }
+    ws.PopOverlay(&ui);
+    std::copy(saved.begin(), saved.end(), image.pixels);
+    if (ws.Capture() == host) ws.SetCapture(nullptr);
+    if (borrowed) {
+        backend.Show(false);
+    } else {
+        own.reset();
+        if (previousTop && ws.IsAlive(previousTop)) ws.SetTopLevel(previousTop);
+    }
+    for (const WindowSystem::Entry& e : held) {
+        if (e.quit) {
+            ws.PostQuit(e.quitCode);
+        } else {
+            // Messages for the box's own window die with it.
+            ws.Post(e.msg.window, e.msg.message, e.msg.wParam, e.msg.lParam, e.fromInput, e.specificVk);
+        }
+    }
+    return answer;
+}
+
 }  // namespace
 
 int MessageBox(std::string_view textCp932, std::string_view captionCp932, unsigned flags) {
+    // Every message is also written to stderr: it stays readable in a log, where no
+    // font draws the box, and in runs without a window.
+    std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(captionCp932).c_str(), Cp932ToUtf8(textCp932).c_str());
+    std::fflush(stderr);
     WindowSystem& ws = WindowSystem::Get();
     BackendImpl& backend = ws.Backend();
     if (auto answer = backend.AnswerMessageBox(textCp932, captionCp932, flags)) return *answer;
 
     Window* owner = ws.TopLevel();
-    if (!owner || !owner->HasWindow() || !owner->IsWindowVisible()) {
-        int answer = 0;
-        if (backend.SystemMessageBox(Cp932ToUtf8(textCp932), Cp932ToUtf8(captionCp932), flags, &answer))
-            return answer;
-        std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(captionCp932).c_str(), Cp932ToUtf8(textCp932).c_str());
-        return DefaultAnswer(flags);
-    }
+    if (!owner || !owner->HasWindow() || !owner->IsWindowVisible())
+        return ShowWithoutGameWindow(textCp932, captionCp932, flags);
 
     MessageBoxUi ui(textCp932, captionCp932, flags);
     ws.PushOverlay(&ui);

@@ -251,6 +251,12 @@ bool WindowSystem::Take(Entry* entry) {
     return true;
 }
 
+bool WindowSystem::QuitQueued() const {
+    if (QueueEmpty()) return false;
+    std::lock_guard lock(mutex_);
+    return std::any_of(queue_.begin(), queue_.end(), [](const Entry& e) { return e.quit; });
+}
+
 void WindowSystem::ApplyInputState(const Entry& e) {
     const uint32_t m = e.msg.message;
     const bool down =
@@ -471,5 +477,12 @@ void SetMessageFilterHook(MessageFilterHook hook) { WindowSystem::Get().SetHook(
 bool HasMessageFilterHook() { return WindowSystem::Get().HasHook(); }
 
 void FlushPresent() { WindowSystem::Get().FlushPresent(); }
+
+bool PumpWithoutDispatch() {
+    WindowSystem& ws = WindowSystem::Get();
+    if (!ws.HasBackend()) return ws.QuitQueued();
+    ws.PumpBackend(true);
+    return ws.QuitQueued();
+}
 
 }  // namespace plat

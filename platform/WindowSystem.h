@@ -44,6 +44,10 @@ public:
     virtual void Present(const uint32_t* pixels) = 0;
     // Whether presents should be rate-limited (a real screen) or all shown (tests).
     virtual bool RateLimitsPresents() const = 0;
+    // Whether a window opened here is seen by anyone (not under SDL's dummy or
+    // offscreen driver). A message box without the game window needs one; else it
+    // is answered with its default button (its text is on stderr).
+    virtual bool ShowsWindows() = 0;
     // Moves the window system's pending events into the queue through the Report*
     // calls of WindowSystem. `force`: pump even if the last pump was very recent.
     virtual void Pump(bool force) = 0;
@@ -62,10 +66,6 @@ public:
     // queue); nothing when the in-window message box is to be drawn.
     virtual std::optional<int> AnswerMessageBox(std::string_view textCp932, std::string_view captionCp932,
                                                 unsigned flags) = 0;
-    // The desktop's own message box, for messages without a window. False when none
-    // could be shown.
-    virtual bool SystemMessageBox(const std::string& textUtf8, const std::string& captionUtf8, unsigned flags,
-                                  int* answer) = 0;
 };
 
 // Something drawn over the window's picture after every paint (the modal UI).
@@ -112,8 +112,14 @@ public:
     };
     bool Take(Entry* entry);
     bool QueueEmpty() const { return queued_.load(std::memory_order_acquire) == 0; }
+    // A WM_QUIT is waiting in the queue.
+    bool QuitQueued() const;
     // Dispatches one message (applying key state, the hook and the modal routing).
     void Dispatch(Entry& entry);
+    // Only the key state part of Dispatch, for a message handled without dispatch.
+    void ApplyInput(const Entry& entry) {
+        if (entry.fromInput) ApplyInputState(entry);
+    }
     // Waits for a message or an event, at most timeoutMs (also bounded by a
     // held-back present, which is then shown).
     void WaitForWork(uint32_t timeoutMs);

@@ -16,7 +16,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/Sjis.h"
 #include "platform/TextCodec.h"
+#include "platform/Types.h"
+#include "res/ScriptStrings.h"
 #include "script/ScriptHost.h"
 
 extern char** environ;
@@ -136,7 +139,19 @@ int RunChildProcess(const std::string& path, const char* parameterText, const Ch
         g_childRunning = 0;
     }
     host.EndChildProgram(params.fullScreen != 0);
+    if (pid <= 0) {
+        // Found but not startable (no interpreter, a format the system cannot run,
+        // no resources): said as for a program that is not there at all.
+        host.ShowAppMessage(ChildCannotRunText(path), plat::MB_ICONHAND);
+        return kChildNotStarted;
+    }
     return exitCode;
+}
+
+std::string ChildCannotRunText(const std::string& path) {
+    char text[600];
+    std::snprintf(text, sizeof text, plat::Sjis(res::kChildCannotRun).c_str(), path.c_str());
+    return text;
 }
 
 bool IsChildProgramRunning() { return g_childRunning != 0; }

@@ -33,11 +33,16 @@ std::string FindChildProgram(const std::string& gameFolder, std::string_view nam
 // "/PARA" x y fullScreen seOn seLevel bgmOn bgmLevel and the window id as 0x%08X.
 std::vector<std::string> ChildArguments(const std::string& path, const char* parameterText,
                                         const ChildParams& params);
+// Answer of RunChildProcess for a program that could not be started.
+inline constexpr int kChildNotStarted = -2;
 // Starts the program and waits for it, polling every 30 ms while the host
 // dispatches the game's events; the host's window steps aside around it. The exit
-// code, or −1 when it could not be started.
+// code (−1 when the child ended by a signal). A start that fails shows
+// "%s を実行することができませんでした。" with the path and answers kChildNotStarted.
 int RunChildProcess(const std::string& path, const char* parameterText, const ChildParams& params,
                     CScriptHost& host);
+// That message for a program path (CP932).
+std::string ChildCannotRunText(const std::string& path);
 // True while RunChildProcess waits: a request to close the window is held until
 // the child has ended.
 bool IsChildProgramRunning();

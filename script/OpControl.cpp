@@ -109,12 +109,11 @@ void CScriptVM::RunChildProgram(const std::string& name) {
     const std::string path = FindChildProgram(params.gameFolder, name);
     if (path.empty()) {
         // The path the program was expected at, as the player would look for it.
-        const std::string shown = params.gameFolder + name + ".EXE";
-        char text[512];
-        std::snprintf(text, sizeof text, plat::Sjis(res::kChildCannotRun).c_str(), shown.c_str());
-        lastMessage_ = text;
-        host_->ShowAppMessage(text, plat::MB_ICONHAND);
+        lastMessage_ = ChildCannotRunText(params.gameFolder + name + ".EXE");
+        host_->ShowAppMessage(lastMessage_, plat::MB_ICONHAND);
         return;
     }
-    RunChildProcess(path, nullptr, params, *host_);
+    // A failed start shows its message itself.
+    if (RunChildProcess(path, nullptr, params, *host_) == kChildNotStarted)
+        lastMessage_ = ChildCannotRunText(path);
 }

@@ -6,6 +6,7 @@
 
 #include "graphics/VramManager.h"
 #include "io/SystemDataFile.h"
+#include "platform/App.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/Types.h"
@@ -224,13 +225,15 @@ void CScriptVM::AwaitMusicFade(int direction, int durationMs) {
     // The frames of the transition have run; the music fade is moved on by the
     // main window's update until it ends. A fade that cannot move (the window is
     // hidden, so its update does nothing) is not waited for beyond its own length
-    // and a margin.
+    // and a margin. The window system is only pumped here: its events wait in the
+    // queue until this instruction is over, so no menu, quick save or quick load
+    // runs inside it; a quit (a termination signal) ends the wait at once.
     constexpr int kMarginMs = 2000;
     const uint32_t deadline = plat::NowMs() + uint32_t(std::max(durationMs, 0)) + kMarginMs;
     while (host_->IsWindowOpen() && MusicStillFading(direction) &&
            plat::TimeDiff(plat::NowMs(), deadline) < 0) {
         host_->UpdateWindow(plat::NowMs());
-        host_->PumpEvents();
+        if (plat::PumpWithoutDispatch()) break;
         plat::SleepMs(5);
     }
 }

@@ -115,11 +115,13 @@ bool CSoundEffectMgr::ParseRiffWave(const uint8_t* data, uint32_t size, WaveInfo
 
 uint8_t CSoundEffectMgr::LoadSound(CFile* file, uint32_t size, int channel) {
     if (dsoundUsable != 1 || !dsound || !file) return 0;
-    // Never more than the file can still give.
+    // Never more than the entry still holds: a position at or past its end (or a
+    // file whose length is unknown) leaves nothing to read.
     const int64_t length = file->GetLength();
     const int64_t position = file->GetPosition();
-    if (length >= 0 && position >= 0)
-        size = static_cast<uint32_t>(std::min<int64_t>(size, length - position));
+    const int64_t left = (length >= 0 && position >= 0) ? std::max<int64_t>(length - position, 0) : 0;
+    size = static_cast<uint32_t>(std::min<int64_t>(size, left));
+    if (size == 0) return 0;
     std::vector<uint8_t> copy;
     try {
         copy.assign(uint64_t{size} + 1, 0);

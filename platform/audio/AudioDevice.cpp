@@ -348,6 +348,9 @@ void SdlCallback(void* user, Uint8* stream, int len) {
 }
 
 bool OpenSdl(AudioCore& core) {
+    // The audio subsystem brings SDL's event subsystem, whose signal handlers would
+    // swallow SIGINT and SIGTERM; those are the platform's (platform/Signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(core.outputRate);

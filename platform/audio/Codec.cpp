@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace plat {
@@ -41,6 +42,13 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
 
+// Full scale 1.0 is 32768; beyond it the sample clips. NaN becomes silence.
+int16_t FloatToPcm16(float x) {
+    if (!(x == x)) return 0;
+    const double scaled = std::nearbyint(double(x) * 32768.0);
+    return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+}
+
 }  // namespace
 
 bool HasImaAdpcmCodec() { return g_imaPresent.load(); }
@@ -60,22 +68,24 @@ bool ConvertWaveToPcm16(const uint8_t* image, size_t size, const WAVEFORMATEX& s
               info.samplerate == static_cast<int>(source.nSamplesPerSec) && info.channels > 0;
     std::vector<uint8_t> out;
     if (ok) {
-        // Float data would otherwise be scaled by its peak; we want plain clipping.
-        sf_command(sf, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_FALSE);
-        std::vector<int16_t> block(4096 * static_cast<size_t>(info.channels));
+        // Every codec is read as floats in -1..1 (libsndfile gives integer and ADPCM
+        // data as sample / 32768, so those come back exactly) and scaled to 16 bits
+        // with clipping: IEEE float data may run past full scale.
+        sf_command(sf, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+        std::vector<float> block(4096 * static_cast<size_t>(info.channels));
         for (;;) {
-            const sf_count_t frames = sf_readf_short(sf, block.data(), 4096);
+            const sf_count_t frames = sf_readf_float(sf, block.data(), 4096);
             if (frames <= 0) break;
-            const size_t bytes = static_cast<size_t>(frames) * info.channels * 2;
-            if (out.size() + bytes > maxOutputBytes) {
+            const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(info.channels);
+            if (out.size() + 2 * samples > maxOutputBytes) {
                 ok = false;
                 break;
             }
             const size_t at = out.size();
-            out.resize(at + bytes);
+            out.resize(at + 2 * samples);
             // Little-endian PCM, whatever the host.
-            for (size_t i = 0; i < bytes / 2; ++i) {
-                const uint16_t s = static_cast<uint16_t>(block[i]);
+            for (size_t i = 0; i < samples; ++i) {
+                const uint16_t s = static_cast<uint16_t>(FloatToPcm16(block[i]));
                 out[at + 2 * i] = static_cast<uint8_t>(s & 0xFF);
                 out[at + 2 * i + 1] = static_cast<uint8_t>(s >> 8);
             }

@@ -1,5 +1,6 @@
 #include "platform/gfx/Font.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "platform/TextCodec.h"
@@ -44,6 +45,18 @@ std::unique_ptr<Font> CreateFont(const FontSpec& spec) {
 void SetFontFactory(FontFactory factory) {
     std::lock_guard<std::mutex> lock(factoryMutex);
     Factory() = std::move(factory);
+}
+
+bool CheckJapaneseFont() {
+    FontSpec spec;
+    spec.height = 16;
+    spec.faceName = Utf8ToCp932("ＭＳ ゴシック");
+    if (CreateFont(spec)) return true;
+    std::fprintf(stderr,
+                 "taleloom: no Japanese font was found, so the game's text and its message boxes stay blank "
+                 "(their texts are also written here); install one, for example the Debian package "
+                 "fonts-ipafont-gothic\n");
+    return false;
 }
 
 int32_t DrawTextToBitmap(Bitmap& dst, int32_t x, int32_t y, const char* text, int len, COLORREF colour,

@@ -83,6 +83,12 @@ std::unique_ptr<Font> CreateFont(const FontSpec& spec);
 // Replaces the factory (tests install a fake); an empty function restores FreeType.
 void SetFontFactory(FontFactory factory);
 
+// Whether the game's face "ＭＳ ゴシック" (a Japanese monospace font) can be made.
+// Without one every text and message box is blank: this then says so on stderr,
+// naming the Debian package that provides one (fonts-ipafont-gothic). Start-up
+// asks once.
+bool CheckJapaneseFont();
+
 // Draws CP932 text (len bytes, or up to its zero byte when len < 0) with the cell's
 // top-left at (x, y) into dst in one colour, set coverage only; characters advance by
 // the font's glyph advance. Returns the total advance.

@@ -201,6 +201,7 @@ public:
     void CloseWindow() override {
         S().open = false;
         S().shown = false;
+        S().focused = false;  // the next window shown gets the focus again
     }
     void SetTitle(const std::string& titleUtf8) override { S().title = titleUtf8; }
     void SetFullScreen(bool fullScreen) override { S().fullScreen = fullScreen; }
@@ -226,6 +227,8 @@ public:
         if (s.observer) s.observer(pixels);
     }
     bool RateLimitsPresents() const override { return false; }
+    // Its boxes are answered from the queue, or drawn and answered by scripted input.
+    bool ShowsWindows() override { return true; }
 
     void Pump(bool) override {
         auto& s = S();
@@ -309,7 +312,6 @@ public:
         s.records.push_back(r);
         return r.answer;
     }
-    bool SystemMessageBox(const std::string&, const std::string&, unsigned, int*) override { return false; }
 
 private:
     static void Deliver(const Event& e) {

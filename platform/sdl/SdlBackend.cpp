@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/App.h"
 #include "platform/WindowSystem.h"
@@ -57,6 +58,9 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        // Termination signals are ours (platform/Signals.h); SDL's handler only sets
+        // a flag that is seen when events are next pumped.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "taleloom: no display (%s)\n", SDL_GetError());
             return;
@@ -187,6 +191,11 @@ public:
         SDL_RenderPresent(renderer_);
     }
     bool RateLimitsPresents() const override { return true; }
+    bool ShowsWindows() override {
+        if (!videoOk_) return false;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+    }
 
     void Pump(bool force) override {
         if (!videoOk_) return;
@@ -286,39 +295,6 @@ public:
 
     std::optional<int> AnswerMessageBox(std::string_view, std::string_view, unsigned) override {
         return std::nullopt;
-    }
-
-    bool SystemMessageBox(const std::string& textUtf8, const std::string& captionUtf8, unsigned flags,
-                          int* answer) override {
-        SDL_MessageBoxButtonData buttons[2];
-        int count = 0;
-        switch (flags & MB_TYPEMASK) {
-            case MB_YESNO:
-                buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "はい"};
-                buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "いいえ"};
-                count = 2;
-                break;
-            case MB_OKCANCEL:
-                buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
-                buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "キャンセル"};
-                count = 2;
-                break;
-            default:
-                buttons[0] = {
-                    SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
-                    "OK"};
-                count = 1;
-                break;
-        }
-        Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
-        if ((flags & MB_ICONMASK) == MB_ICONHAND) kind = SDL_MESSAGEBOX_ERROR;
-        if ((flags & MB_ICONMASK) == MB_ICONEXCLAMATION) kind = SDL_MESSAGEBOX_WARNING;
-        const SDL_MessageBoxData data{kind,    window_, captionUtf8.c_str(), textUtf8.c_str(), count,
-                                      buttons, nullptr};
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return false;
-        *answer = pressed < 0 ? buttons[count - 1].buttonid : pressed;
-        return true;
     }
 
 private:
