@@ -13,6 +13,8 @@
 #include "platform/Types.h"
 #include "platform/Window.h"
 #include "platform/gfx/DC.h"
+#include "script/ClickArea.h"
+#include "textwnd/CmdWnd.h"
 
 class CScriptVM;
 class CSoundEffectMgr;
@@ -30,25 +32,6 @@ class CCmdWnd;
 class CCmdTextWnd;
 class CCmdLogWnd;
 class CPropertySheetBase;
-
-// One clickable area laid out by the script.
-struct ClickArea {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    uint8_t conditionKind = 0;  // 0: enabled while flag `number` is set; else while variable `number` != 0
-    uint16_t number = 0;
-    uint8_t blue = 0, green = 0, red = 0;
-    uint8_t highlighted = 0;
-};
-
-// Where each arrow key leads from an area, and where to go on from a disabled one.
-struct AreaNavEntry {
-    uint8_t up = 0, down = 0, left = 0, right = 0;
-    uint8_t upNext = 0, downNext = 0, leftNext = 0, rightNext = 0;
-    uint8_t valid = 0;
-};
-
-inline constexpr int kClickAreaCount = 64;
-inline constexpr int kCmdTextWndCount = 5;
 
 // The main window's state in groups; the names inside are the game's own.
 struct GameWndLifecycle {

@@ -10,9 +10,6 @@
 #include "sound/DSoundMgr.h"
 #include "sound/MoviePlayer.h"
 
-static_assert(kScriptClickAreaCount == kClickAreaCount);
-static_assert(kCmdTextWndCount == kTextCommandWindowCount);
-
 GameAppSettings& CGameScriptHost::Settings() { return theApp; }
 
 CSystemDataFile& CGameScriptHost::SaveFile() { return theSystemData; }
@@ -109,30 +106,17 @@ void CGameScriptHost::StartKeepAliveSound() { wnd_.StartKeepAliveSound(); }
 
 uint8_t CGameScriptHost::PlayMovie(CMoviePlayer& movie) { return movie.Play(&wnd_, 0); }
 
-void CGameScriptHost::SetClickArea(int index, const ScriptClickArea& area) {
+void CGameScriptHost::SetClickArea(int index, const ClickArea& area) {
     ClickArea& target = wnd_.areas.clickAreas[index & (kClickAreaCount - 1)];
-    target.left = area.left;
-    target.top = area.top;
-    target.right = area.right;
-    target.bottom = area.bottom;
-    target.conditionKind = area.conditionKind;
-    target.number = area.number;
-    target.red = area.red;
-    target.green = area.green;
-    target.blue = area.blue;
     // The highlight is the window's own and stays.
+    const uint8_t highlighted = target.highlighted;
+    target = area;
+    target.highlighted = highlighted;
 }
 
-void CGameScriptHost::SetAreaNav(int index, const ScriptAreaNav& nav) {
+void CGameScriptHost::SetAreaNav(int index, const AreaNavEntry& nav) {
     AreaNavEntry& entry = wnd_.areas.areaNav[index & (kClickAreaCount - 1)];
-    entry.up = nav.up;
-    entry.down = nav.down;
-    entry.left = nav.left;
-    entry.right = nav.right;
-    entry.upNext = nav.upNext;
-    entry.downNext = nav.downNext;
-    entry.leftNext = nav.leftNext;
-    entry.rightNext = nav.rightNext;
+    entry = nav;
     entry.valid = 1;
 }
 

@@ -40,8 +40,8 @@ public:
     bool BeginMusicFadeOutWait() override;
     void StartKeepAliveSound() override;
     uint8_t PlayMovie(CMoviePlayer& movie) override;
-    void SetClickArea(int index, const ScriptClickArea& area) override;
-    void SetAreaNav(int index, const ScriptAreaNav& nav) override;
+    void SetClickArea(int index, const ClickArea& area) override;
+    void SetAreaNav(int index, const AreaNavEntry& nav) override;
     void SetNavDefault(int32_t value) override;
     void StartAreaClickWait() override;
     void StopAreaClickWait() override;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kAreaMask = kScriptClickAreaCount - 1;
+constexpr int kAreaMask = kClickAreaCount - 1;
 // IG flags: bit 0 a cancel is allowed (or the right button answers), bit 1 wait
 // for the area, bit 2 use the recorded click.
 constexpr uint8_t kIgCancelOrRight = 1;
@@ -67,7 +67,7 @@ OpResult CScriptVM::OpIXY() {
 
 OpResult CScriptVM::OpIH() {
     const uint8_t index = ReadByte();
-    ScriptClickArea area;
+    ClickArea area;
     area.left = ReadValue();
     area.top = ReadValue();
     area.right = ReadValue();
@@ -116,8 +116,8 @@ OpResult CScriptVM::OpIHK() {
     const uint8_t index = ReadByte();
     uint8_t values[8];
     // A truncating remainder, as the script expects: -1 becomes 255.
-    for (uint8_t& value : values) value = static_cast<uint8_t>(ReadValue() % kScriptClickAreaCount);
-    ScriptAreaNav entry;
+    for (uint8_t& value : values) value = static_cast<uint8_t>(ReadValue() % kClickAreaCount);
+    AreaNavEntry entry;
     entry.up = values[0];
     entry.down = values[1];
     entry.left = values[2];
@@ -132,7 +132,7 @@ OpResult CScriptVM::OpIHK() {
 }
 
 OpResult CScriptVM::OpIHKDEF() {
-    const int32_t value = ReadValue() % kScriptClickAreaCount;
+    const int32_t value = ReadValue() % kClickAreaCount;
     host_->SetNavDefault(value);
     EndOp();
     return OpResult::Next;

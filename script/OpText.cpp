@@ -67,21 +67,20 @@ void CScriptVM::ReadScreenRect(int32_t rect[4]) {
 
 // ---- command windows --------------------------------------------------------------
 
-void CScriptVM::SetCommandWindows(CCmdWnd* command,
-                                  const std::array<CCmdTextWnd*, kTextCommandWindows>& text) {
+void CScriptVM::SetCommandWindows(CCmdWnd* command, const std::array<CCmdTextWnd*, kCmdTextWndCount>& text) {
     text_.commandWindowsInstalled = true;
     text_.installedCmdWnd = command;
     text_.installedCmdTextWnd = text;
 }
 
 CCmdTextWnd* CScriptVM::TextCommandWindow(uint8_t w) const {
-    if (w >= kTextCommandWindows) return nullptr;
+    if (w >= kCmdTextWndCount) return nullptr;
     if (text_.commandWindowsInstalled) return text_.installedCmdTextWnd[w];
     return host_->TextCommandWindow(w);
 }
 
 CCmdWnd* CScriptVM::CommandWindow(uint8_t w) const {
-    if (w < kTextCommandWindows) return TextCommandWindow(w);
+    if (w < kCmdTextWndCount) return TextCommandWindow(w);
     if (text_.commandWindowsInstalled) return text_.installedCmdWnd;
     return host_->CommandWindow();
 }
@@ -221,7 +220,7 @@ OpResult CScriptVM::OpCC() {
 
 OpResult CScriptVM::OpCRESET() {
     if (CVramManager* vram = Vram()) {
-        for (int32_t n = 0; n < kTextCommandWindows; ++n) vram->WndClearChoices(n);
+        for (int32_t n = 0; n < kCmdTextWndCount; ++n) vram->WndClearChoices(n);
     }
     EndOp();
     return OpResult::Next;
@@ -229,7 +228,7 @@ OpResult CScriptVM::OpCRESET() {
 
 OpResult CScriptVM::OpCRND() {
     if (CVramManager* vram = Vram()) {
-        for (int32_t n = 0; n < kTextCommandWindows; ++n) vram->WndShuffleChoices(n);
+        for (int32_t n = 0; n < kCmdTextWndCount; ++n) vram->WndShuffleChoices(n);
     }
     EndOp();
     return OpResult::Next;
@@ -390,7 +389,7 @@ OpResult CScriptVM::OpWSH() {
 OpResult CScriptVM::OpWSS() {
     const int32_t w = ReadValue();
     CVramManager* vram = Vram();
-    if (w >= 0 && w < kTextCommandWindows && HasMessageWindow(vram, w)) vram->WndSlideShowHide(w, 0);
+    if (w >= 0 && w < kCmdTextWndCount && HasMessageWindow(vram, w)) vram->WndSlideShowHide(w, 0);
     EndOp();
     return OpResult::Next;
 }

@@ -18,6 +18,7 @@
 #include "io/GameAppSettings.h"
 #include "io/SystemDataFile.h"
 #include "platform/Types.h"
+#include "script/ClickArea.h"
 
 class ScenarioSource;
 class CVramManager;
@@ -30,22 +31,6 @@ class CPackFile;
 class CSysScreenMgr;
 class CCmdWnd;
 class CCmdTextWnd;
-
-// The clickable areas the script lays out (IH) and the arrow-key table between
-// them (IHK): 64 of each, numbered by the low six bits of the script's index.
-inline constexpr int kScriptClickAreaCount = 64;
-
-struct ScriptClickArea {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    uint8_t conditionKind = 0;  // 0: enabled while flag `number` is set; else while variable `number` != 0
-    uint16_t number = 0;
-    uint8_t red = 0, green = 0, blue = 0;
-};
-
-struct ScriptAreaNav {
-    uint8_t up = 0, down = 0, left = 0, right = 0;
-    uint8_t upNext = 0, downNext = 0, leftNext = 0, rightNext = 0;
-};
 
 // The packed data kinds the sound instructions read from.
 enum class ScriptSoundPack { kMusic, kEffects, kVoice };
@@ -115,8 +100,8 @@ public:
     virtual uint8_t PlayMovie(CMoviePlayer& movie) = 0;
 
     // ---- clickable areas and hit map ----
-    virtual void SetClickArea(int index, const ScriptClickArea& area) = 0;
-    virtual void SetAreaNav(int index, const ScriptAreaNav& nav) = 0;
+    virtual void SetClickArea(int index, const ClickArea& area) = 0;
+    virtual void SetAreaNav(int index, const AreaNavEntry& nav) = 0;
     virtual void SetNavDefault(int32_t value) = 0;
     virtual void StartAreaClickWait() = 0;
     virtual void StopAreaClickWait() = 0;
@@ -181,8 +166,8 @@ public:
     bool BeginMusicFadeOutWait() override { return false; }
     void StartKeepAliveSound() override {}
     uint8_t PlayMovie(CMoviePlayer&) override { return 0; }
-    void SetClickArea(int, const ScriptClickArea&) override {}
-    void SetAreaNav(int, const ScriptAreaNav&) override {}
+    void SetClickArea(int, const ClickArea&) override {}
+    void SetAreaNav(int, const AreaNavEntry&) override {}
     void SetNavDefault(int32_t) override {}
     void StartAreaClickWait() override {}
     void StopAreaClickWait() override {}

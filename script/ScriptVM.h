@@ -68,13 +68,9 @@ public:
     static constexpr int kWaitVoice = -11;
     static constexpr int kWaitAuto = -12;
     static constexpr int kWaitClickOnly = -13;
-
-    // The message windows' voice channel (sound/SoundChannels.h).
-    static constexpr int kVoiceChannel = sound_channel::kVoice;
     static constexpr int kGosubDepthMax = 1024;
     static constexpr int kSubScenarioDepthMax = 17;
     static constexpr size_t kScenarioNameMax = 12;  // names are kept whole
-    static constexpr int kTextCommandWindows = kTextCommandWindowCount;
     using OptionControlRef = ::OptionControlRef;
     using OptionControlLookup = ::OptionControlLookup;
 
@@ -196,7 +192,7 @@ public:
     // ---- message, command windows and already-read text (script/OpText.cpp) ----
     // The command windows the opcodes configure: the host's, unless a test or tool
     // installs its own (null windows are left alone).
-    void SetCommandWindows(CCmdWnd* command, const std::array<CCmdTextWnd*, kTextCommandWindows>& text);
+    void SetCommandWindows(CCmdWnd* command, const std::array<CCmdTextWnd*, kCmdTextWndCount>& text);
     // The message-read flags in directory entry 62 of the save file. Loading reads
     // what the entry holds (never past the next record); saving writes them in
     // place when they still fit there, else at the end of the file, and only then

@@ -6,15 +6,12 @@
 #include <array>
 #include <cstdint>
 
-class CCmdWnd;
-class CCmdTextWnd;
-
-inline constexpr int kTextCommandWindowCount = 5;
+#include "textwnd/CmdWnd.h"
 
 struct TextOpState {
     bool commandWindowsInstalled = false;
     CCmdWnd* installedCmdWnd = nullptr;
-    std::array<CCmdTextWnd*, kTextCommandWindowCount> installedCmdTextWnd{};
+    std::array<CCmdTextWnd*, kCmdTextWndCount> installedCmdTextWnd{};
     uint8_t readBlockPending = 0;
     uint32_t pendingReadBlock = 0;
     uint8_t readFlagsLoaded = 0;

@@ -13,6 +13,9 @@
 #include "platform/Types.h"
 #include "textwnd/NVEWnd.h"
 
+// The text command windows beside the one command window.
+inline constexpr int kCmdTextWndCount = 5;
+
 struct GameAppSettings;
 
 class CCmdWnd : public CNVEWnd {
