@@ -59,7 +59,9 @@ void FillBlack(plat::DC* dc, const plat::RECT& rect) {
 
 }  // namespace
 
-CVramManager::CVramManager() = default;
+CVramManager::CVramManager() {
+    gadPlayer_.Attach(this);
+}
 
 CVramManager::~CVramManager() {
     delete msgWndSet;
@@ -91,13 +93,6 @@ bool CVramManager::Init() {
 void CVramManager::TickAnimations(int32_t ticks, uint32_t) {
     gadPlayer_.TickAll(ticks);
 }
-
-void CVramManager::TickEffects(uint32_t) {
-    // runningEffect 2 (scroll view) and 3 (quake) are stepped by their effects;
-    // nothing can start them before those land.
-}
-
-void CVramManager::StopEffect(int32_t) {}
 
 CSurface* CVramManager::GetDisplaySurface() const {
     return displayedSlot >= 0 && displayedSlot < kSlotCount ? slots[displayedSlot] : nullptr;
@@ -370,6 +365,7 @@ void CVramManager::OnPaint(plat::DC* dc, const plat::RECT* update) {
     if (!dc) return;
     if (!displayOn || !GetDisplaySurface()) {
         FillBlack(dc, kScreenRect);
+        if (overlaySurface) PaintOverlay(dc, update ? *update : kScreenRect);
         return;
     }
     if (quakeActive) {
@@ -379,6 +375,7 @@ void CVramManager::OnPaint(plat::DC* dc, const plat::RECT* update) {
     } else {
         Compose(dc, plat::RECT{originX, originY, originX + kScreenWidth, originY + kScreenHeight}, {0, 0});
     }
+    if (overlaySurface) PaintOverlay(dc, update ? *update : kScreenRect);
 }
 
 void CVramManager::PaintRect(const plat::RECT& rect, plat::DC* dc, int32_t dx, int32_t dy) {
