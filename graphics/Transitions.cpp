@@ -59,6 +59,8 @@ public:
     }
 
     EffectKind Kind() const override { return EffectKind::kTransition; }
+    // Only the dissolve and the crossfade give way to the player's skip.
+    bool Skippable() const override { return false; }
 
     bool Tick(uint32_t now) final {
         if (closed_) return true;
@@ -148,6 +150,7 @@ public:
         : CTransitionBase(v, i, r, d, dur, s) {
         for (int k = 0; k < 64; ++k) order_[k] = uint8_t(plat::Random() % (64 - k) + 1);
     }
+    bool Skippable() const override { return true; }
 
 private:
     bool Step(uint32_t e) override {
@@ -500,7 +503,8 @@ private:
                 has = true;
                 done = false;
             } else if (delay_ != 0) {
-                ++first_;
+                // Bands complete in order from the first: those need no redrawing.
+                if (j == first_) ++first_;
                 length = length_;
                 has = true;
             } else if (frame <= length_ / growth_) {
@@ -599,6 +603,7 @@ class CTransCrossfade final : public CTransitionBase {
 public:
     CTransCrossfade(CVramManager& v, int32_t i, const plat::RECT& r, plat::POINT d, int32_t dur, uint32_t s)
         : CTransitionBase(v, i, r, d, dur, s) {}
+    bool Skippable() const override { return true; }
 
     bool Prepare() {
         if (!fade_.Make(w_, h_)) return false;
