@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "graphics/PixelMath.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 
@@ -66,7 +67,11 @@ public:
         picture_.resize(size_t(kW) * kH * 4);
         for (int32_t y = 0; y < kH; ++y) {
             const uint8_t* row = work_->GetBits() + int64_t(y) * work_->GetStride();
-            std::copy(row, row + kW * 4, picture_.begin() + int64_t(y) * kW * 4);
+            uint8_t* dst = &picture_[size_t(y) * kW * 4];
+            for (int32_t x = 0; x < kW; ++x) {
+                dst[x * 4] = row[x * 4], dst[x * 4 + 1] = row[x * 4 + 1], dst[x * 4 + 2] = row[x * 4 + 2];
+                dst[x * 4 + 3] = 0;  // so the frame's fourth byte comes out 0
+            }
         }
         Draw(0);
         delete vram_.overlaySurface;
@@ -138,13 +143,14 @@ private:
 }  // namespace
 
 void ColourFadeFrame(uint8_t* out, const uint8_t* picture, int64_t count, const uint8_t colourBgr[3], int32_t a) {
-    const uint32_t wa = uint32_t(std::clamp(a, 0, 255)), wc = 255 - wa;
-    const uint32_t base[4] = {colourBgr[0] * wc, colourBgr[1] * wc, colourBgr[2] * wc, 0};
-    // x / 255 for 0 <= x <= 65535 is (x + 1 + (x >> 8)) >> 8.
-    for (int64_t i = 0; i < count * 4; ++i) {
-        const uint32_t x = base[i & 3] + picture[i] * wa;
-        out[i] = (i & 3) == 3 ? 0 : uint8_t((x + 1 + (x >> 8)) >> 8);
-    }
+    using namespace pixel_math;
+    const uint16_t wa = uint16_t(std::clamp(a, 0, 255)), wc = uint16_t(255 - wa);
+    // The colour's share of two pixels, the fourth bytes 0.
+    Words8 base;
+    for (int i = 0; i < kLanes; ++i) base[i] = (i & 3) == 3 ? 0 : uint16_t(colourBgr[i & 3] * wc);
+    int64_t i = 0;
+    for (; i + kLanes <= count * 4; i += kLanes) Store(out + i, Div255(base + Load(picture + i) * wa));
+    for (; i < count * 4; ++i) out[i] = uint8_t(Div255(uint32_t(base[i & 7]) + picture[i] * wa));
 }
 
 std::unique_ptr<CScreenEffect> StartColourFade(CVramManager& vram, int32_t duration, int32_t slot, uint8_t r,

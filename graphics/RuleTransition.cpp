@@ -170,38 +170,39 @@ std::vector<uint8_t> LoadRuleMask(CPackFile& pack, const char* name) {
 
 void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, const uint8_t* mask,
              int64_t count, const RuleParams& p) {
-    if (p.variant == 0) {
-        const int64_t t = std::min<int64_t>(255, p.duration > 0 ? p.e * 1024 / p.duration - 512 : 255);
-        for (int64_t i = 0; i < count; ++i) {
-            const int32_t m = mask[i];
+    // Everything but the pixels depends on the mask value alone: one weight per
+    // value for this frame, kOld / kNew for a plain copy of that picture.
+    constexpr int16_t kOld = -1, kNew = 256;
+    int16_t weight[256];
+    for (int32_t m = 0; m < 256; ++m) {
+        if (p.variant == 0) {
+            const int64_t t = std::min<int64_t>(255, p.duration > 0 ? p.e * 1024 / p.duration - 512 : 255);
             const int32_t mm = (p.invert && m != 0) ? 256 - m : m;
-            const int32_t w = m == 0 ? 0 : int32_t(std::clamp<int64_t>(mm + t, 0, 255));
-            for (int c = 0; c < 4; ++c)
-                out[i * 4 + c] = uint8_t((newPixels[i * 4 + c] * w + oldPixels[i * 4 + c] * (255 - w)) / 256);
-        }
-    } else if (p.variant == 1) {
-        const int64_t t = p.duration > 0 ? std::clamp<int64_t>(p.e * 256 / p.duration, 0, 255) : 255;
-        for (int64_t i = 0; i < count; ++i) {
-            const int32_t m = mask[i];
+            weight[m] = int16_t(m == 0 ? 0 : std::clamp<int64_t>(mm + t, 0, 255));
+        } else if (p.variant == 1) {
+            const int64_t t = p.duration > 0 ? std::clamp<int64_t>(p.e * 256 / p.duration, 0, 255) : 255;
             const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
-            std::memcpy(out + i * 4, (mm > 0 && mm < t ? newPixels : oldPixels) + i * 4, 4);
-        }
-    } else {
-        for (int64_t i = 0; i < count; ++i) {
-            const int32_t m = mask[i];
+            weight[m] = mm > 0 && mm < t ? kNew : kOld;
+        } else {
             const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
             const int64_t s = p.e - int64_t(p.edge) * mm;
-            if (s < 0) {
-                std::memcpy(out + i * 4, oldPixels + i * 4, 4);
-            } else if (s >= p.duration) {
-                std::memcpy(out + i * 4, newPixels + i * 4, 4);
-            } else {
-                const int32_t a = int32_t(std::min<int64_t>(255, s * 255 / p.duration));
-                for (int c = 0; c < 3; ++c)
-                    out[i * 4 + c] = uint8_t((newPixels[i * 4 + c] * a + oldPixels[i * 4 + c] * (255 - a)) / 256);
-            }
-            out[i * 4 + 3] = 0;
+            weight[m] = s < 0 ? kOld : s >= p.duration ? kNew : int16_t(std::min<int64_t>(255, s * 255 / p.duration));
         }
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t w = weight[mask[i]];
+        uint8_t* o = out + i * 4;
+        const uint8_t* n = newPixels + i * 4;
+        const uint8_t* d = oldPixels + i * 4;
+        if (w == kOld) {
+            std::memcpy(o, d, 4);
+        } else if (w == kNew) {
+            std::memcpy(o, n, 4);
+        } else {
+            for (int c = 0; c < 4; ++c) o[c] = uint8_t((n[c] * w + d[c] * (255 - w)) >> 8);
+        }
+        // The soft edge leaves the fourth byte 0.
+        if (p.variant == 2) o[3] = 0;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "graphics/PixelMath.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "platform/Random.h"
@@ -566,7 +567,11 @@ public:
         std::vector<uint8_t>& to = asNew ? newPixels_ : oldPixels_;
         for (int32_t y = 0; y < h_; ++y) {
             const uint8_t* row = work_->GetBits() + int64_t(y) * work_->GetStride();
-            std::copy(row, row + int64_t(w_) * 4, to.begin() + int64_t(y) * w_ * 4);
+            uint8_t* dst = &to[size_t(y) * w_ * 4];
+            for (int32_t x = 0; x < w_; ++x) {
+                dst[x * 4] = row[x * 4], dst[x * 4 + 1] = row[x * 4 + 1], dst[x * 4 + 2] = row[x * 4 + 2];
+                dst[x * 4 + 3] = 0;
+            }
         }
     }
     void Frame(int32_t level) {
@@ -758,19 +763,20 @@ private:
 
 void CrossfadeFrame(uint8_t* out, const uint8_t* oldPixels, const uint8_t* newPixels, int32_t width,
                     int32_t height, int64_t stride, int32_t level) {
-    // x / 255 for 0 <= x <= 65535 is (x + 1 + (x >> 8)) >> 8: the tables' integer
-    // division without a table, so the loop vectorises.
-    const uint32_t l = uint32_t(std::clamp(level, 0, 255));
+    using namespace pixel_math;
+    const uint16_t l = uint16_t(std::clamp(level, 0, 255));
+    const int64_t bytes = int64_t(width) * 4;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* o = out + y * stride;
         const uint8_t* a = oldPixels + y * stride;
         const uint8_t* b = newPixels + y * stride;
-        for (int32_t i = 0; i < width * 4; ++i) {
-            const uint32_t oa = uint32_t(a[i]) * l, nb = uint32_t(b[i]) * l;
-            const uint32_t va = a[i] - ((oa + 1 + (oa >> 8)) >> 8);
-            const uint32_t vb = (nb + 1 + (nb >> 8)) >> 8;
-            o[i] = (i & 3) == 3 ? 0 : uint8_t(va + vb);
+        int64_t i = 0;
+        for (; i + kLanes <= bytes; i += kLanes) {
+            const Words8 va = Load(a + i), vb = Load(b + i);
+            Store(o + i, va - Div255(va * l) + Div255(vb * l));
         }
+        for (; i < bytes; ++i) o[i] = uint8_t(a[i] - Div255(uint32_t(a[i]) * l) + Div255(uint32_t(b[i]) * l));
+        // The fourth byte is 0 in both pictures, and so in the frame.
     }
 }
 
