@@ -9,7 +9,6 @@
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "io/PackFile.h"
-#include "textwnd/MsgWndSet.h"
 
 namespace effects {
 namespace {
@@ -57,7 +56,7 @@ public:
             copy.Fill(0, 0, 0);
             plat::RECT rect = kScreen;
             copy.Copy(&out, {0, 0}, pass == 0 ? vram_.slots[slot_] : vram_.GetDisplaySurface(), &rect);
-            if (vram_.msgWndSet) vram_.msgWndSet->DrawAll(&copy, {0, 0}, kScreen);
+            vram_.DrawMessageWindows(&copy, {0, 0}, kScreen);
             (pass == 0 ? new_ : old_) = Pixels(copy);
         }
         plat::RECT rect = kScreen;

@@ -49,7 +49,8 @@ bool CScrollView::Start(uint8_t mode, int32_t slot, const plat::RECT& bounds, co
     const plat::RECT v{cx(view.left), cy(view.top), cx(view.right), cy(view.bottom)};
     if (bounds_.Width() <= v.Width() && bounds_.Height() <= v.Height()) return false;
     mode_ = mode > 5 ? 0 : mode;
-    duration_ = duration == 0 ? 1 : duration;
+    // A time of 0 counts as 1 ms; so does a negative one, which never arrived.
+    duration_ = std::max(duration, 1);
     vram_.scrollSlot = index;
     vram_.scrollView = v;
     start_ = Clamp(start);

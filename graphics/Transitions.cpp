@@ -14,7 +14,6 @@
 #include "graphics/VramManager.h"
 #include "platform/Random.h"
 #include "platform/gfx/Bitmap.h"
-#include "textwnd/MsgWndSet.h"
 
 namespace effects {
 namespace {
@@ -584,9 +583,7 @@ public:
             CrossfadeFrame(work_->GetBits() + int64_t(y) * work_->GetStride(), &oldPixels_[size_t(y) * w_ * 4],
                            &newPixels_[size_t(y) * w_ * 4], w_, 1, 0, level);
     }
-    void SetNew(const std::vector<uint8_t>& pixels) { newPixels_ = pixels; }
     void ShiftNewToOld() { oldPixels_.swap(newPixels_); }
-    std::vector<uint8_t>& NewPixels() { return newPixels_; }
     CSurface* work_ = nullptr;  // handed to the manager as its overlay
     int32_t w_ = 0, h_ = 0;
 
@@ -616,11 +613,11 @@ public:
         plat::RECT out{};
         plat::RECT rect = srcRect_;
         work.Copy(&out, {0, 0}, src_, &rect);
-        if (vram_.msgWndSet) vram_.msgWndSet->DrawAll(&work, {0, 0}, srcRect_);
+        vram_.DrawMessageWindows(&work, {0, 0}, srcRect_);
         fade_.Store(true);
         plat::RECT old{dst_.x, dst_.y, dst_.x + w_, dst_.y + h_};
         work.Copy(&out, {0, 0}, dstSurface_, &old);
-        if (vram_.msgWndSet) vram_.msgWndSet->DrawAll(&work, {0, 0}, srcRect_);
+        vram_.DrawMessageWindows(&work, {0, 0}, srcRect_);
         fade_.Store(false);
         delete vram_.overlaySurface;
         vram_.overlaySurface = fade_.work_;

@@ -311,6 +311,10 @@ CSurface* CVramManager::CaptureScreen() {
     return capture.release();
 }
 
+void CVramManager::DrawMessageWindows(CSurface* target, plat::POINT at, const plat::RECT& source) {
+    if (msgWndSet && target) msgWndSet->DrawAll(target, at, source);
+}
+
 // ---- painting -------------------------------------------------------------------
 
 void CVramManager::Compose(plat::DC* dc, const plat::RECT& source, plat::POINT dest) {

@@ -95,6 +95,8 @@ public:
     // Draws the overlay of a fade or crossfade over window rectangle `update`.
     void PaintOverlay(plat::DC* dc, const plat::RECT& update);
     void PresentWindowRect(const plat::RECT& windowRect) { Repaint(windowRect); }
+    // Draws the message windows over `target` (window rectangle `source` at `at`).
+    void DrawMessageWindows(CSurface* target, plat::POINT at, const plat::RECT& source);
     // The rule transitions' masks come from this pack ("DATA").
     void SetDataPack(CPackFile* pack) { dataPack_ = pack; }
     CPackFile* DataPack() const { return dataPack_; }
