@@ -338,6 +338,23 @@ TEST_F(TransitionTest, NothingToShowEndsAtOnce) {
     EXPECT_EQ(vram.effectInProgress, 0);
 }
 
+TEST_F(TransitionTest, TimesWrapAndLongDurationsKeepTheirProportions) {
+    // Started 100 ms before the clock wraps, seen 60 ms after it.
+    const uint32_t start = 0xFFFFFF9Cu;
+    clock.Set(start);
+    Start(1, 640);
+    clock.Set(start + 160);
+    vram.TickEffects(start + 160);
+    EXPECT_EQ(Mismatches([](int32_t x, int32_t) { return x < 160; }, "across the wrap"), 0);
+    vram.FinishEffect();
+
+    // elapsed x 640 passes 32 bits long before this wipe is half done.
+    SetUp();
+    Start(1, 100000000);
+    At(50000000);
+    EXPECT_EQ(Mismatches([](int32_t x, int32_t) { return x < 320; }, "long duration"), 0);
+}
+
 TEST_F(TransitionTest, ANewEffectFinishesTheRunningOne) {
     Start(1, 1000);
     At(10);
