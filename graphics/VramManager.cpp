@@ -410,9 +410,10 @@ void CVramManager::PaintRect(const plat::RECT& rect, plat::DC* dc, int32_t dx, i
         }
     }
     if (overlaySurface) {
-        // The overlay is a picture of the window: window coordinates index it.
+        // The overlay is a picture of its window rectangle.
         const plat::RECT part = Intersect(overlayRect, rect);
-        if (!part.IsEmpty()) overlaySurface->BltToDC(dc, &part, toTarget(part));
+        const plat::RECT from = Offset(part, -overlayRect.left, -overlayRect.top);
+        if (!part.IsEmpty()) overlaySurface->BltToDC(dc, &from, toTarget(part));
     }
     CSurface* scrollSource = scrollActive ? GetSlot(scrollSlot) : nullptr;
     if (scrollSource) {

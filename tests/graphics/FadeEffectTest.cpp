@@ -254,6 +254,13 @@ TEST_F(CrossfadeTest, RectFadesIntoTheSnapshot) {
                   return Channel(o, c) - Channel(o, c) * 127 / 255 + Channel(n, c) * 127 / 255;
               }));
     EXPECT_EQ(PixelOf(*snapshot, 305, 210), o);
+    // A partial paint takes the overlay from its own rectangle's corner.
+    plat::Bitmap part;
+    part.Create32(20, 20);
+    plat::DC dc(&part);
+    vram.PaintRect(plat::RECT{300, 200, 320, 220}, &dc, 0, 0);
+    EXPECT_EQ(part.Bits()[10 * part.Stride() + 5 * 4 + 2], (WindowPixel(305, 210) >> 16) & 0xFF);
+    EXPECT_EQ(part.Bits()[10 * part.Stride() + 5 * 4], WindowPixel(305, 210) & 0xFF);
     At(510);
     EXPECT_FALSE(vram.IsEffectRunning());
     EXPECT_EQ(vram.TakeFinishedEffect(), EffectKind::kCrossfade);
