@@ -143,14 +143,11 @@ private:
 }  // namespace
 
 void ColourFadeFrame(uint8_t* out, const uint8_t* picture, int64_t count, const uint8_t colourBgr[3], int32_t a) {
-    using namespace pixel_math;
     const uint16_t wa = uint16_t(std::clamp(a, 0, 255)), wc = uint16_t(255 - wa);
-    // The colour's share of two pixels, the fourth bytes 0.
-    Words8 base;
-    for (int i = 0; i < kLanes; ++i) base[i] = (i & 3) == 3 ? 0 : uint16_t(colourBgr[i & 3] * wc);
-    int64_t i = 0;
-    for (; i + kLanes <= count * 4; i += kLanes) Store(out + i, Div255(base + Load(picture + i) * wa));
-    for (; i < count * 4; ++i) out[i] = uint8_t(Div255(uint32_t(base[i & 7]) + picture[i] * wa));
+    // The colour's share of a pixel's bytes; the fourth is 0.
+    const uint16_t base[4] = {uint16_t(colourBgr[0] * wc), uint16_t(colourBgr[1] * wc),
+                              uint16_t(colourBgr[2] * wc), 0};
+    pixel_math::ColourBytes(out, picture, count * 4, base, wa);
 }
 
 std::unique_ptr<CScreenEffect> StartColourFade(CVramManager& vram, int32_t duration, int32_t slot, uint8_t r,

@@ -760,21 +760,14 @@ private:
 
 void CrossfadeFrame(uint8_t* out, const uint8_t* oldPixels, const uint8_t* newPixels, int32_t width,
                     int32_t height, int64_t stride, int32_t level) {
-    using namespace pixel_math;
     const uint16_t l = uint16_t(std::clamp(level, 0, 255));
-    const int64_t bytes = int64_t(width) * 4;
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* o = out + y * stride;
-        const uint8_t* a = oldPixels + y * stride;
-        const uint8_t* b = newPixels + y * stride;
-        int64_t i = 0;
-        for (; i + kLanes <= bytes; i += kLanes) {
-            const Words8 va = Load(a + i), vb = Load(b + i);
-            Store(o + i, va - Div255(va * l) + Div255(vb * l));
-        }
-        for (; i < bytes; ++i) o[i] = uint8_t(a[i] - Div255(uint32_t(a[i]) * l) + Div255(uint32_t(b[i]) * l));
-        // The fourth byte is 0 in both pictures, and so in the frame.
+    if (stride == int64_t(width) * 4) {
+        pixel_math::CrossfadeBytes(out, oldPixels, newPixels, stride * height, l);
+        return;
     }
+    for (int32_t y = 0; y < height; ++y)
+        pixel_math::CrossfadeBytes(out + y * stride, oldPixels + y * stride, newPixels + y * stride,
+                                   int64_t(width) * 4, l);
 }
 
 std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIndex, const plat::RECT& srcRect,
