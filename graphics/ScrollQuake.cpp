@@ -49,6 +49,7 @@ bool CScrollView::Start(uint8_t mode, int32_t slot, const plat::RECT& bounds, co
     const plat::RECT v{cx(view.left), cy(view.top), cx(view.right), cy(view.bottom)};
     if (bounds_.Width() <= v.Width() && bounds_.Height() <= v.Height()) return false;
     mode_ = mode > 5 ? 0 : mode;
+    vram_.scrollRightUsed = false;
     // A time of 0 counts as 1 ms; so does a negative one, which never arrived.
     duration_ = std::max(duration, 1);
     vram_.scrollSlot = index;
@@ -143,6 +144,7 @@ void CScrollView::OnMouseMove(uint32_t keyFlags, plat::POINT point) {
 void CScrollView::OnRButtonDown(uint32_t now) {
     if (rightUsed_ || over_) return;
     rightUsed_ = true;
+    vram_.scrollRightUsed = true;
     if (mode_ == 1 || mode_ == 3) {
         appliedX_ = appliedY_ = 0;
         timed_ = true;

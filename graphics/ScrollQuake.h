@@ -33,7 +33,6 @@ public:
     void OnRButtonDown(uint32_t now);
     void OnMouseMove(uint32_t keyFlags, plat::POINT point);
     bool Over() const { return over_; }
-    bool RightUsed() const { return rightUsed_; }
 
 private:
     void ViewBy(int32_t dx, int32_t dy, bool commit);

@@ -292,6 +292,7 @@ public:
     int32_t quakeStripX = 0;
     int32_t quakeStripY = 0;
     bool scrollActive = false;
+    bool scrollRightUsed = false;  // the right button has acted on this scroll view
     int32_t scrollSlot = 0;
     plat::RECT scrollView{};
     plat::RECT scrollSrcRect{};

@@ -56,8 +56,10 @@ TEST_F(ScrollTest, ModeFiveEndsOnlyBySkipOrRightClick) {
     vram.OnScrollRButtonDown();
     EXPECT_FALSE(vram.IsEffectRunning());
     EXPECT_EQ(vram.TakeFinishedEffect(), EffectKind::kScrollView);
+    EXPECT_TRUE(vram.scrollRightUsed);
 
     ASSERT_TRUE(Start(5, 100));
+    EXPECT_FALSE(vram.scrollRightUsed);
     At(5000);
     EXPECT_TRUE(vram.SkipEffect());
     EXPECT_FALSE(vram.IsEffectRunning());
