@@ -43,7 +43,8 @@ void DrawFinal(CVramManager& vram, CSurface* shown, const CSurface* picture, uin
 
 class CColourFade final : public CScreenEffect {
 public:
-    CColourFade(CVramManager& vram, int32_t duration, int32_t slot, uint8_t r, uint8_t g, uint8_t b, uint32_t start)
+    CColourFade(CVramManager& vram, int32_t duration, int32_t slot, uint8_t r, uint8_t g, uint8_t b,
+                uint32_t start)
         : vram_(vram), duration_(duration), slot_(slot), fadeIn_(slot >= 0), start_(start) {
         colour_[0] = b, colour_[1] = g, colour_[2] = r;
         rgb_[0] = r, rgb_[1] = g, rgb_[2] = b;
@@ -142,7 +143,8 @@ private:
 
 }  // namespace
 
-void ColourFadeFrame(uint8_t* out, const uint8_t* picture, int64_t count, const uint8_t colourBgr[3], int32_t a) {
+void ColourFadeFrame(uint8_t* out, const uint8_t* picture, int64_t count, const uint8_t colourBgr[3],
+                     int32_t a) {
     const uint16_t wa = uint16_t(std::clamp(a, 0, 255)), wc = uint16_t(255 - wa);
     // The colour's share of a pixel's bytes; the fourth is 0.
     const uint16_t base[4] = {uint16_t(colourBgr[0] * wc), uint16_t(colourBgr[1] * wc),

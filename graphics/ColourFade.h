@@ -22,6 +22,7 @@ std::unique_ptr<CScreenEffect> StartColourFade(CVramManager& vram, int32_t durat
 // (colour x (255 - a) + v x a) / 255 with a the picture's weight; the fourth
 // byte becomes v x a / 255 (0 for pictures whose fourth byte is 0). `count`
 // pixels of four bytes.
-void ColourFadeFrame(uint8_t* out, const uint8_t* picture, int64_t count, const uint8_t colourBgr[3], int32_t a);
+void ColourFadeFrame(uint8_t* out, const uint8_t* picture, int64_t count, const uint8_t colourBgr[3],
+                     int32_t a);
 
 }  // namespace effects

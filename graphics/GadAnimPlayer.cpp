@@ -78,7 +78,8 @@ bool CGadAnimPlayer::LoadSlot(int32_t slot, int32_t definition, int32_t startFra
 }
 
 bool CGadAnimPlayer::RangeOk(int32_t first, int32_t last) const {
-    return !open && first >= 0 && last >= 0 && first < kAnimTableSize && last < kAnimTableSize && first <= last;
+    return !open && first >= 0 && last >= 0 && first < kAnimTableSize && last < kAnimTableSize &&
+           first <= last;
 }
 
 void CGadAnimPlayer::StartRange(int32_t first, int32_t last) {
@@ -192,15 +193,16 @@ void CGadAnimPlayer::Draw(CAnimSlot& s) {
     }
     // The bitmap transfers clip the frame to the sheet and the place to the picture.
     if (s.background && s.background->IsCreated())
-        plat::BitBlt(shown->ColourBitmap(), s.x, s.y, s.width, s.height, s.background.get(), 0, 0, plat::SRCCOPY);
+        plat::BitBlt(shown->ColourBitmap(), s.x, s.y, s.width, s.height, s.background.get(), 0, 0,
+                     plat::SRCCOPY);
     plat::DC dc(&shown->ColourBitmap());
     const plat::RECT frame{f.sx, f.sy, f.sx + s.width, f.sy + s.height};
     sheet->MaskedBltToDC(&dc, &frame, {s.x, s.y});
     if (vram_->displayOn) {
         const int32_t l = s.x - vram_->originX, t = s.y - vram_->originY;
-        vram_->PresentWindowRect(plat::IntersectRects(
-            plat::RECT{l, t, l + s.width, t + s.height},
-            plat::RECT{0, 0, CVramManager::kScreenWidth, CVramManager::kScreenHeight}));
+        vram_->PresentWindowRect(
+            plat::IntersectRects(plat::RECT{l, t, l + s.width, t + s.height},
+                                 plat::RECT{0, 0, CVramManager::kScreenWidth, CVramManager::kScreenHeight}));
     }
 }
 

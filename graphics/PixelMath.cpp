@@ -6,34 +6,34 @@
 namespace pixel_math {
 namespace {
 
-#define PIXEL_MATH_KERNELS(SUFFIX, LANES, ATTR)                                                             \
-    typedef uint8_t Bytes##SUFFIX __attribute__((vector_size(LANES)));                                      \
-    typedef uint16_t Words##SUFFIX __attribute__((vector_size(LANES * 2)));                                 \
-    ATTR void CrossfadeRun##SUFFIX(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,            \
-                                   uint16_t l) {                                                            \
-        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                                   \
-            Bytes##SUFFIX ba, bb;                                                                           \
-            std::memcpy(&ba, a + i, LANES);                                                                 \
-            std::memcpy(&bb, b + i, LANES);                                                                 \
-            const Words##SUFFIX wa = __builtin_convertvector(ba, Words##SUFFIX) * l;                        \
-            const Words##SUFFIX wb = __builtin_convertvector(bb, Words##SUFFIX) * l;                        \
-            const Words##SUFFIX r = __builtin_convertvector(ba, Words##SUFFIX) -                            \
-                                    ((wa + 1 + (wa >> 8)) >> 8) + ((wb + 1 + (wb >> 8)) >> 8);              \
-            const Bytes##SUFFIX o = __builtin_convertvector(r, Bytes##SUFFIX);                              \
-            std::memcpy(out + i, &o, LANES);                                                                \
-        }                                                                                                   \
-    }                                                                                                       \
-    ATTR void ColourRun##SUFFIX(uint8_t* out, const uint8_t* p, int64_t n, const uint16_t base[4],         \
-                                uint16_t w) {                                                               \
-        Words##SUFFIX pattern;                                                                              \
-        for (int k = 0; k < LANES; ++k) pattern[k] = base[k & 3];                                           \
-        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                                   \
-            Bytes##SUFFIX bp;                                                                               \
-            std::memcpy(&bp, p + i, LANES);                                                                 \
-            const Words##SUFFIX x = pattern + __builtin_convertvector(bp, Words##SUFFIX) * w;               \
-            const Bytes##SUFFIX o = __builtin_convertvector((x + 1 + (x >> 8)) >> 8, Bytes##SUFFIX);        \
-            std::memcpy(out + i, &o, LANES);                                                                \
-        }                                                                                                   \
+#define PIXEL_MATH_KERNELS(SUFFIX, LANES, ATTR)                                                      \
+    typedef uint8_t Bytes##SUFFIX __attribute__((vector_size(LANES)));                               \
+    typedef uint16_t Words##SUFFIX __attribute__((vector_size(LANES * 2)));                          \
+    ATTR void CrossfadeRun##SUFFIX(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,      \
+                                   uint16_t l) {                                                     \
+        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                            \
+            Bytes##SUFFIX ba, bb;                                                                    \
+            std::memcpy(&ba, a + i, LANES);                                                          \
+            std::memcpy(&bb, b + i, LANES);                                                          \
+            const Words##SUFFIX wa = __builtin_convertvector(ba, Words##SUFFIX) * l;                 \
+            const Words##SUFFIX wb = __builtin_convertvector(bb, Words##SUFFIX) * l;                 \
+            const Words##SUFFIX r = __builtin_convertvector(ba, Words##SUFFIX) -                     \
+                                    ((wa + 1 + (wa >> 8)) >> 8) + ((wb + 1 + (wb >> 8)) >> 8);       \
+            const Bytes##SUFFIX o = __builtin_convertvector(r, Bytes##SUFFIX);                       \
+            std::memcpy(out + i, &o, LANES);                                                         \
+        }                                                                                            \
+    }                                                                                                \
+    ATTR void ColourRun##SUFFIX(uint8_t* out, const uint8_t* p, int64_t n, const uint16_t base[4],   \
+                                uint16_t w) {                                                        \
+        Words##SUFFIX pattern;                                                                       \
+        for (int k = 0; k < LANES; ++k) pattern[k] = base[k & 3];                                    \
+        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                            \
+            Bytes##SUFFIX bp;                                                                        \
+            std::memcpy(&bp, p + i, LANES);                                                          \
+            const Words##SUFFIX x = pattern + __builtin_convertvector(bp, Words##SUFFIX) * w;        \
+            const Bytes##SUFFIX o = __builtin_convertvector((x + 1 + (x >> 8)) >> 8, Bytes##SUFFIX); \
+            std::memcpy(out + i, &o, LANES);                                                         \
+        }                                                                                            \
     }
 
 PIXEL_MATH_KERNELS(8, 8, )

@@ -39,7 +39,8 @@ class CRuleTransition final : public CScreenEffect {
 public:
     CRuleTransition(CVramManager& vram, int32_t slot, const RuleParams& params, uint32_t start)
         : vram_(vram), slot_(slot), params_(params), last_(start) {
-        total_ = params.variant == 2 ? int64_t(params.duration) + 255 * int64_t(params.edge) : params.duration;
+        total_ =
+            params.variant == 2 ? int64_t(params.duration) + 255 * int64_t(params.edge) : params.duration;
     }
 
     EffectKind Kind() const override { return EffectKind::kRuleTransition; }
@@ -185,7 +186,9 @@ void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, c
         } else {
             const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
             const int64_t s = p.e - int64_t(p.edge) * mm;
-            weight[m] = s < 0 ? kOld : s >= p.duration ? kNew : int16_t(std::min<int64_t>(255, s * 255 / p.duration));
+            weight[m] = s < 0             ? kOld
+                        : s >= p.duration ? kNew
+                                          : int16_t(std::min<int64_t>(255, s * 255 / p.duration));
         }
     }
     for (int64_t i = 0; i < count; ++i) {

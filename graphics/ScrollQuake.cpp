@@ -22,7 +22,8 @@ bool Inside(const plat::RECT& r, plat::POINT p) {
 }
 
 plat::RECT Moved(const plat::RECT& r, int64_t dx, int64_t dy) {
-    return plat::RECT{int32_t(r.left + dx), int32_t(r.top + dy), int32_t(r.right + dx), int32_t(r.bottom + dy)};
+    return plat::RECT{int32_t(r.left + dx), int32_t(r.top + dy), int32_t(r.right + dx),
+                      int32_t(r.bottom + dy)};
 }
 
 }  // namespace
@@ -77,8 +78,8 @@ void CScrollView::ViewBy(int32_t dx, int32_t dy, bool commit) {
         if (!shown || !source) return;
         plat::RECT out{};
         plat::RECT rect = vram_.scrollSrcRect;
-        shown->Copy(&out, {vram_.scrollView.left + vram_.originX, vram_.scrollView.top + vram_.originY}, source,
-                    &rect);
+        shown->Copy(&out, {vram_.scrollView.left + vram_.originX, vram_.scrollView.top + vram_.originY},
+                    source, &rect);
     } else {
         vram_.PresentWindowRect(kScreen);
     }
@@ -130,8 +131,10 @@ void CScrollView::OnMouseMove(uint32_t keyFlags, plat::POINT point) {
             if (Inside(vram_.scrollView, point) && dragging_) {
                 const plat::RECT& r = vram_.scrollSrcRect;
                 int64_t dx = int64_t(lastMouse_.x) - point.x, dy = int64_t(lastMouse_.y) - point.y;
-                dx = std::clamp<int64_t>(dx, int64_t(bounds_.left) - r.left, int64_t(bounds_.right) - r.right);
-                dy = std::clamp<int64_t>(dy, int64_t(bounds_.top) - r.top, int64_t(bounds_.bottom) - r.bottom);
+                dx =
+                    std::clamp<int64_t>(dx, int64_t(bounds_.left) - r.left, int64_t(bounds_.right) - r.right);
+                dy =
+                    std::clamp<int64_t>(dy, int64_t(bounds_.top) - r.top, int64_t(bounds_.bottom) - r.bottom);
                 ViewBy(int32_t(dx), int32_t(dy), false);
             } else {
                 dragging_ = false;

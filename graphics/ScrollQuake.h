@@ -17,8 +17,8 @@ class CScrollView final : public CScreenEffect {
 public:
     explicit CScrollView(CVramManager& vram) : vram_(vram) {}
     // False when the source fits in the view (nothing changed then).
-    bool Start(uint8_t mode, int32_t slot, const plat::RECT& bounds, const plat::RECT& view, plat::POINT start,
-               plat::POINT end, int32_t duration, uint32_t now);
+    bool Start(uint8_t mode, int32_t slot, const plat::RECT& bounds, const plat::RECT& view,
+               plat::POINT start, plat::POINT end, int32_t duration, uint32_t now);
 
     EffectKind Kind() const override { return EffectKind::kScrollView; }
     bool Tick(uint32_t now) override;

@@ -52,9 +52,16 @@ class CTransitionBase : public CScreenEffect {
 public:
     CTransitionBase(CVramManager& vram, int32_t srcIndex, const plat::RECT& srcRect, plat::POINT dst,
                     int32_t duration, uint32_t start)
-        : vram_(vram), srcIndex_(srcIndex), src_(vram.slots[srcIndex]), dstSurface_(vram.GetDisplaySurface()),
-          srcRect_(srcRect), dst_(dst), w_(srcRect.Width()), h_(srcRect.Height()),
-          duration_(std::max(duration, 0)), start_(start) {
+        : vram_(vram),
+          srcIndex_(srcIndex),
+          src_(vram.slots[srcIndex]),
+          dstSurface_(vram.GetDisplaySurface()),
+          srcRect_(srcRect),
+          dst_(dst),
+          w_(srcRect.Width()),
+          h_(srcRect.Height()),
+          duration_(std::max(duration, 0)),
+          start_(start) {
         vram_.effectInProgress = 1;
     }
 
@@ -182,7 +189,8 @@ private:
         const int cx = c % 8, cy = c / 8;
         for (int32_t y = cy; y < h_; y += 8) {
             for (int32_t x = cx; x < w_; x += 8)
-                PutPixel(*dstSurface_, dst_.x + x, dst_.y + y, SourcePixel(*src_, srcRect_.left + x, srcRect_.top + y));
+                PutPixel(*dstSurface_, dst_.x + x, dst_.y + y,
+                         SourcePixel(*src_, srcRect_.left + x, srcRect_.top + y));
         }
     }
     std::array<uint8_t, 64> order_{};
@@ -195,8 +203,8 @@ private:
 class CWipe final : public CTransitionBase {
 public:
     // split: 0 none, else 1 + the two-part direction.
-    CWipe(CVramManager& v, int32_t i, const plat::RECT& r, plat::POINT d, int32_t dur, uint32_t s, bool alongX,
-          int direction, int split)
+    CWipe(CVramManager& v, int32_t i, const plat::RECT& r, plat::POINT d, int32_t dur, uint32_t s,
+          bool alongX, int direction, int split)
         : CTransitionBase(v, i, r, d, std::max(dur, 1), s), alongX_(alongX), dir_(direction), split_(split) {
         extent_ = alongX ? w_ : h_;
         total_ = split_ ? (extent_ + 1) / 2 : extent_;
@@ -248,8 +256,8 @@ private:
 
 class CSoftWipe final : public CTransitionBase {
 public:
-    CSoftWipe(CVramManager& v, int32_t i, const plat::RECT& r, plat::POINT d, int32_t dur, uint32_t s, bool alongX,
-              int direction)
+    CSoftWipe(CVramManager& v, int32_t i, const plat::RECT& r, plat::POINT d, int32_t dur, uint32_t s,
+              bool alongX, int direction)
         : CTransitionBase(v, i, r, d, dur, s), alongX_(alongX), dir_(direction) {
         extent_ = alongX ? w_ : h_;
         across_ = alongX ? h_ : w_;
@@ -285,7 +293,8 @@ private:
             used_[p][chosen] = true;
             for (int32_t o = chosen; o < across_; o += 16) {
                 const int32_t x = alongX_ ? int32_t(line) : o, y = alongX_ ? o : int32_t(line);
-                PutPixel(*dstSurface_, dst_.x + x, dst_.y + y, SourcePixel(*src_, srcRect_.left + x, srcRect_.top + y));
+                PutPixel(*dstSurface_, dst_.x + x, dst_.y + y,
+                         SourcePixel(*src_, srcRect_.left + x, srcRect_.top + y));
             }
             if (++count_[p] == 16) {
                 count_[p] = 0;
@@ -373,7 +382,8 @@ private:
                 }
                 const uint32_t v = SourcePixel(*src_, srcRect_.left + sx, srcRect_.top + sy);
                 const int64_t end = std::min<int64_t>(x + S, w_);
-                for (int64_t px = x; px < end; ++px) PutPixel(*dstSurface_, dst_.x + int32_t(px), dst_.y + int32_t(y), v);
+                for (int64_t px = x; px < end; ++px)
+                    PutPixel(*dstSurface_, dst_.x + int32_t(px), dst_.y + int32_t(y), v);
             }
             const int64_t rows = std::min<int64_t>(y + S, h_);
             const uint8_t* first = Pixel(*dstSurface_, dst_.x, dst_.y + int32_t(y));
@@ -392,8 +402,8 @@ private:
 class CBands final : public CTransitionBase {
 public:
     // strips = false: TransBands (period, band); true: TransRegionStrips (period, thickness).
-    CBands(CVramManager& v, int32_t i, const plat::RECT& r, plat::POINT d, int32_t dur, uint32_t s, bool strips,
-           int32_t period, int32_t band, bool alongY)
+    CBands(CVramManager& v, int32_t i, const plat::RECT& r, plat::POINT d, int32_t dur, uint32_t s,
+           bool strips, int32_t period, int32_t band, bool alongY)
         : CTransitionBase(v, i, r, d, dur, s), strips_(strips), alongY_(alongY) {
         // Values below 1 would never move the bands on (or divide by zero): 1.
         period_ = std::max(period, 1);
@@ -441,7 +451,8 @@ private:
     }
     plat::RECT Span(int64_t a, int64_t b) const {
         a = std::clamp<int64_t>(a, 0, extent_), b = std::clamp<int64_t>(b, 0, extent_);
-        return alongY_ ? plat::RECT{0, int32_t(a), w_, int32_t(b)} : plat::RECT{int32_t(a), 0, int32_t(b), h_};
+        return alongY_ ? plat::RECT{0, int32_t(a), w_, int32_t(b)}
+                       : plat::RECT{int32_t(a), 0, int32_t(b), h_};
     }
     // Passes ra..rb-1 over periods ta..tb-1: strip A from the near end of each
     // period at the pass's offset, strip B mirrored from the far end.
@@ -533,8 +544,10 @@ private:
             a = extent_ - pos - length, b = extent_ - pos;
         }
         if (a > b) std::swap(a, b);
-        a = std::clamp<int64_t>(a, -1, int64_t(extent_) + 1), b = std::clamp<int64_t>(b, -1, int64_t(extent_) + 1);
-        return alongY_ ? plat::RECT{0, int32_t(a), w_, int32_t(b)} : plat::RECT{int32_t(a), 0, int32_t(b), h_};
+        a = std::clamp<int64_t>(a, -1, int64_t(extent_) + 1),
+        b = std::clamp<int64_t>(b, -1, int64_t(extent_) + 1);
+        return alongY_ ? plat::RECT{0, int32_t(a), w_, int32_t(b)}
+                       : plat::RECT{int32_t(a), 0, int32_t(b), h_};
     }
     bool alongY_;
     int64_t length_ = 1, growth_ = 1, delay_ = 0, extent_ = 0, count_ = 0;
@@ -580,8 +593,8 @@ public:
             return;
         }
         for (int32_t y = 0; y < h_; ++y)
-            CrossfadeFrame(work_->GetBits() + int64_t(y) * work_->GetStride(), &oldPixels_[size_t(y) * w_ * 4],
-                           &newPixels_[size_t(y) * w_ * 4], w_, 1, 0, level);
+            CrossfadeFrame(work_->GetBits() + int64_t(y) * work_->GetStride(),
+                           &oldPixels_[size_t(y) * w_ * 4], &newPixels_[size_t(y) * w_ * 4], w_, 1, 0, level);
     }
     void ShiftNewToOld() { oldPixels_.swap(newPixels_); }
     CSurface* work_ = nullptr;  // handed to the manager as its overlay
@@ -655,8 +668,13 @@ class CScreenCrossfade final : public CScreenEffect {
 public:
     CScreenCrossfade(CVramManager& vram, CSurface* target, std::vector<CSurface*> pictures,
                      std::vector<int32_t> durations, plat::RECT srcRect, plat::POINT dst, uint32_t start)
-        : vram_(vram), target_(target), pictures_(std::move(pictures)), durations_(std::move(durations)),
-          srcRect_(srcRect), dst_(dst), stageStart_(start) {}
+        : vram_(vram),
+          target_(target),
+          pictures_(std::move(pictures)),
+          durations_(std::move(durations)),
+          srcRect_(srcRect),
+          dst_(dst),
+          stageStart_(start) {}
 
     EffectKind Kind() const override { return EffectKind::kCrossfade; }
 
@@ -740,7 +758,8 @@ private:
         plat::RECT rect = srcRect_;
         target_->Copy(&out, dst_, pictures_.back(), &rect);
         const int32_t w = srcRect_.Width(), h = srcRect_.Height();
-        vram_.PresentWindowRect(plat::IntersectRects(plat::RECT{dst_.x, dst_.y, dst_.x + w, dst_.y + h}, kScreen));
+        vram_.PresentWindowRect(
+            plat::IntersectRects(plat::RECT{dst_.x, dst_.y, dst_.x + w, dst_.y + h}, kScreen));
     }
 
     CVramManager& vram_;
@@ -770,16 +789,17 @@ void CrossfadeFrame(uint8_t* out, const uint8_t* oldPixels, const uint8_t* newPi
                                    int64_t(width) * 4, l);
 }
 
-std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIndex, const plat::RECT& srcRect,
-                                               plat::POINT dst, int32_t duration, int32_t p1, int32_t p2,
-                                               int32_t p3, int32_t p4, int32_t type, uint32_t now) {
+std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIndex,
+                                               const plat::RECT& srcRect, plat::POINT dst, int32_t duration,
+                                               int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t type,
+                                               uint32_t now) {
     CSurface* src = vram.slots[srcIndex];
     CSurface* shown = vram.GetDisplaySurface();
     auto repaintAll = [&] { vram.PresentWindowRect(kScreen); };
     if (type == 17 && duration <= 0) {
         // An immediate copy of the unclipped rectangle; it repaints by itself.
-        vram.CopySlot(srcIndex, srcRect.left, srcRect.top, srcRect.Width(), srcRect.Height(), vram.displayedSlot,
-                      dst.x, dst.y);
+        vram.CopySlot(srcIndex, srcRect.left, srcRect.top, srcRect.Width(), srcRect.Height(),
+                      vram.displayedSlot, dst.x, dst.y);
         repaintAll();
         return nullptr;
     }
@@ -798,28 +818,45 @@ std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIn
     }
     std::unique_ptr<CScreenEffect> effect;
     switch (type) {
-        case 0: effect = std::make_unique<CDissolve>(vram, srcIndex, rect, at, duration, now); break;
-        case 1: case 2:
-            effect = std::make_unique<CWipe>(vram, srcIndex, rect, at, duration, now, true, type == 1 ? 1 : 0, 0);
+        case 0:
+            effect = std::make_unique<CDissolve>(vram, srcIndex, rect, at, duration, now);
             break;
-        case 3: case 4:
-            effect = std::make_unique<CWipe>(vram, srcIndex, rect, at, duration, now, false, type == 3 ? 1 : 0, 0);
+        case 1:
+        case 2:
+            effect =
+                std::make_unique<CWipe>(vram, srcIndex, rect, at, duration, now, true, type == 1 ? 1 : 0, 0);
             break;
-        case 5: case 6:
-            effect = std::make_unique<CSoftWipe>(vram, srcIndex, rect, at, duration, now, true, type == 5 ? 1 : 0);
+        case 3:
+        case 4:
+            effect =
+                std::make_unique<CWipe>(vram, srcIndex, rect, at, duration, now, false, type == 3 ? 1 : 0, 0);
             break;
-        case 7: case 8:
-            effect = std::make_unique<CSoftWipe>(vram, srcIndex, rect, at, duration, now, false, type == 7 ? 1 : 0);
+        case 5:
+        case 6:
+            effect =
+                std::make_unique<CSoftWipe>(vram, srcIndex, rect, at, duration, now, true, type == 5 ? 1 : 0);
             break;
-        case 9: case 10: case 11: case 12:
-            effect = std::make_unique<CMosaic>(vram, srcIndex, rect, at, duration, now, type == 9 || type == 11,
-                                               type >= 11);
+        case 7:
+        case 8:
+            effect = std::make_unique<CSoftWipe>(vram, srcIndex, rect, at, duration, now, false,
+                                                 type == 7 ? 1 : 0);
             break;
-        case 13: case 14:
-            effect = std::make_unique<CBands>(vram, srcIndex, rect, at, duration, now, false, p1, p2, type == 13);
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+            effect = std::make_unique<CMosaic>(vram, srcIndex, rect, at, duration, now,
+                                               type == 9 || type == 11, type >= 11);
             break;
-        case 15: case 16:
-            effect = std::make_unique<CBands>(vram, srcIndex, rect, at, duration, now, true, p1, p2, type == 15);
+        case 13:
+        case 14:
+            effect =
+                std::make_unique<CBands>(vram, srcIndex, rect, at, duration, now, false, p1, p2, type == 13);
+            break;
+        case 15:
+        case 16:
+            effect =
+                std::make_unique<CBands>(vram, srcIndex, rect, at, duration, now, true, p1, p2, type == 15);
             break;
         case 17: {
             auto fade = std::make_unique<CTransCrossfade>(vram, srcIndex, rect, at, duration, now);
@@ -833,7 +870,8 @@ std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIn
             effect = std::move(fade);
             break;
         }
-        case 26: case 27:
+        case 26:
+        case 27:
             effect = std::make_unique<CGrowRects>(vram, srcIndex, rect, at, duration, now, p1, p2, p3, p4,
                                                   type == 26);
             break;
@@ -853,8 +891,9 @@ std::unique_ptr<CScreenEffect> StartCrossfadeRect(CVramManager& vram, const CSur
     plat::POINT at = dst;
     plat::RECT rect = srcRect;
     if (!target->ClipRects(&at, &src, &rect)) return nullptr;
-    auto fade = std::make_unique<CScreenCrossfade>(vram, target, std::vector<CSurface*>{const_cast<CSurface*>(&src)},
-                                                   std::vector<int32_t>{duration}, rect, at, now);
+    auto fade =
+        std::make_unique<CScreenCrossfade>(vram, target, std::vector<CSurface*>{const_cast<CSurface*>(&src)},
+                                           std::vector<int32_t>{duration}, rect, at, now);
     if (!fade->Prepare(&src)) {
         fade->Finish();
         return nullptr;
@@ -876,7 +915,8 @@ std::unique_ptr<CScreenEffect> StartCrossfadeChain(CVramManager& vram, CSurface*
     for (CSurface* p : list) {
         if (!p) return nullptr;
     }
-    auto fade = std::make_unique<CScreenCrossfade>(vram, target, list, times, kScreen, plat::POINT{0, 0}, now);
+    auto fade =
+        std::make_unique<CScreenCrossfade>(vram, target, list, times, kScreen, plat::POINT{0, 0}, now);
     if (!fade->Prepare(list.front())) {
         fade->Finish();
         return nullptr;

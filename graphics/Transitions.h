@@ -20,9 +20,10 @@ namespace effects {
 // `duration` already scaled by the effect speed. Null when it is over at once
 // (the picture is then in place and the window repainted). The caller has
 // checked that the slot and the displayed surface exist and the display is on.
-std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIndex, const plat::RECT& srcRect,
-                                               plat::POINT dst, int32_t duration, int32_t p1, int32_t p2,
-                                               int32_t p3, int32_t p4, int32_t type, uint32_t now);
+std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIndex,
+                                               const plat::RECT& srcRect, plat::POINT dst, int32_t duration,
+                                               int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t type,
+                                               uint32_t now);
 
 // Crossfade of `srcRect` of `src` into `target` at `dst`; null when over at once.
 std::unique_ptr<CScreenEffect> StartCrossfadeRect(CVramManager& vram, const CSurface& src,

@@ -178,7 +178,8 @@ TEST_F(RuleTest, BlendAndSoftEdgeMixByTheirFormulas) {
             } else {
                 const int64_t a = std::min<int64_t>(255, s * 255 / 400);
                 want = PerChannel([&](int c) {
-                    return uint32_t((Channel(NewPixel(x, y), c) * a + Channel(OldPixel(x, y), c) * (255 - a)) / 256);
+                    return uint32_t(
+                        (Channel(NewPixel(x, y), c) * a + Channel(OldPixel(x, y), c) * (255 - a)) / 256);
                 });
             }
             EXPECT_EQ(WindowPixel(x, y), want) << x << "," << y;
@@ -206,7 +207,7 @@ TEST_F(RuleTest, BadOrMissingMasksDrawNothing) {
         for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
     };
     picenc::Bytes tooWide = bmp, negative = bmp, zero = bmp, huge = bmp;
-    put32(tooWide, 18, 400);       // 400 x 2 bytes are not in the file
+    put32(tooWide, 18, 400);  // 400 x 2 bytes are not in the file
     put32(negative, 22, -2);
     put32(zero, 18, 0);
     put32(huge, 18, 0x10000), put32(huge, 22, 0x10000);  // W x H wraps 32 bits
@@ -225,7 +226,8 @@ TEST_F(RuleTest, BadOrMissingMasksDrawNothing) {
     // The good mask scales by nearest neighbour.
     const auto mask = effects::LoadRuleMask(*pack, "RULE.BMP");
     ASSERT_EQ(mask.size(), 640u * 480u);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{160, 239}, std::pair{159, 240}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{639, 479}, std::pair{160, 239}, std::pair{159, 240}})
         EXPECT_EQ(mask[size_t(y) * 640 + x], MaskAt(x, y)) << x << "," << y;
 }
 

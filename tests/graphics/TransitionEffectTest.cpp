@@ -16,7 +16,8 @@ using namespace effect_test;
 class TransitionTest : public VramEffectFixture {
 protected:
     // A full-screen transition from slot 2.
-    void Start(int32_t type, int32_t duration, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0, int32_t p4 = 0) {
+    void Start(int32_t type, int32_t duration, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0,
+               int32_t p4 = 0) {
         vram.Transition(2, 0, 0, 640, 480, 0, 0, duration, p1, p2, p3, p4, type);
     }
     // Counts the pixels of the displayed picture that differ from the reference
@@ -230,12 +231,10 @@ TEST_F(TransitionTest, GrowingBandsArePacedByTheClock) {
     // bands 0 and 1 are whole, band 2 has grown 30 rows, band 3 10, band 4 none.
     Start(26, 100, 40, 4, 0, 50);
     At(175);
-    EXPECT_EQ(Mismatches(
-                  [](int32_t, int32_t y) {
-                      return y < 80 || (y >= 80 && y < 110) || (y >= 120 && y < 130);
-                  },
-                  "at 175 ms"),
-              0);
+    EXPECT_EQ(
+        Mismatches([](int32_t, int32_t y) { return y < 80 || (y >= 80 && y < 110) || (y >= 120 && y < 130); },
+                   "at 175 ms"),
+        0);
     At(699);
     EXPECT_TRUE(vram.IsEffectRunning());
     At(700);  // the last band (12) starts at 600 and is whole at 700
@@ -268,7 +267,7 @@ TEST_F(TransitionTest, EffectSpeedScalesTheDuration) {
     EXPECT_EQ(CVramManager::ScaleEffectDuration(1000, 50), 500);
     EXPECT_EQ(CVramManager::ScaleEffectDuration(999, 50), 499);
     EXPECT_EQ(CVramManager::ScaleEffectDuration(-999, 50), -499);
-    EXPECT_EQ(CVramManager::ScaleEffectDuration(1000, 150), 0);   // held to 100
+    EXPECT_EQ(CVramManager::ScaleEffectDuration(1000, 150), 0);     // held to 100
     EXPECT_EQ(CVramManager::ScaleEffectDuration(1000, -20), 1000);  // held to 0
     EXPECT_EQ(CVramManager::ScaleEffectDuration(0x7FFFFFFF, 1), 2126008810);
 
@@ -300,8 +299,8 @@ TEST_F(TransitionTest, SkipEndsOnTheFinalPictureWhereTheTypeAllowsIt) {
         bool skippable;
         bool black;
     };
-    const Case cases[] = {{0, true, false},  {17, true, false}, {1, false, false}, {6, false, false},
-                          {9, false, false}, {12, false, true}, {14, false, false}, {16, false, false},
+    const Case cases[] = {{0, true, false},   {17, true, false}, {1, false, false},  {6, false, false},
+                          {9, false, false},  {12, false, true}, {14, false, false}, {16, false, false},
                           {24, false, false}, {27, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type));
