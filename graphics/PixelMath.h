@@ -19,4 +19,12 @@ void CrossfadeBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t co
 // the colour's share of byte k of a pixel (at most 255 x (255 - weight)).
 void ColourBytes(uint8_t* out, const uint8_t* p, int64_t count, const uint16_t base[4], uint16_t weight);
 
+// Four-byte pixels: out = (o x scale + (n - o) x weight) >> 8 per byte, with
+// scale and weight looked up by the pixel's mask value (scale 255 and weight
+// 0..255 blend; 256 and 0 give o, 256 and 256 give n). Every such sum lies in
+// 0..65280, so 16-bit arithmetic that wraps gives it exactly. With
+// `clearFourth` the fourth byte becomes 0.
+void MaskedMix(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+               const uint16_t scale[256], const uint16_t weight[256], bool clearFourth);
+
 }  // namespace pixel_math

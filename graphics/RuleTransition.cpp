@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/PixelMath.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "io/PackFile.h"
@@ -170,42 +171,31 @@ std::vector<uint8_t> LoadRuleMask(CPackFile& pack, const char* name) {
 
 void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, const uint8_t* mask,
              int64_t count, const RuleParams& p) {
-    // Everything but the pixels depends on the mask value alone: one weight per
-    // value for this frame, kOld / kNew for a plain copy of that picture.
-    constexpr int16_t kOld = -1, kNew = 256;
-    int16_t weight[256];
+    // Everything but the pixels depends on the mask value alone: a blend weight
+    // (scale 255) or a plain copy of one picture (scale 256) per value.
+    uint16_t scale[256], weight[256];
+    auto blend = [&](int32_t m, int64_t w) { scale[m] = 255, weight[m] = uint16_t(w); };
+    auto copy = [&](int32_t m, bool asNew) { scale[m] = 256, weight[m] = asNew ? 256 : 0; };
     for (int32_t m = 0; m < 256; ++m) {
         if (p.variant == 0) {
             const int64_t t = std::min<int64_t>(255, p.duration > 0 ? p.e * 1024 / p.duration - 512 : 255);
             const int32_t mm = (p.invert && m != 0) ? 256 - m : m;
-            weight[m] = int16_t(m == 0 ? 0 : std::clamp<int64_t>(mm + t, 0, 255));
+            blend(m, m == 0 ? 0 : std::clamp<int64_t>(mm + t, 0, 255));
         } else if (p.variant == 1) {
             const int64_t t = p.duration > 0 ? std::clamp<int64_t>(p.e * 256 / p.duration, 0, 255) : 255;
             const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
-            weight[m] = mm > 0 && mm < t ? kNew : kOld;
+            copy(m, mm > 0 && mm < t);
         } else {
             const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
             const int64_t s = p.e - int64_t(p.edge) * mm;
-            weight[m] = s < 0             ? kOld
-                        : s >= p.duration ? kNew
-                                          : int16_t(std::min<int64_t>(255, s * 255 / p.duration));
+            if (s < 0 || s >= p.duration)
+                copy(m, s >= 0);
+            else
+                blend(m, std::min<int64_t>(255, s * 255 / p.duration));
         }
     }
-    for (int64_t i = 0; i < count; ++i) {
-        const int32_t w = weight[mask[i]];
-        uint8_t* o = out + i * 4;
-        const uint8_t* n = newPixels + i * 4;
-        const uint8_t* d = oldPixels + i * 4;
-        if (w == kOld) {
-            std::memcpy(o, d, 4);
-        } else if (w == kNew) {
-            std::memcpy(o, n, 4);
-        } else {
-            for (int c = 0; c < 4; ++c) o[c] = uint8_t((n[c] * w + d[c] * (255 - w)) >> 8);
-        }
-        // The soft edge leaves the fourth byte 0.
-        if (p.variant == 2) o[3] = 0;
-    }
+    // The soft edge leaves the fourth byte 0.
+    pixel_math::MaskedMix(out, newPixels, oldPixels, mask, count, scale, weight, p.variant == 2);
 }
 
 std::unique_ptr<CScreenEffect> StartRuleTransition(CVramManager& vram, int32_t variant, int32_t slot,
