@@ -1,11 +1,15 @@
-// Fills, blended copies, the slot side of the animations, and the screen effects'
-// entry points. The effects' frame loops are not here yet: each entry point puts
-// the picture the effect ends on in place at once and repaints.
+// Fills, blended copies, the slot side of the animations, and the screen effects:
+// their entry points and the one running effect that TickEffects advances.
 #include <algorithm>
 #include <memory>
 
+#include "graphics/ColourFade.h"
+#include "graphics/RuleTransition.h"
+#include "graphics/ScrollQuake.h"
 #include "graphics/Surface.h"
+#include "graphics/Transitions.h"
 #include "graphics/VramManager.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -115,78 +119,164 @@ void CVramManager::DeleteAnimation(int32_t slot) {
     slots[index] = nullptr;
 }
 
-// ---- effects: their final pictures ---------------------------------------------------
-
-void CVramManager::CopyToDisplayed(const CSurface& source, const plat::RECT& srcRect, plat::POINT dest) {
-    CSurface* shown = GetDisplaySurface();
-    if (!shown) return;
-    plat::RECT out{};
-    plat::RECT rect = srcRect;
-    shown->Copy(&out, dest, &source, &rect);
+void CVramManager::DeleteAllAnimations() {
+    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (gadPlayer_.UsesVramSlot(slot)) {
+            delete slots[slot];
+            slots[slot] = nullptr;
+        }
+        gadPlayer_.ReleaseVramSlot(slot);
+    }
 }
 
-void CVramManager::ColourFade(int32_t, int32_t slot, uint8_t r, uint8_t g, uint8_t b) {
-    CSurface* shown = GetDisplaySurface();
-    if (!shown || !displayOn) return;
-    const plat::RECT visible{originX, originY, originX + kScreenWidth, originY + kScreenHeight};
-    if (slot < 0) {
-        shown->FillRectRGB(visible, r, g, b);  // a fade-out ends on the colour
-    } else if (const CSurface* picture = slots[slot % kSlotCount]) {
-        CopyToDisplayed(*picture, kScreen, {originX, originY});  // a fade-in ends on the picture
+// ---- the running effect ----------------------------------------------------------
+
+int32_t CVramManager::ScaleEffectDuration(int32_t duration, int32_t speed) {
+    const int64_t s = std::clamp(speed, 0, 100);
+    return int32_t((100 - s) * int64_t(duration) / 100);
+}
+
+void CVramManager::StartEffect(std::unique_ptr<CScreenEffect> effect) {
+    if (!effect) return;
+    if (!effectsFrameByFrame_) {
+        effect->Finish();
+        return;
     }
-    RepaintAll();
+    effect_ = std::move(effect);
+}
+
+void CVramManager::EndEffect() {
+    if (!effect_) return;
+    finishedEffect_ = effect_->Kind();
+    effect_.reset();
+}
+
+void CVramManager::TickEffects(uint32_t now) {
+    if (effect_ && effect_->Tick(now)) EndEffect();
+}
+
+bool CVramManager::SkipEffect() {
+    if (!effect_ || !effect_->Skippable()) return false;
+    if (effect_->Skip(plat::NowMs())) EndEffect();
+    return true;
+}
+
+void CVramManager::FinishEffect() {
+    if (!effect_) return;
+    effect_->Finish();
+    EndEffect();
+}
+
+void CVramManager::StopEffect(int32_t which) {
+    if (which != 1 && which != 2 && which != 3 && which != 255) return;
+    if (effect_) {
+        // Dropped as it stands: the overlay and the effect flags go with it.
+        effect_.reset();
+        delete overlaySurface;
+        overlaySurface = nullptr;
+        effectInProgress = 0;
+    }
+    runningEffect = 0;
+    if (which == 2 || which == 255) scrollActive = false;
+    if (which == 3 || which == 255) quakeActive = false;
+}
+
+void CVramManager::PaintOverlay(plat::DC* dc, const plat::RECT& update) {
+    if (!dc || !overlaySurface) return;
+    // The overlay is a picture of its window rectangle.
+    const plat::RECT part = plat::IntersectRects(overlayRect, update);
+    if (part.IsEmpty()) return;
+    const plat::RECT src{part.left - overlayRect.left, part.top - overlayRect.top,
+                         part.right - overlayRect.left, part.bottom - overlayRect.top};
+    overlaySurface->BltToDC(dc, &src, {part.left, part.top});
+}
+
+// ---- effect entry points ---------------------------------------------------------
+
+void CVramManager::ColourFade(int32_t duration, int32_t slot, uint8_t r, uint8_t g, uint8_t b) {
+    FinishEffect();
+    StartEffect(effects::StartColourFade(*this, duration, slot, r, g, b, plat::NowMs()));
 }
 
 void CVramManager::Transition(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
-                              int32_t dy, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t type) {
+                              int32_t dy, int32_t duration, int32_t p1, int32_t p2, int32_t p3, int32_t p4,
+                              int32_t type) {
+    FinishEffect();
+    const int32_t scaled = ScaleEffectDuration(duration, effectSpeed_);
     const int32_t index = SlotIndex(src);
-    CSurface* shown = GetDisplaySurface();
-    if (index < 0 || !slots[index] || !shown || !displayOn) return;
-    const plat::RECT rect = Normalised(sx, sy, int64_t(sx) + width, int64_t(sy) + height);
-    if (type == 10 || type == 12) {
-        // The mosaic-out types end on black over the destination rectangle.
-        plat::POINT at{dx, dy};
-        plat::RECT clipped = rect;
-        if (shown->ClipRects(&at, slots[index], &clipped))
-            shown->FillRectRGB(plat::RECT{at.x, at.y, at.x + clipped.Width(), at.y + clipped.Height()}, 0, 0,
-                               0);
-    } else if (type < 18 || type > 21) {  // 18..21 draw nothing
-        CopyToDisplayed(*slots[index], rect, {dx, dy});
+    if (index < 0 || !slots[index] || !GetDisplaySurface() || !displayOn) {
+        RepaintAll();
+        return;
     }
-    RepaintAll();
+    const plat::RECT rect = Normalised(sx, sy, int64_t(sx) + width, int64_t(sy) + height);
+    StartEffect(
+        effects::StartTransition(*this, index, rect, {dx, dy}, scaled, p1, p2, p3, p4, type, plat::NowMs()));
 }
 
-void CVramManager::RuleTransition(int32_t variant, int32_t slot, int32_t, uint8_t, int32_t, const char*) {
+void CVramManager::RuleTransition(int32_t variant, int32_t slot, int32_t duration, uint8_t invert,
+                                  int32_t edge, const char* maskName) {
+    FinishEffect();
     if (variant < 0 || variant > 2) return;
     const int32_t index = SlotIndex(slot);
     if (index < 0 || !slots[index] || !GetDisplaySurface() || !displayOn) return;
-    // The whole screen ends on the slot's picture.
-    CopyToDisplayed(*slots[index], kScreen, {originX, originY});
-    RepaintAll();
+    StartEffect(effects::StartRuleTransition(*this, variant, index, duration, invert != 0, edge, maskName,
+                                             plat::NowMs()));
 }
 
-bool CVramManager::StartScrollView(uint8_t, int32_t slot, const plat::RECT& bounds, const plat::RECT& view,
-                                   plat::POINT start, plat::POINT end, int32_t) {
-    (void)start;
-    const CSurface* source = slots[slot & 0x7F];
-    if (!source || !GetDisplaySurface()) return false;
-    const CSurfaceSize size = source->GetSize();
-    const plat::RECT b{std::max(bounds.left, 0), std::max(bounds.top, 0), std::min(bounds.right, size.cx),
-                       std::min(bounds.bottom, size.cy)};
-    auto cx = [](int32_t v) { return std::clamp(v, 0, kScreenWidth); };
-    auto cy = [](int32_t v) { return std::clamp(v, 0, kScreenHeight); };
-    const plat::RECT v{cx(view.left), cy(view.top), cx(view.right), cy(view.bottom)};
-    if (b.Width() <= v.Width() && b.Height() <= v.Height()) return false;
-    // The view ends at the end position, which stays in the displayed picture.
-    const int32_t ex = std::min(std::max(end.x, b.left), b.right - v.Width());
-    const int32_t ey = std::min(std::max(end.y, b.top), b.bottom - v.Height());
-    CopyToDisplayed(*source, plat::RECT{ex, ey, ex + v.Width(), ey + v.Height()},
-                    {v.left + originX, v.top + originY});
-    Repaint(v);
-    return false;
+void CVramManager::CrossfadeRect(const CSurface* src, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                                 int32_t dx, int32_t dy, int32_t duration) {
+    FinishEffect();
+    if (!src) return;
+    const plat::RECT rect = Normalised(sx, sy, int64_t(sx) + width, int64_t(sy) + height);
+    StartEffect(effects::StartCrossfadeRect(*this, *src, rect, {dx, dy}, duration, plat::NowMs()));
 }
 
-bool CVramManager::StartQuake(int32_t, int32_t, int32_t, int32_t) {
-    // A quake ends on the unshifted picture: there is nothing to leave behind.
-    return false;
+void CVramManager::CrossfadeFullScreen(CSurface* const* pictures, const int32_t* durations, int32_t count) {
+    FinishEffect();
+    StartEffect(effects::StartCrossfadeChain(*this, pictures, durations, count, plat::NowMs()));
+}
+
+bool CVramManager::StartScrollView(uint8_t mode, int32_t slot, const plat::RECT& bounds,
+                                   const plat::RECT& view, plat::POINT start, plat::POINT end,
+                                   int32_t duration) {
+    FinishEffect();
+    auto scroll = std::make_unique<effects::CScrollView>(*this);
+    if (!scroll->Start(mode, slot, bounds, view, start, end, duration, plat::NowMs())) return false;
+    if (!effectsFrameByFrame_) {
+        // At once: the view ends at its end position, in the displayed picture.
+        scroll->JumpToEnd();
+        return false;
+    }
+    StartEffect(std::move(scroll));
+    return true;
+}
+
+bool CVramManager::StartQuake(int32_t count, int32_t dx, int32_t dy, int32_t duration) {
+    FinishEffect();
+    auto quake = std::make_unique<effects::CQuake>(*this);
+    if (!quake->Start(count, dx, dy, duration)) return false;
+    if (!effectsFrameByFrame_) {
+        // A quake ends on the unshifted picture: there is nothing to leave behind.
+        quake->Finish();
+        return false;
+    }
+    StartEffect(std::move(quake));
+    return true;
+}
+
+void CVramManager::OnScrollLButtonDown(plat::POINT point) {
+    if (CurrentEffect() == EffectKind::kScrollView)
+        static_cast<effects::CScrollView*>(effect_.get())->OnLButtonDown(point);
+}
+
+void CVramManager::OnScrollRButtonDown() {
+    if (CurrentEffect() != EffectKind::kScrollView) return;
+    auto* scroll = static_cast<effects::CScrollView*>(effect_.get());
+    scroll->OnRButtonDown(plat::NowMs());
+    if (scroll->Over()) EndEffect();
+}
+
+void CVramManager::OnScrollMouseMove(uint32_t keyFlags, plat::POINT point) {
+    if (CurrentEffect() == EffectKind::kScrollView)
+        static_cast<effects::CScrollView*>(effect_.get())->OnMouseMove(keyFlags, point);
 }

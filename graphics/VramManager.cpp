@@ -62,7 +62,7 @@ void FillBlack(plat::DC* dc, const plat::RECT& rect) {
 
 }  // namespace
 
-CVramManager::CVramManager() = default;
+CVramManager::CVramManager() { gadPlayer_.Attach(this); }
 
 CVramManager::~CVramManager() {
     // The windows go first, as they always did.
@@ -94,13 +94,6 @@ bool CVramManager::SetMsgWnds(std::unique_ptr<CMsgWndOverlay> msgWnds) {
 }
 
 void CVramManager::TickAnimations(int32_t ticks, uint32_t) { gadPlayer_.TickAll(ticks); }
-
-void CVramManager::TickEffects(uint32_t) {
-    // runningEffect 2 (scroll view) and 3 (quake) are stepped by their effects;
-    // nothing can start them before those land.
-}
-
-void CVramManager::StopEffect(int32_t) {}
 
 CSurface* CVramManager::GetDisplaySurface() const {
     return displayedSlot >= 0 && displayedSlot < kSlotCount ? slots[displayedSlot] : nullptr;
@@ -336,6 +329,10 @@ CSurface* CVramManager::CaptureScreen() {
     return capture.release();
 }
 
+void CVramManager::DrawMessageWindows(CSurface* target, plat::POINT at, const plat::RECT& source) {
+    if (msgWnds_ && target) msgWnds_->DrawAll(target, at, source);
+}
+
 // ---- painting -------------------------------------------------------------------
 
 void CVramManager::Compose(plat::DC* dc, const plat::RECT& source, plat::POINT dest) {
@@ -390,6 +387,7 @@ void CVramManager::OnPaint(plat::DC* dc, const plat::RECT* update) {
     if (!dc) return;
     if (!displayOn || !GetDisplaySurface()) {
         FillBlack(dc, kScreenRect);
+        if (overlaySurface) PaintOverlay(dc, update ? *update : kScreenRect);
         return;
     }
     if (quakeActive) {
@@ -399,6 +397,7 @@ void CVramManager::OnPaint(plat::DC* dc, const plat::RECT* update) {
     } else {
         Compose(dc, plat::RECT{originX, originY, originX + kScreenWidth, originY + kScreenHeight}, {0, 0});
     }
+    if (overlaySurface) PaintOverlay(dc, update ? *update : kScreenRect);
 }
 
 void CVramManager::PaintRect(const plat::RECT& rect, plat::DC* dc, int32_t dx, int32_t dy) {
@@ -429,9 +428,10 @@ void CVramManager::PaintRect(const plat::RECT& rect, plat::DC* dc, int32_t dx, i
         }
     }
     if (overlaySurface) {
-        // The overlay is a picture of the window: window coordinates index it.
+        // The overlay is a picture of its window rectangle.
         const plat::RECT part = Intersect(overlayRect, rect);
-        if (!part.IsEmpty()) overlaySurface->BltToDC(dc, &part, toTarget(part));
+        const plat::RECT from = Offset(part, -overlayRect.left, -overlayRect.top);
+        if (!part.IsEmpty()) overlaySurface->BltToDC(dc, &from, toTarget(part));
     }
     CSurface* scrollSource = scrollActive ? GetSlot(scrollSlot) : nullptr;
     if (scrollSource) {

@@ -14,10 +14,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/GadAnimPlayer.h"
 #include "graphics/MsgWndOverlay.h"
+#include "graphics/ScreenEffect.h"
 #include "io/GameAppSettings.h"
 #include "platform/Types.h"
 #include "platform/gfx/DC.h"
@@ -25,6 +27,7 @@
 
 class CSurface;
 class CGfxPackFile;
+class CPackFile;
 struct CLogEntry;
 
 class CVramManager {
@@ -73,12 +76,60 @@ public:
     // Until one is given, the table's first row as the application sets it up.
     void SetFontEntry(const FontEntry* entry) { fontEntry_ = entry; }
 
-    // Per-pass work. Animations and effects arrive with their own code; until
-    // then there is nothing to advance.
+    // Per-pass work: the running animations, and the frame of the running screen
+    // effect for `now` (presented through the repaint handler).
     void TickAnimations(int32_t ticks, uint32_t now);
     void TickEffects(uint32_t now);
-    // Stops running screen effects (255 = all). No effect runs yet.
+    // Drops running screen effects without their final picture, repaint or end
+    // (after a load): 1 the effect, 2 also the scroll view, 3 also the quake, 255 all.
     void StopEffect(int32_t which);
+
+    // ---- running screen effects (begin) ----
+    // Every fade, transition, rule transition, crossfade, scroll view and quake is
+    // started by its call below and runs one frame per TickEffects. The owner keeps
+    // the instruction that asked for it in progress while IsEffectRunning(), and
+    // learns which one ended from TakeFinishedEffect(). One runs at a time: a new
+    // one first finishes the old on its final picture.
+    // Until the owner turns this on, every effect ends on its final picture as it
+    // starts (and the scroll view and quake answer false), for an owner that does
+    // not keep instructions in progress.
+    void SetEffectsFrameByFrame(bool on) { effectsFrameByFrame_ = on; }
+    bool IsEffectRunning() const { return effect_ != nullptr; }
+    EffectKind CurrentEffect() const { return effect_ ? effect_->Kind() : EffectKind::kNone; }
+    // The effect that ended since the last call (kNone when none), then cleared.
+    EffectKind TakeFinishedEffect() { return std::exchange(finishedEffect_, EffectKind::kNone); }
+    // The player asked to skip (Ctrl, Shift, a click or Return after a release):
+    // a skippable effect ends on its final picture. False when nothing ended.
+    bool SkipEffect();
+    // Ends any running effect on its final picture at once (closing, skip mode).
+    void FinishEffect();
+    // Transition durations are scaled by the effect speed (0..100).
+    void SetEffectSpeed(int32_t speed) { effectSpeed_ = speed; }
+    int32_t EffectSpeed() const { return effectSpeed_; }
+    // (100 - speed) x duration / 100, speed held to 0..100, truncated towards zero.
+    static int32_t ScaleEffectDuration(int32_t duration, int32_t speed);
+    // Draws the overlay of a fade or crossfade over window rectangle `update`.
+    void PaintOverlay(plat::DC* dc, const plat::RECT& update);
+    void PresentWindowRect(const plat::RECT& windowRect) { Repaint(windowRect); }
+    // Draws the message windows over `target` (window rectangle `source` at `at`).
+    void DrawMessageWindows(CSurface* target, plat::POINT at, const plat::RECT& source);
+    // The rule transitions' masks come from this pack ("DATA").
+    void SetDataPack(CPackFile* pack) { dataPack_ = pack; }
+    CPackFile* DataPack() const { return dataPack_; }
+    CGfxPackFile* GfxPack() const { return gfxPack_; }
+    // The system screens' picture of the game, target of the crossfades.
+    using SnapshotProvider = std::function<CSurface*()>;
+    void SetSnapshotProvider(SnapshotProvider provider) { snapshot_ = std::move(provider); }
+    CSurface* GetSnapshotSurface() const { return snapshot_ ? snapshot_() : nullptr; }
+    // Crossfades of the system screens into the snapshot surface.
+    void CrossfadeRect(const CSurface* src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
+                       int32_t dy, int32_t duration);
+    void CrossfadeFullScreen(CSurface* const* pictures, const int32_t* durations, int32_t count);
+    // Mouse input of the scroll view, while scrollActive (client coordinates).
+    void OnScrollLButtonDown(plat::POINT point);
+    void OnScrollRButtonDown();
+    void OnScrollMouseMove(uint32_t keyFlags, plat::POINT point);
+    // ---- running screen effects (end) ----
 
     // Painting. `update` is in window coordinates; null paints everything.
     void OnPaint(plat::DC* dc, const plat::RECT* update);
@@ -127,12 +178,14 @@ public:
                               int32_t dx, int32_t dy, int32_t alpha);
     bool OpenAnimation(int32_t slot, const char* name);
     void DeleteAnimation(int32_t slot);
+    void DeleteAllAnimations();
     CGadAnimPlayer& AnimPlayer() { return gadPlayer_; }
 
-    // Screen effects. Until their frame loops exist each one shows its final
-    // picture at once: the fades, transitions and rule transitions return with the
-    // picture in place, and the scroll view and quake answer false (the opcode
-    // then ends its instruction at once).
+    // Screen effects: each starts an effect (see above) or, when there is nothing
+    // to show, draws what it ends on at once. The scroll view and quake answer
+    // false when refused (the opcode then ends its instruction at once). A scroll
+    // view of mode 5 ends only by a skip or a right click. The caller passes a
+    // duration of 1 to the scroll view when Ctrl or Shift is held.
     void ColourFade(int32_t duration, int32_t slot, uint8_t r, uint8_t g, uint8_t b);
     void Transition(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
                     int32_t dy, int32_t duration, int32_t p1, int32_t p2, int32_t p3, int32_t p4,
@@ -257,6 +310,7 @@ public:
     int32_t quakeStripX = 0;
     int32_t quakeStripY = 0;
     bool scrollActive = false;
+    bool scrollRightUsed = false;  // the right button has acted on this scroll view
     int32_t scrollSlot = 0;
     plat::RECT scrollView{};
     plat::RECT scrollSrcRect{};
@@ -283,14 +337,13 @@ private:
     void RepaintAll();
     void RepaintSlotArea(int32_t index, const plat::RECT& slotRect);
     void ComposeQuake(plat::DC* dc);
+    void StartEffect(std::unique_ptr<CScreenEffect> effect);
+    void EndEffect();
 
     void Blend(int32_t src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dst, int32_t dx,
                int32_t dy, int32_t alpha, bool transparent);
     // The font every text operation makes for its call.
     std::unique_ptr<plat::Font> MakeTextFont(int32_t height, int32_t bold) const;
-    // Copies `srcRect` of `source` into the displayed slot at `dest` (slot
-    // coordinates); the final picture of the effects.
-    void CopyToDisplayed(const CSurface& source, const plat::RECT& srcRect, plat::POINT dest);
 
     RepaintHandler repaint_;
     CGfxPackFile* gfxPack_ = nullptr;
@@ -298,4 +351,11 @@ private:
     std::unique_ptr<CMsgWndOverlay> msgWnds_;
     CGadAnimPlayer gadPlayer_;
     SaveRecordReader saveReader_;
+    // The running screen effect (it owns no manager state: overlaySurface stays ours).
+    std::unique_ptr<CScreenEffect> effect_;
+    EffectKind finishedEffect_ = EffectKind::kNone;
+    int32_t effectSpeed_ = 0;
+    bool effectsFrameByFrame_ = false;
+    CPackFile* dataPack_ = nullptr;
+    SnapshotProvider snapshot_;
 };

@@ -1,0 +1,117 @@
+// One frame of the screen effects against composing one frame of the window.
+// Goal: a frame of a full-screen transition or crossfade costs at most 1.5x a
+// compose (BM_ComposeFrame).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graphics/RuleTransition.h"
+#include "graphics/Surface.h"
+#include "graphics/VramManager.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr uint32_t kStart = 100000;
+
+struct Scene {
+    Scene() {
+        vram.Init();
+        vram.SetEffectsFrameByFrame(true);
+        for (int slot : {0, 2}) {
+            if (slot != 0) vram.SetupSlot(slot, 640, 480);
+            CSurface& s = *vram.slots[slot];
+            for (int32_t y = 0; y < 480; ++y) {
+                uint8_t* row = s.GetBits() + int64_t(y) * s.GetStride();
+                for (int32_t x = 0; x < 640 * 4; ++x) row[x] = uint8_t(x * (slot + 3) + y);
+            }
+        }
+        vram.DisplaySlot(0, 0, 0);
+        window.Create32(640, 480);
+        snapshot.Create32(640, 480, false);
+        vram.SetSnapshotProvider([this] { return &snapshot; });
+    }
+    // Frames at alternating times, so every tick has a new level to draw.
+    void Frames(benchmark::State& state) {
+        uint32_t i = 0;
+        for (auto _ : state) {
+            const uint32_t now = kStart + 1000 + (i++ & 1) * 1000;
+            clock.Set(now);
+            vram.TickEffects(now);
+            benchmark::DoNotOptimize(vram.overlaySurface);
+        }
+        if (!vram.IsEffectRunning()) state.SkipWithError("the effect ended early");
+    }
+    plat::ManualClock clock{kStart};
+    CVramManager vram;
+    plat::Bitmap window;
+    CSurface snapshot;
+};
+
+void BM_ComposeFrame(benchmark::State& state) {
+    Scene scene;
+    plat::DC dc(&scene.window);
+    for (auto _ : state) {
+        scene.vram.OnPaint(&dc, nullptr);
+        benchmark::DoNotOptimize(scene.window.Bits());
+    }
+}
+BENCHMARK(BM_ComposeFrame);
+
+void BM_TransitionCrossfadeFrame(benchmark::State& state) {
+    Scene scene;
+    scene.vram.Transition(2, 0, 0, 640, 480, 0, 0, 255000, 0, 0, 0, 0, 17);
+    scene.Frames(state);
+}
+BENCHMARK(BM_TransitionCrossfadeFrame);
+
+void BM_TransitionDissolveFrame(benchmark::State& state) {
+    // The dissolve at its densest: each frame redraws one cell position.
+    Scene scene;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.vram.FinishEffect();
+        scene.clock.Set(kStart);
+        scene.vram.Transition(2, 0, 0, 640, 480, 0, 0, 64, 0, 0, 0, 0, 0);
+        scene.clock.Set(kStart + 1);
+        state.ResumeTiming();
+        scene.vram.TickEffects(kStart + 1);
+    }
+}
+BENCHMARK(BM_TransitionDissolveFrame);
+
+void BM_ScreenCrossfadeFrame(benchmark::State& state) {
+    Scene scene;
+    CSurface* pictures[] = {scene.vram.slots[2]};
+    const int32_t durations[] = {255000};
+    scene.vram.CrossfadeFullScreen(pictures, durations, 1);
+    scene.Frames(state);
+}
+BENCHMARK(BM_ScreenCrossfadeFrame);
+
+void BM_ColourFadeFrame(benchmark::State& state) {
+    Scene scene;
+    scene.vram.ColourFade(255000, 2, 10, 20, 30);
+    scene.Frames(state);
+}
+BENCHMARK(BM_ColourFadeFrame);
+
+void BM_RuleBlendFrame(benchmark::State& state) {
+    Scene scene;
+    // The mix step alone (the mask comes from a data file in the game).
+    std::vector<uint8_t> mask(640 * 480), a(640 * 480 * 4, 9), b(640 * 480 * 4, 200), out(640 * 480 * 4);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = uint8_t(i);
+    effects::RuleParams p;
+    p.variant = 0;
+    p.duration = 1000;
+    p.e = 500;
+    for (auto _ : state) {
+        effects::RuleMix(out.data(), b.data(), a.data(), mask.data(), int64_t(mask.size()), p);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_RuleBlendFrame);
+
+}  // namespace

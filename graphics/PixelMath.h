@@ -1,0 +1,28 @@
+// Byte arithmetic of the effects' frames over whole rows. v x w / 255 is exact
+// for v, w <= 255 as (x + 1 + (x >> 8)) >> 8 in 16 bits (exact for x <= 65534),
+// which runs in vector registers: 16 bytes a step where the processor has AVX2
+// (chosen once at run time), 8 elsewhere.
+#pragma once
+
+#include <cstdint>
+
+namespace pixel_math {
+
+inline uint16_t Div255(uint32_t x) { return uint16_t((x + 1 + (x >> 8)) >> 8); }
+
+// out[i] = a[i] - a[i] x level / 255 + b[i] x level / 255, for `count` bytes.
+void CrossfadeBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t count, uint16_t level);
+
+// out[i] = (base[i mod 4] + p[i] x weight) / 255, for `count` bytes; base[k] is
+// the colour's share of byte k of a pixel (at most 255 x (255 - weight)).
+void ColourBytes(uint8_t* out, const uint8_t* p, int64_t count, const uint16_t base[4], uint16_t weight);
+
+// Four-byte pixels: out = (o x scale + (n - o) x weight) >> 8 per byte, with
+// scale and weight looked up by the pixel's mask value (scale 255 and weight
+// 0..255 blend; 256 and 0 give o, 256 and 256 give n). Every such sum lies in
+// 0..65280, so 16-bit arithmetic that wraps gives it exactly. With
+// `clearFourth` the fourth byte becomes 0.
+void MaskedMix(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+               const uint16_t scale[256], const uint16_t weight[256], bool clearFourth);
+
+}  // namespace pixel_math

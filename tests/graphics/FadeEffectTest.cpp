@@ -1,0 +1,321 @@
+// Colour fades, rule transitions and the screens' crossfades frame by frame:
+// the window at chosen times against the blend formulas, worked out here.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "graphics/RuleTransition.h"
+#include "io/PackFile.h"
+#include "support/ScratchDir.h"
+#include "support/VramEffectFixture.h"
+#include "tools/picenc/PicEnc.h"
+
+namespace {
+
+using namespace effect_test;
+
+uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFF; }
+
+// Per channel f(channel index, value).
+template <typename F>
+uint32_t PerChannel(F f) {
+    uint32_t v = 0;
+    for (int c = 0; c < 3; ++c) v |= (f(c) & 0xFF) << (8 * c);
+    return v;
+}
+
+class FadeTest : public VramEffectFixture {};
+
+TEST_F(FadeTest, FadeInAndOutBlendWithTheColour) {
+    const uint8_t colour[3] = {30, 60, 90};  // blue, green, red
+    struct Case {
+        int32_t slot;
+        uint32_t at;
+        int32_t weight;  // of the picture
+    };
+    // Level = elapsed x 255 / 510; the picture's weight is the level for a
+    // fade-in and 255 - level for a fade-out.
+    for (const Case& c : {Case{2, 255, 127}, Case{2, 100, 50}, Case{-1, 255, 128}, Case{-1, 400, 55}}) {
+        SCOPED_TRACE(std::to_string(c.slot) + " at " + std::to_string(c.at));
+        SetUp();
+        vram.ColourFade(510, c.slot, colour[2], colour[1], colour[0]);
+        ASSERT_TRUE(vram.IsEffectRunning());
+        At(c.at);
+        PaintWindow();
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{77, 301}, std::pair{639, 479}}) {
+            const uint32_t picture = c.slot >= 0 ? NewPixel(x, y) : OldPixel(x, y);
+            const uint32_t want = PerChannel([&](int ch) {
+                return (colour[ch] * (255 - c.weight) + Channel(picture, ch) * c.weight) / 255;
+            });
+            EXPECT_EQ(WindowPixel(x, y), want) << x << "," << y;
+        }
+        // The displayed slot changes only at the end.
+        EXPECT_EQ(Displayed(77, 301), OldPixel(77, 301));
+        At(510);
+        EXPECT_FALSE(vram.IsEffectRunning());
+        EXPECT_EQ(vram.TakeFinishedEffect(), EffectKind::kColourFade);
+        EXPECT_EQ(vram.overlaySurface, nullptr);
+        const uint32_t end = c.slot >= 0 ? NewPixel(77, 301) : Bgr(colour[0], colour[1], colour[2]);
+        EXPECT_EQ(Displayed(77, 301), end);
+        EXPECT_EQ(Shown(77, 301), end);
+    }
+}
+
+TEST_F(FadeTest, FadesWithNothingToFadeEndAtOnce) {
+    // From an empty slot: nothing drawn.
+    vram.ColourFade(500, 9, 1, 2, 3);
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(Displayed(4, 4), OldPixel(4, 4));
+    // With the display off a fade-out only fills; without a displayed surface it
+    // does nothing at all.
+    vram.DisplayOff();
+    vram.ColourFade(500, -1, 1, 2, 3);
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(Displayed(4, 4), Bgr(3, 2, 1));
+    vram.SetupSlot(0, 0, 0);
+    vram.ColourFade(500, -1, 1, 2, 3);
+    EXPECT_FALSE(vram.IsEffectRunning());
+    // Duration 0 is the final picture at once.
+    SetUp();
+    vram.ColourFade(0, 2, 1, 2, 3);
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(Displayed(4, 4), NewPixel(4, 4));
+}
+
+TEST_F(FadeTest, SkippedFadeEndsOnItsFinalPicture) {
+    vram.ColourFade(1000, -1, 9, 8, 7);
+    At(100);
+    EXPECT_TRUE(vram.SkipEffect());
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(vram.TakeFinishedEffect(), EffectKind::kColourFade);
+    EXPECT_EQ(Displayed(300, 200), Bgr(7, 8, 9));
+    EXPECT_EQ(vram.overlaySurface, nullptr);
+}
+
+// ---- rule transitions ----
+
+class RuleTest : public VramEffectFixture {
+protected:
+    void SetUp() override {
+        VramEffectFixture::SetUp();
+        dir.MakeFolder("DATA");
+        // 4 x 2 grey levels, stretched to the screen: column x / 160, row y / 240.
+        dir.Write("DATA/RULE.BMP", picenc::EncodeRuleBmp(4, 2, {0, 64, 128, 255, 192, 32, 1, 128}));
+        pack = std::make_unique<CPackFile>(dir.Path() + "/", "DATA");
+        vram.SetDataPack(pack.get());
+    }
+    static int32_t MaskAt(int32_t x, int32_t y) {
+        static const int32_t levels[8] = {0, 64, 128, 255, 192, 32, 1, 128};
+        return levels[(y / 240) * 4 + x / 160];
+    }
+    // Ticks of at most 200 ms up to `ms`: E grows by at most 200 per frame.
+    void RunTo(uint32_t from, uint32_t ms) {
+        for (uint32_t t = from; t < ms; t = std::min(t + 200, ms)) At(std::min(t + 200, ms));
+    }
+
+    ScratchDir dir;
+    std::unique_ptr<CPackFile> pack;
+};
+
+TEST_F(RuleTest, HardCutSwitchesBrightAreasFirst) {
+    vram.RuleTransition(1, 2, 1000, 0, 0, "RULE.BMP");
+    ASSERT_TRUE(vram.IsEffectRunning());
+    At(0);  // 0 %: nothing has switched
+    PaintWindow();
+    for (int32_t y = 100; y < 480; y += 240) {
+        for (int32_t x = 80; x < 640; x += 160) EXPECT_EQ(WindowPixel(x, y), OldPixel(x, y)) << x << "," << y;
+    }
+    RunTo(0, 500);  // 50 %: t = 128, a pixel switches when 0 < 256 - m < 128
+    PaintWindow();
+    for (int32_t y = 100; y < 480; y += 240) {
+        for (int32_t x = 80; x < 640; x += 160) {
+            const int32_t m = MaskAt(x, y);
+            const bool switched = m != 0 && 256 - m < 128;
+            EXPECT_EQ(WindowPixel(x, y), switched ? NewPixel(x, y) : OldPixel(x, y)) << x << "," << y;
+        }
+    }
+    RunTo(500, 1000);  // 100 %
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(vram.TakeFinishedEffect(), EffectKind::kRuleTransition);
+    EXPECT_EQ(Displayed(80, 100), NewPixel(80, 100));
+    EXPECT_EQ(vram.overlaySurface, nullptr);
+    EXPECT_EQ(vram.effectInProgress, 0);
+}
+
+TEST_F(RuleTest, BlendAndSoftEdgeMixByTheirFormulas) {
+    // Blend at 50 %: t = 500 x 1024 / 1000 - 512 = 0, so the new picture's weight
+    // is the mask value (0 keeps the old picture).
+    vram.RuleTransition(0, 2, 1000, 0, 0, "RULE.BMP");
+    RunTo(0, 500);
+    PaintWindow();
+    for (int32_t x = 80; x < 640; x += 160) {
+        const int32_t w = MaskAt(x, 100);
+        const uint32_t want = PerChannel([&](int c) {
+            return (Channel(NewPixel(x, 100), c) * w + Channel(OldPixel(x, 100), c) * (255 - w)) / 256;
+        });
+        EXPECT_EQ(WindowPixel(x, 100), want) << x;
+    }
+    vram.FinishEffect();
+
+    // Soft edge 2, duration 400: a pixel starts at 2 x (256 - m) ms and takes
+    // 400 ms (m = 0 starts at once).
+    SetUp();
+    vram.RuleTransition(2, 2, 400, 0, 2, "RULE.BMP");
+    RunTo(0, 500);
+    PaintWindow();
+    for (int32_t y = 100; y < 480; y += 240) {
+        for (int32_t x = 80; x < 640; x += 160) {
+            const int32_t m = MaskAt(x, y), mm = m ? 256 - m : 0;
+            const int64_t s = 500 - 2 * mm;
+            uint32_t want;
+            if (s < 0) {
+                want = OldPixel(x, y);
+            } else if (s >= 400) {
+                want = NewPixel(x, y);
+            } else {
+                const int64_t a = std::min<int64_t>(255, s * 255 / 400);
+                want = PerChannel([&](int c) {
+                    return uint32_t(
+                        (Channel(NewPixel(x, y), c) * a + Channel(OldPixel(x, y), c) * (255 - a)) / 256);
+                });
+            }
+            EXPECT_EQ(WindowPixel(x, y), want) << x << "," << y;
+        }
+    }
+    RunTo(500, 910);  // total = 400 + 255 x 2
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(Displayed(80, 100), NewPixel(80, 100));
+}
+
+TEST_F(RuleTest, ASlowFrameAdvancesTheEffectBy200msOnly) {
+    vram.RuleTransition(1, 2, 1000, 0, 0, "RULE.BMP");
+    At(900);  // counts as 200 ms: t = 51, only m = 255 (256 - m = 1) has switched
+    PaintWindow();
+    EXPECT_EQ(WindowPixel(3 * 160 + 5, 5), NewPixel(3 * 160 + 5, 5));
+    EXPECT_EQ(WindowPixel(4, 245), OldPixel(4, 245));  // m = 192
+    EXPECT_TRUE(vram.IsEffectRunning());
+    EXPECT_TRUE(vram.SkipEffect());
+    EXPECT_EQ(Displayed(4, 245), NewPixel(4, 245));
+}
+
+TEST_F(RuleTest, BadOrMissingMasksDrawNothing) {
+    auto bmp = picenc::EncodeRuleBmp(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    auto put32 = [](picenc::Bytes& b, size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    picenc::Bytes tooWide = bmp, negative = bmp, zero = bmp, huge = bmp;
+    put32(tooWide, 18, 400);  // 400 x 2 bytes are not in the file
+    put32(negative, 22, -2);
+    put32(zero, 18, 0);
+    put32(huge, 18, 0x10000), put32(huge, 22, 0x10000);  // W x H wraps 32 bits
+    dir.Write("DATA/WIDE.BMP", tooWide);
+    dir.Write("DATA/NEG.BMP", negative);
+    dir.Write("DATA/ZERO.BMP", zero);
+    dir.Write("DATA/HUGE.BMP", huge);
+    dir.Write("DATA/SHORT.BMP", picenc::Bytes(bmp.begin(), bmp.begin() + 60));
+    for (const char* name : {"WIDE.BMP", "NEG.BMP", "ZERO.BMP", "HUGE.BMP", "SHORT.BMP", "NONE.BMP"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(effects::LoadRuleMask(*pack, name).empty());
+        vram.RuleTransition(1, 2, 1000, 0, 0, name);
+        EXPECT_FALSE(vram.IsEffectRunning());
+        EXPECT_EQ(Displayed(500, 10), OldPixel(500, 10));
+    }
+    // The good mask scales by nearest neighbour.
+    const auto mask = effects::LoadRuleMask(*pack, "RULE.BMP");
+    ASSERT_EQ(mask.size(), 640u * 480u);
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{639, 479}, std::pair{160, 239}, std::pair{159, 240}})
+        EXPECT_EQ(mask[size_t(y) * 640 + x], MaskAt(x, y)) << x << "," << y;
+}
+
+// ---- the screens' crossfades ----
+
+class CrossfadeTest : public VramEffectFixture {
+protected:
+    void SetUp() override {
+        VramEffectFixture::SetUp();
+        snapshot = std::make_unique<CSurface>();
+        ASSERT_TRUE(snapshot->Create32(640, 480, false));
+        Paint(*snapshot, OldPixel);
+        vram.SetSnapshotProvider([this] { return snapshot.get(); });
+    }
+    std::unique_ptr<CSurface> snapshot;
+};
+
+TEST_F(CrossfadeTest, RectFadesIntoTheSnapshot) {
+    vram.CrossfadeRect(vram.slots[2], 10, 20, 100, 50, 300, 200, 510);
+    ASSERT_TRUE(vram.IsEffectRunning());
+    EXPECT_EQ(vram.effectInProgress, 1);
+    At(255);  // level 127, in the overlay at the destination
+    PaintWindow();
+    const uint32_t o = OldPixel(305, 210), n = NewPixel(15, 30);
+    EXPECT_EQ(WindowPixel(305, 210), PerChannel([&](int c) {
+                  return Channel(o, c) - Channel(o, c) * 127 / 255 + Channel(n, c) * 127 / 255;
+              }));
+    EXPECT_EQ(PixelOf(*snapshot, 305, 210), o);
+    // A partial paint takes the overlay from its own rectangle's corner.
+    plat::Bitmap part;
+    part.Create32(20, 20);
+    plat::DC dc(&part);
+    vram.PaintRect(plat::RECT{300, 200, 320, 220}, &dc, 0, 0);
+    EXPECT_EQ(part.Bits()[10 * part.Stride() + 5 * 4 + 2], (WindowPixel(305, 210) >> 16) & 0xFF);
+    EXPECT_EQ(part.Bits()[10 * part.Stride() + 5 * 4], WindowPixel(305, 210) & 0xFF);
+    At(510);
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(vram.TakeFinishedEffect(), EffectKind::kCrossfade);
+    EXPECT_EQ(PixelOf(*snapshot, 305, 210), n);
+    EXPECT_EQ(PixelOf(*snapshot, 299, 210), OldPixel(299, 210));
+    EXPECT_EQ(vram.effectInProgress, 0);
+    EXPECT_EQ(vram.overlaySurface, nullptr);
+}
+
+TEST_F(CrossfadeTest, ChainRunsItsStagesAndSkipsOneAtATime) {
+    CSurface second;
+    ASSERT_TRUE(second.Create32(640, 480, false));
+    Paint(second, OldPixel);  // back to the old picture
+    CSurface* pictures[] = {vram.slots[2], &second};
+    const int32_t durations[] = {255, 255};
+    vram.CrossfadeFullScreen(pictures, durations, 2);
+    ASSERT_TRUE(vram.IsEffectRunning());
+    At(300);  // stage 2 at 45 ms: level 45 from the new picture to the old
+    PaintWindow();
+    const uint32_t n = NewPixel(8, 9), o = OldPixel(8, 9);
+    EXPECT_EQ(WindowPixel(8, 9), PerChannel([&](int c) {
+                  return Channel(n, c) - Channel(n, c) * 45 / 255 + Channel(o, c) * 45 / 255;
+              }));
+    EXPECT_TRUE(vram.SkipEffect());  // ends the second stage, the last
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(PixelOf(*snapshot, 8, 9), o);
+
+    // A skip in the first stage moves on to the second.
+    SetUp();
+    Paint(second, NewPixel);
+    CSurface* again[] = {&second, vram.slots[2]};
+    vram.CrossfadeFullScreen(again, durations, 2);
+    At(10);
+    EXPECT_TRUE(vram.SkipEffect());
+    EXPECT_TRUE(vram.IsEffectRunning());
+    At(265);
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(PixelOf(*snapshot, 8, 9), NewPixel(8, 9));
+}
+
+TEST_F(CrossfadeTest, CountZeroAndDurationZeroEndAtOnce) {
+    CSurface* pictures[] = {vram.slots[2]};
+    const int32_t zero[] = {0};
+    vram.CrossfadeFullScreen(pictures, zero, 0);  // nothing to fade to
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(PixelOf(*snapshot, 8, 9), OldPixel(8, 9));
+    vram.CrossfadeFullScreen(pictures, zero, 1);  // a stage of no length: a copy
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(PixelOf(*snapshot, 8, 9), NewPixel(8, 9));
+    EXPECT_EQ(vram.effectInProgress, 0);
+    EXPECT_EQ(vram.overlaySurface, nullptr);
+    // Without a snapshot nothing happens.
+    vram.SetSnapshotProvider(nullptr);
+    vram.CrossfadeRect(vram.slots[2], 0, 0, 10, 10, 0, 0, 100);
+    EXPECT_FALSE(vram.IsEffectRunning());
+}
+
+}  // namespace
