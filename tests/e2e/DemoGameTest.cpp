@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "GameHarness.h"
+#include "GameFixture.h"
 #include "script/ScriptVM.h"
 #include "support/ScratchDir.h"
 #include "tools/demo/DemoBuilder.h"
@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::GameHarness;
+using e2e::GameFixture;
 
 constexpr int kOpPM = 0x2B;
 // The choice's bell rings on this channel; the path depends on whether it still
@@ -53,12 +53,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ok_) << error_;
         fs::copy(built_->File("demo-game"), run_.File("game"), fs::copy_options::recursive);
-        harness_ = std::make_unique<GameHarness>(run_.File("game"));
+        harness_ = std::make_unique<GameFixture>(run_.File("game"));
         ASSERT_TRUE(harness_->Start());
     }
     void TearDown() override { harness_.reset(); }
 
-    GameHarness& H() { return *harness_; }
+    GameFixture& H() { return *harness_; }
 
     bool WaitsForClick() {
         const int op = H().CurrentOp();
@@ -103,7 +103,7 @@ protected:
     static bool ok_;
     static std::string error_;
     ScratchDir run_;
-    std::unique_ptr<GameHarness> harness_;
+    std::unique_ptr<GameFixture> harness_;
 };
 
 ScratchDir* DemoGameTest::built_ = nullptr;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GameHarness.h"
+#include "GameFixture.h"
 #include "graphics/VramManager.h"
 #include "platform/Sjis.h"
 #include "script/ScriptVM.h"
@@ -69,7 +69,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         WriteScenario("START", kStart);
         WriteScenario("LOAD", kLoad);
-        harness = std::make_unique<e2e::GameHarness>(game);
+        harness = std::make_unique<e2e::GameFixture>(game);
         ASSERT_TRUE(harness->Start());
     }
     void TearDown() override {
@@ -96,7 +96,7 @@ protected:
             20000);
     }
 
-    std::unique_ptr<e2e::GameHarness> harness;
+    std::unique_ptr<e2e::GameFixture> harness;
     int clicks = 0;
 };
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "GameHarness.h"
+#include "GameFixture.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "support/GameWndFixture.h"
@@ -39,7 +39,7 @@ class SaveThumbnailGameTest : public GameFolderTest {};
 
 TEST_F(SaveThumbnailGameTest, SglLoadsTheSavedThumbnailIntoTheSlot) {
     WriteScenario("START", kStart);
-    e2e::GameHarness harness(game);
+    e2e::GameFixture harness(game);
     ASSERT_TRUE(harness.Start());
     ASSERT_TRUE(harness.RunUntil([&] { return harness.Variable(1) == 1; }, 5000));
     EXPECT_TRUE(harness.MessageBoxes().empty());

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "GameHarness.h"
+#include "GameFixture.h"
 #include "game/GameWnd.h"
 #include "graphics/VramManager.h"
 #include "script/ScriptVM.h"
@@ -58,7 +58,7 @@ protected:
     void Play(const std::string& secondPageNumber) {
         harness.reset();
         WriteScenario("START", Scenario(secondPageNumber).c_str());
-        harness = std::make_unique<e2e::GameHarness>(game);
+        harness = std::make_unique<e2e::GameFixture>(game);
         ASSERT_TRUE(harness->Start());
     }
     static CMsgWnd* Window0() {
@@ -93,7 +93,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<e2e::GameHarness> harness;
+    std::unique_ptr<e2e::GameFixture> harness;
 };
 
 TEST_F(TextWindowGameTest, TwoPagesTypedWithANameAndATypedNumber) {

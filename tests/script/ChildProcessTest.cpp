@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "game/GameApp.h"
 #include "platform/Backend.h"
 #include "script/ChildProcess.h"
@@ -99,7 +99,7 @@ TEST_F(ChildProcessTest, RunsTheProgramWithTheParameterArgumentsAndNoDescriptors
 TEST_F(ChildProcessTest, ScriptRunsTheChildFromTheGameFolder) {
     theApp.exeDir.Assign((game.string() + "/").c_str());
     theApp.windowX = 30;
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "CHILD \"record\"\nHINC 1\nCHILD \"../Record\"\nHINC 1\n");
     h.Run();
     EXPECT_FALSE(h.vm->IsStopped());

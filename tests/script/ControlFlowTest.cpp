@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "platform/Sjis.h"
 #include "res/ScriptStrings.h"
 
@@ -14,7 +14,7 @@ TEST(ControlFlow, OnJumpTakesTheIndexedLabelOrFallsThrough) {
         int expected;  // the value left in variable 1
     };
     for (const Case c : {Case{0, 10}, Case{2, 30}, Case{3, 99}, Case{-1, 99}}) {
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", "HS 2, " + std::to_string(c.index) +
                                    "\nONJP v2, a, b, c\nHS 1, 99\nED\n"
                                    "a: HS 1, 10\nED\nb: HS 1, 20\nED\nc: HS 1, 30\nED\n");
@@ -25,7 +25,7 @@ TEST(ControlFlow, OnJumpTakesTheIndexedLabelOrFallsThrough) {
 }
 
 TEST(ControlFlow, OnGosubReturnsAfterItself) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "ONJS 1, a, b\nHINC 2\nED\na: HS 1, 10\nRT\nb: HS 1, 20\nRT\n");
     h.Run();
     EXPECT_EQ(h.vm->GetVariable(1), 20);
@@ -36,7 +36,7 @@ TEST(ControlFlow, OnGosubReturnsAfterItself) {
 TEST(ControlFlow, GosubStackHolds1024Returns) {
     // Each pass of `down` nests one gosub deeper until variable 1 reaches the limit.
     const auto run = [](int depth) {
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", "HS 2, " + std::to_string(depth) +
                                    "\ndown: IF v1 >= v2 goto done\nHINC 1\nJS down\n"
                                    "done: HS 3, 1\nED\n");
@@ -56,7 +56,7 @@ TEST(ControlFlow, GosubStackHolds1024Returns) {
 }
 
 TEST(ControlFlow, ReturnWithoutGosubIsFatal) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "RT\nHINC 1\n");
     h.Run();
     EXPECT_TRUE(h.vm->IsStopped());
@@ -65,7 +65,7 @@ TEST(ControlFlow, ReturnWithoutGosubIsFatal) {
 }
 
 TEST(ControlFlow, SubScenarioReturnsAfterTheCallWithTheGosubStackUntouched) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "JS sub\nHINC 9\nED\nsub: LSBS \"CALLED\"\nHINC 1\nRT\n");
     h.AddScenario("CALLED", "HS 2, 5\nSRET\nHS 2, 6\n");
     h.Run();
@@ -78,7 +78,7 @@ TEST(ControlFlow, SubScenarioReturnsAfterTheCallWithTheGosubStackUntouched) {
 }
 
 TEST(ControlFlow, ReturnFromSubScenarioWithoutCallIsFatal) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "SRET\nHINC 1\n");
     h.Run();
     EXPECT_TRUE(h.vm->IsStopped());
@@ -86,7 +86,7 @@ TEST(ControlFlow, ReturnFromSubScenarioWithoutCallIsFatal) {
 }
 
 TEST(ControlFlow, LoadDropsEveryPendingReturn) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "LSBS \"MIDDLE\"\nHINC 9\nED\n");
     h.AddScenario("MIDDLE", "JS far\nfar: LS \"LAST\"\n");
     h.AddScenario("LAST", "HINC 1\nSRET\n");
@@ -99,7 +99,7 @@ TEST(ControlFlow, LoadDropsEveryPendingReturn) {
 
 TEST(ControlFlow, SubScenarioStackHolds17Calls) {
     for (int calls : {17, 18}) {
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", "HS 2, " + std::to_string(calls) +
                                    "\nIF v1 >= v2 goto done\nHINC 1\nLSBS \"START\"\ndone: ED\n");
         h.Run();
@@ -110,7 +110,7 @@ TEST(ControlFlow, SubScenarioStackHolds17Calls) {
 }
 
 TEST(ControlFlow, PendingSubScenarioRunsOnTheNextPassAndReturns) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "HINC 1\nHINC 2\nED\n");
     h.AddScenario("LOADSYS", "HS 5, 1\nSRET\n");
     ASSERT_EQ(h.Pass(), 1);  // HINC 1 is done
@@ -125,7 +125,7 @@ TEST(ControlFlow, PendingSubScenarioRunsOnTheNextPassAndReturns) {
 }
 
 TEST(ControlFlow, NameOperandKeepsThirteenBytes) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "LS \"ABCDEFGHIJKLMN\"\n");
     h.AddScenario("ABCDEFGHIJKLM", "HINC 1\n");
     h.Run();
@@ -133,7 +133,7 @@ TEST(ControlFlow, NameOperandKeepsThirteenBytes) {
 }
 
 TEST(ControlFlow, JumpToAMissingLabelIsFatal) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "JP @3\nHINC 1\n");
     h.Run();
     EXPECT_TRUE(h.vm->IsStopped());
@@ -141,7 +141,7 @@ TEST(ControlFlow, JumpToAMissingLabelIsFatal) {
 }
 
 TEST(ControlFlow, RestartDropsTheStacksAndLoads) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "JS a\na: LSBS \"OTHER\"\n");
     h.AddScenario("OTHER", "ED\n");
     h.AddScenario("TITLE", "HINC 1\n");

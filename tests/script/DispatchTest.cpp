@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "platform/Sjis.h"
 #include "res/ScriptStrings.h"
 
@@ -40,7 +40,7 @@ TEST(Dispatch, DecodesBothLengthForms) {
     };
     for (const LengthCase& c : cases) {
         const size_t headerBytes = (c.header.size() - 2) / 3;
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", ".bytes " + c.header + " " + Filler(c.length - headerBytes) + "\nHINC 1\n");
         ASSERT_EQ(h.Pass(), 1);
         EXPECT_EQ(h.vm->GetProgramCounter(), c.length) << c.header;
@@ -48,7 +48,7 @@ TEST(Dispatch, DecodesBothLengthForms) {
         EXPECT_EQ(h.vm->GetVariable(1), 1) << c.header;
         EXPECT_FALSE(h.vm->IsStopped());
     }
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", ".bytes " + Hex({0x41, 0x80, 0x80, 0x02, 0x00, 0x07, 0, 0, 0}) + Filler(119));
     h.Run();
     EXPECT_EQ(h.vm->GetVariable(2), 7);
@@ -57,7 +57,7 @@ TEST(Dispatch, DecodesBothLengthForms) {
 TEST(Dispatch, OpcodesWithoutHandlerAreSkippedByTheirLength) {
     for (const char* line :
          {"OP 0x0B, b:1, b:2", "OP 0xC0", "PM2", "MPM2", "PPE", "BREAK", "OP 0xFF, d:0x12345678"}) {
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", std::string(line) + "\nHINC 1\n");
         ASSERT_EQ(h.Pass(), 1) << line;
         EXPECT_EQ(h.vm->GetCurrentOp(), CScriptVM::kWaitIdle) << line;
@@ -68,7 +68,7 @@ TEST(Dispatch, OpcodesWithoutHandlerAreSkippedByTheirLength) {
 }
 
 TEST(Dispatch, NothingStartsWhileGated) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "HINC 1\nHINC 1\n");
     // Before the first pass the start scenario is still to be loaded.
     EXPECT_EQ(h.vm->GetCurrentOp(), CScriptVM::kWaitStartPending);
@@ -88,7 +88,7 @@ TEST(Dispatch, NothingStartsWhileGated) {
 }
 
 TEST(Dispatch, StartScenarioMissingEndsTheGame) {
-    VmHarness h;
+    VmFixture h;
     EXPECT_EQ(h.vm->ContinueOp(0), 1);
     EXPECT_EQ(h.vm->Step(), 0);
     EXPECT_TRUE(h.vm->IsStopped());
@@ -96,7 +96,7 @@ TEST(Dispatch, StartScenarioMissingEndsTheGame) {
 
 TEST(Dispatch, LengthShorterThanItsHeaderIsFatal) {
     for (const char* bytes : {"[42 01 03 00]", "[42 80 02 03 00]", "[42 00]"}) {
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", std::string(".bytes ") + bytes + "\nHINC 1\n");
         EXPECT_EQ(h.Run(), 1) << bytes;
         EXPECT_TRUE(h.vm->IsStopped()) << bytes;
@@ -106,7 +106,7 @@ TEST(Dispatch, LengthShorterThanItsHeaderIsFatal) {
 }
 
 TEST(Dispatch, OperandsPastTheInstructionEndReadAsZero) {
-    VmHarness h;
+    VmFixture h;
     // HS 5 whose value word lies outside its 4-byte length; the HINC after it must
     // not be taken as its operand.
     h.AddScenario("START", "HS 5, 9\n.bytes [41 04 05 00]\nHINC 7\n");
@@ -117,7 +117,7 @@ TEST(Dispatch, OperandsPastTheInstructionEndReadAsZero) {
 }
 
 TEST(Dispatch, ValueWordsResolveWhenRead) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START",
                   "HS 5, 33\n"
                   "HS 10, v5\n"                // variable 5

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "game/GameApp.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
@@ -59,7 +59,7 @@ void ExpectComputed(CScriptVM& vm) {
 }
 
 TEST(EndToEnd, AssembledScenariosComputeAndEnd) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", kStart);
     h.AddScenario("FIB", kFib);
     EXPECT_LT(h.Run(), 100000);

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "platform/Random.h"
 #include "platform/Sjis.h"
 #include "res/ScriptStrings.h"
@@ -13,7 +13,7 @@
 namespace {
 
 int RunAndGet(const std::string& source, int variable) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", source);
     h.Run();
     EXPECT_FALSE(h.vm->IsStopped()) << source;
@@ -77,7 +77,7 @@ TEST(If, ComparesAndActsOnTheConnector) {
         {"IF 1 #9 1 goto yes", 99, 0},  // an unknown comparison never holds
     };
     for (const Case& c : cases) {
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", std::string("HS 7, 3\n") + c.condition + "\nHS 1, 99\nED\nyes: HS 1, 10\n");
         h.Run();
         EXPECT_EQ(h.vm->GetVariable(1), c.var1) << c.condition;
@@ -88,7 +88,7 @@ TEST(If, ComparesAndActsOnTheConnector) {
 TEST(If, TermCutByTheInstructionEndDoesNotHold) {
     // One whole term that holds, connector 2, then a term of only 4 bytes that would
     // hold (0 == 0) and jump to label 0 if the missing bytes were read as zeros.
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START",
                   ".bytes [47 10  01 00 00 00  00  01 00 00 00  02  00 00 00 00]\n"
                   "HS 1, 99\nED\nyes: HS 1, 10\n");
@@ -97,7 +97,7 @@ TEST(If, TermCutByTheInstructionEndDoesNotHold) {
 }
 
 TEST(Variables, SetIncrementDecrementFillAndMove) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START",
                   "HS 0, 5\nHINC 0\nHDEC 1\n"
                   "HSG 30, 33, 7\n"
@@ -117,7 +117,7 @@ TEST(Variables, SetIncrementDecrementFillAndMove) {
 
 TEST(Variables, RandomFillDrawsForEachVariable) {
     plat::SeedRandom(1234);
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "HSG 0, 9, ?6\n");
     h.Run();
     std::set<int> seen;
@@ -131,7 +131,7 @@ TEST(Variables, RandomFillDrawsForEachVariable) {
 }
 
 TEST(Variables, ResizingChangesTheCount) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "HS 9, 4\nHLN 9\nHS 10, 1\nHINC 9\n");
     h.Run();
     EXPECT_EQ(h.vm->Variables().GetCount(), 10);
@@ -156,7 +156,7 @@ TEST(Flags, SetTestAndJump) {
         {"FLN 15\nSK 16, 1\nHF 16, yes", 99},  // 16 flags now
     };
     for (const Case& c : cases) {
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", std::string(c.program) + "\nHS 1, 99\nED\nyes: HS 1, 10\n");
         h.Run();
         EXPECT_EQ(h.vm->GetVariable(1), c.expected) << c.program;
@@ -180,7 +180,7 @@ TEST(Flags, PatternsTestMaskedFlags) {
         {"HP 7, yes", 99},                  // no pattern stored
     };
     for (const Case& c : cases) {
-        VmHarness h;
+        VmFixture h;
         h.AddScenario("START", std::string(c.program) + "\nHS 1, 99\nED\nyes: HS 1, 10\n");
         h.Run();
         EXPECT_EQ(h.vm->GetVariable(1), c.expected) << c.program;

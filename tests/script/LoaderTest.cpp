@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "platform/Sjis.h"
 #include "res/ScriptStrings.h"
 
@@ -33,7 +33,7 @@ TEST_P(LoaderTest, ChecksTheFileAndReportsWhatIsWrong) {
     const LoaderCase& c = GetParam();
     // 14 bytes of code: HS (8), HINC (4), ED (2)
     const std::string source = std::string(c.header) + "\nHS 1, 41\nHINC 1\nOP 0\n";
-    VmHarness h;
+    VmFixture h;
     const int loaded = h.vm->LoadScenarioBytes("START", tlasm::AssembleOrThrow(source));
     if (!c.message) {
         ASSERT_EQ(loaded, 1) << c.what;
@@ -54,7 +54,7 @@ TEST_P(LoaderTest, ChecksTheFileAndReportsWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(Files, LoaderTest, testing::ValuesIn(kLoaderCases));
 
 TEST(Loader, MissingEntryStopsWithoutAMessageOfItsOwn) {
-    VmHarness h;
+    VmFixture h;
     EXPECT_EQ(h.vm->LoadScenario("NOSUCH"), 0);
     EXPECT_TRUE(h.vm->IsStopped());
     EXPECT_EQ(h.vm->GetLastMessage(), "");
@@ -62,7 +62,7 @@ TEST(Loader, MissingEntryStopsWithoutAMessageOfItsOwn) {
 
 TEST(Loader, CodeRunningOffItsEndMeetsTheZeroTail) {
     // The scramble must not reach the tail: unscrambled zero bytes there read as ED.
-    VmHarness h;
+    VmFixture h;
     ASSERT_EQ(h.vm->LoadScenarioBytes("START", tlasm::AssembleOrThrow("HINC 3\n")), 1);
     h.vm->EndOp();
     EXPECT_EQ(h.Run(10), 2);
@@ -72,7 +72,7 @@ TEST(Loader, CodeRunningOffItsEndMeetsTheZeroTail) {
 }
 
 TEST(Loader, KeepsTheWholeScenarioName) {
-    VmHarness h;
+    VmFixture h;
     ASSERT_EQ(h.vm->LoadScenarioBytes("CHAPTER_0012", tlasm::AssembleOrThrow("OP 0\n")), 1);
     EXPECT_EQ(h.vm->GetScenarioName(), "CHAPTER_0012");
 }

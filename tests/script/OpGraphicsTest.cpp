@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
@@ -66,7 +66,7 @@ protected:
     ScratchDir dir;
     std::unique_ptr<CGfxPackFile> pack;
     CVramManager vram;
-    VmHarness h;
+    VmFixture h;
 };
 
 TEST_F(OpGraphicsTest, AssembledSceneReachesTheWindowImage) {
@@ -138,7 +138,7 @@ TEST_F(OpGraphicsTest, BlendModesOfGp) {
          Rgb(200, 200, 200)},
     };
     for (const Case& c : cases) {
-        VmHarness run;
+        VmFixture run;
         run.host.SetVram(&vram);
         run.AddScenario("START", std::string(R"(
             VSET 5, 8, 8
@@ -173,7 +173,7 @@ TEST_F(OpGraphicsTest, TransitionsAndFadesShowTheirFinalPicture) {
     EXPECT_EQ(PixelOf(shown, 505, 15), Rgb(0, 200, 0));
     EXPECT_EQ(PixelOf(*vram.GetSlot(7), 1, 1), Rgb(9, 9, 9));
 
-    VmHarness fadeOut;
+    VmFixture fadeOut;
     fadeOut.host.SetVram(&vram);
     fadeOut.AddScenario("START", "GO 0, 1, 2, 3, 0\n GO 500, 4, 5, 6, 0\n HS 1, 1\n ED\n");
     fadeOut.Run();
@@ -193,7 +193,7 @@ TEST_F(OpGraphicsTest, RefusedSetupIsFatalAMissingPictureIsNot) {
     EXPECT_EQ(h.vm->GetVariable(2), 0);
     EXPECT_EQ(h.vm->GetLastMessage(), plat::Sjis(res::kVramSetupFailed));
 
-    VmHarness missing;
+    VmFixture missing;
     missing.host.SetVram(&vram);
     missing.AddScenario("START", "GL 2, \"NOPE\"\n HS 1, 1\n ED\n");
     missing.Run();

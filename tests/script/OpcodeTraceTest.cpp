@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr const char* kProgram =
 
 // Runs the program (in the child); it exits 0 once the script has ended.
 void RunTraced() {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", kProgram);
     h.Run(50);
     std::exit(h.vm->IsEndReached() ? 0 : 1);

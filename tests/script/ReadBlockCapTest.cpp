@@ -2,7 +2,7 @@
 // KIDSET's numbers may be, and no more.
 #include <gtest/gtest.h>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "script/BitFlags.h"
 #include "script/ScriptVM.h"
 
@@ -37,7 +37,7 @@ TEST(ReadBlockCap, EveryBitBelowTheCapIsRememberedAndNoneAbove) {
 }
 
 TEST(ReadBlockCap, KidsetOfAHighBlockIsReadTheSecondTime) {
-    VmHarness h;
+    VmFixture h;
     h.AddScenario("START", "KIDSET 3000000\nKIDEND\nKIDSET 3000000\nED\n");
     CScriptVM& vm = *h.vm;
     vm.ContinueOp(0);  // loads START

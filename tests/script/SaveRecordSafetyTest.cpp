@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/headless/Headless.h"
@@ -159,7 +159,7 @@ public:  // the cases' preparations use the fixture
 
     ScratchDir dir;
     std::string path;
-    VmHarness h;
+    VmFixture h;
 };
 
 TEST_F(SaveRecordSafetyTest, ASaveNeverOverwritesARecordItDoesNotReplace) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/Sjis.h"
@@ -67,7 +67,7 @@ protected:
 
     ScratchDir dir;
     std::string path;
-    VmHarness h;
+    VmFixture h;
 };
 
 TEST_F(SaveSlotTest, SavesGoWhereNoRecordLiesAndReuseTheSpaceTheyFree) {

@@ -2,7 +2,7 @@
 // game stops.
 #include <gtest/gtest.h>
 
-#include "VmHarness.h"
+#include "VmFixture.h"
 #include "graphics/VramManager.h"
 #include "platform/Backend.h"
 #include "platform/Sjis.h"
@@ -32,7 +32,7 @@ TEST_F(VsetBudgetTest, OneGiantSlotOrTooManyLargeOnesStopTheGame) {
     };
     for (const auto& c : cases) {
         for (int32_t slot = 2; slot < CVramManager::kSlotCount; ++slot) vram.SetupSlot(slot, 0, 0);
-        VmHarness h;
+        VmFixture h;
         h.host.SetVram(&vram);
         h.AddScenario("START", c.script);
         h.Run();

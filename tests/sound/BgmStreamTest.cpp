@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "SoundFixtures.h"
+#include "SoundFixture.h"
 #include "platform/Clock.h"
 #include "sound/BgmStream.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "SoundFixtures.h"
+#include "SoundFixture.h"
 #include "game/GameApp.h"
 #include "io/File.h"
 #include "io/GameAppSettings.h"

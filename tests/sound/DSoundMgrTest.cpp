@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "SoundFixtures.h"
+#include "SoundFixture.h"
 #include "io/File.h"
 #include "io/GameAppSettings.h"
 #include "io/PackFile.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SoundFixtures.h"
+#include "SoundFixture.h"
 #include "platform/audio/AudioDevice.h"
 
 using namespace soundtest;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "SoundFixtures.h"
+#include "SoundFixture.h"
 #include "io/File.h"
 #include "io/GameAppSettings.h"
 #include "platform/Clock.h"

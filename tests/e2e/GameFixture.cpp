@@ -1,4 +1,4 @@
-#include "GameHarness.h"
+#include "GameFixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +38,7 @@ plat::AudioDevice* Device() {
 
 }  // namespace
 
-GameHarness::GameHarness(std::string gameDir) : game_(std::move(gameDir)) {
+GameFixture::GameFixture(std::string gameDir) : game_(std::move(gameDir)) {
     plat::UseHeadlessBackend();
     plat::headless::Reset();
     plat::SetAudioBackend(plat::AudioBackend::kHeadless);
@@ -54,7 +54,7 @@ GameHarness::GameHarness(std::string gameDir) : game_(std::move(gameDir)) {
     theApp.ResetToConstructed();
 }
 
-GameHarness::~GameHarness() {
+GameFixture::~GameFixture() {
     if (started_) theApp.ExitInstance();
     SetGameDirectory("");
     if (chdir("/") != 0) std::perror("chdir");
@@ -62,27 +62,27 @@ GameHarness::~GameHarness() {
     plat::headless::Reset();
 }
 
-bool GameHarness::Start() {
+bool GameFixture::Start() {
     started_ = true;
     if (!theApp.InitInstance() || !g_pGameWnd || !g_pGameWnd->GetVm()) return false;
     Pass();
     return true;
 }
 
-void GameHarness::Click(uint32_t atMs, int x, int y) {
+void GameFixture::Click(uint32_t atMs, int x, int y) {
     plat::headless::ScheduleMove(start_ + atMs, x, y);
     plat::headless::ScheduleClick(start_ + atMs, 0, x, y, true);
     plat::headless::ScheduleClick(start_ + atMs + kPressMs, 0, x, y, false);
 }
 
-void GameHarness::Key(uint32_t atMs, int vk) {
+void GameFixture::Key(uint32_t atMs, int vk) {
     plat::headless::ScheduleKey(start_ + atMs, vk, true);
     plat::headless::ScheduleKey(start_ + atMs + kPressMs, vk, false);
 }
 
-uint32_t GameHarness::Elapsed() const { return clock_->Now() - start_; }
+uint32_t GameFixture::Elapsed() const { return clock_->Now() - start_; }
 
-void GameHarness::Pass() {
+void GameFixture::Pass() {
     // Blocking effects advance the manual clock themselves; the audio catches up
     // with whatever time has gone.
     if (plat::AudioDevice* device = Device()) {
@@ -106,14 +106,14 @@ void GameHarness::Pass() {
     if (g_pGameWnd) theApp.OnIdle(0);
 }
 
-void GameHarness::RunUntil(uint32_t atMs) {
+void GameFixture::RunUntil(uint32_t atMs) {
     while (int32_t(start_ + atMs - clock_->Now()) > 0) {
         clock_->Advance(stepMs);
         Pass();
     }
 }
 
-bool GameHarness::RunUntil(const std::function<bool()>& done, uint32_t limitMs) {
+bool GameFixture::RunUntil(const std::function<bool()>& done, uint32_t limitMs) {
     const uint32_t deadline = clock_->Now() + limitMs;
     while (!done()) {
         if (plat::TimeDiff(clock_->Now(), deadline) >= 0 || !g_pGameWnd) return done();
@@ -123,15 +123,15 @@ bool GameHarness::RunUntil(const std::function<bool()>& done, uint32_t limitMs) 
     return true;
 }
 
-const std::vector<uint32_t>& GameHarness::Frame() const { return plat::headless::LastFrame(); }
+const std::vector<uint32_t>& GameFixture::Frame() const { return plat::headless::LastFrame(); }
 
-uint32_t GameHarness::Pixel(int x, int y) const {
+uint32_t GameFixture::Pixel(int x, int y) const {
     const std::vector<uint32_t>& f = Frame();
     const size_t at = size_t(y) * kWidth + size_t(x);
     return x >= 0 && y >= 0 && x < kWidth && y < kHeight && at < f.size() ? f[at] & 0xFFFFFF : 0;
 }
 
-std::array<double, 3> GameHarness::MeanColour(int x, int y, int w, int h) const {
+std::array<double, 3> GameFixture::MeanColour(int x, int y, int w, int h) const {
     std::array<double, 3> sum{};
     for (int j = y; j < y + h; ++j)
         for (int i = x; i < x + w; ++i) {
@@ -142,18 +142,18 @@ std::array<double, 3> GameHarness::MeanColour(int x, int y, int w, int h) const 
     return sum;
 }
 
-uint32_t GameHarness::AudioRate() const {
+uint32_t GameFixture::AudioRate() const {
     const plat::AudioDevice* device = Device();
     return device ? device->OutputRate() : 22050;
 }
 
-double GameHarness::ToneShare(double hz, uint32_t fromMs, uint32_t lengthMs) const {
+double GameFixture::ToneShare(double hz, uint32_t fromMs, uint32_t lengthMs) const {
     const uint32_t rate = AudioRate();
     return soundgame::ToneShare(heard_, size_t(uint64_t(rate) * fromMs / 1000),
                                 size_t(uint64_t(rate) * lengthMs / 1000), hz, rate);
 }
 
-double GameHarness::Rms(uint32_t fromMs, uint32_t lengthMs) const {
+double GameFixture::Rms(uint32_t fromMs, uint32_t lengthMs) const {
     const uint32_t rate = AudioRate();
     const size_t first = size_t(uint64_t(rate) * fromMs / 1000), n = size_t(uint64_t(rate) * lengthMs / 1000);
     double sum = 0;
@@ -161,28 +161,28 @@ double GameHarness::Rms(uint32_t fromMs, uint32_t lengthMs) const {
     return n ? std::sqrt(sum / double(n)) : 0;
 }
 
-bool GameHarness::IsChannelPlaying(int channel) const {
+bool GameFixture::IsChannelPlaying(int channel) const {
     CDSoundMgr* channels =
         g_pGameWnd && g_pGameWnd->GetSoundMgr() ? g_pGameWnd->GetSoundMgr()->GetDSoundMgr() : nullptr;
     return channels && channels->IsPlaying(channel);
 }
 
-CScriptVM& GameHarness::Vm() const {
+CScriptVM& GameFixture::Vm() const {
     if (!g_pGameWnd || !g_pGameWnd->GetVm()) throw std::logic_error("the game is not running");
     return *g_pGameWnd->GetVm();
 }
 
-int32_t GameHarness::Variable(int index) const { return Vm().GetVariable(index); }
-bool GameHarness::Flag(int index) const { return Vm().Flags().TestBit(index); }
-int GameHarness::CurrentOp() const { return Vm().GetCurrentOp(); }
+int32_t GameFixture::Variable(int index) const { return Vm().GetVariable(index); }
+bool GameFixture::Flag(int index) const { return Vm().Flags().TestBit(index); }
+int GameFixture::CurrentOp() const { return Vm().GetCurrentOp(); }
 
-const std::vector<plat::headless::MessageBoxRecord>& GameHarness::MessageBoxes() const {
+const std::vector<plat::headless::MessageBoxRecord>& GameFixture::MessageBoxes() const {
     return plat::headless::MessageBoxes();
 }
 
-std::string GameHarness::SaveFilePath() const { return game_ + "/" + CSystemDataFile::kFileName; }
+std::string GameFixture::SaveFilePath() const { return game_ + "/" + CSystemDataFile::kFileName; }
 
-std::vector<uint8_t> GameHarness::SaveFile() const {
+std::vector<uint8_t> GameFixture::SaveFile() const {
     std::ifstream in(SaveFilePath(), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

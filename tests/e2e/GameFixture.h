@@ -23,14 +23,14 @@ class ScratchDir;
 
 namespace e2e {
 
-class GameHarness {
+class GameFixture {
 public:
     static constexpr int kWidth = 640, kHeight = 480;
 
-    explicit GameHarness(std::string gameDir);
-    ~GameHarness();
-    GameHarness(const GameHarness&) = delete;
-    GameHarness& operator=(const GameHarness&) = delete;
+    explicit GameFixture(std::string gameDir);
+    ~GameFixture();
+    GameFixture(const GameFixture&) = delete;
+    GameFixture& operator=(const GameFixture&) = delete;
 
     // Starts the game (InitInstance); false when it did not start.
     bool Start();

@@ -13,9 +13,9 @@
 #include "script/ScriptVM.h"
 #include "tools/asm/Assembler.h"
 
-class VmHarness {
+class VmFixture {
 public:
-    VmHarness() {
+    VmFixture() {
         auto source = std::make_unique<MemoryScenarioSource>();
         scenarios_ = source.get();
         vm = std::make_unique<CScriptVM>(host, std::move(source));
