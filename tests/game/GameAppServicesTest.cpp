@@ -11,6 +11,7 @@
 
 #include "io/FileUtil.h"
 #include "io/StrBuf.h"
+#include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -45,14 +46,9 @@ TEST(StrBufTest, AppendConcatAndFindByte) {
 
 class FileUtilTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tl-fileutil-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void Touch(const std::string& name) { std::ofstream(dir + "/" + name) << "x"; }
-    std::string dir;
+    ScratchDir scratch;
+    std::string dir = scratch.Path();
 };
 
 TEST_F(FileUtilTest, CountFilesMatchesPatternsWithoutCaseAndSkipsFolders) {

@@ -18,33 +18,12 @@
 #include "platform/Sjis.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
+#include "support/EnvFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace h = plat::headless;
-
-class RuntimeDir {
-public:
-    RuntimeDir() {
-        char tmpl[] = "/tmp/tl-run-XXXXXX";
-        path_ = mkdtemp(tmpl);
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-    }
-    ~RuntimeDir() {
-        if (old_.empty()) {
-            unsetenv("XDG_RUNTIME_DIR");
-        } else {
-            setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-        }
-        fs::remove_all(path_);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_, old_;
-};
 
 class MainWindow : public plat::Window {
 public:
@@ -79,7 +58,7 @@ bool SendRaw(const std::string& path, std::string_view text) {
 using SingleInstanceTest = HeadlessTest;
 
 TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToRaiseAndRestore) {
-    RuntimeDir run;
+    ScratchRuntimeDir run;
     WindowApp app;
     MainWindow w;
     ASSERT_TRUE(w.Create(plat::Sjis("カヴェル体験版"), 0, 0, false));
@@ -109,7 +88,7 @@ TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToRaiseAndRestore) {
 }
 
 TEST_F(SingleInstanceTest, LeftoversOfADeadCopyDoNotBlockStartUp) {
-    RuntimeDir run;
+    ScratchRuntimeDir run;
     const std::string base = run.Path() + "/taleloom-" + plat::SingleInstance::FileNameOf("Game");
     // A lock file nobody holds and a socket nobody listens on.
     std::ofstream(base + ".lock").put('x');

@@ -9,46 +9,11 @@
 
 #include "platform/Ini.h"
 #include "platform/SettingsStore.h"
+#include "support/EnvFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/tl-plat-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvVar() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,8 +21,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST(SettingsStore, WritesEachValueAsItsOwnFileUnderTheConfigFolder) {
-    TempDir dir;
-    EnvVar xdg("XDG_CONFIG_HOME", dir.Path().c_str());
+    ScratchDir dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.Path().c_str());
     plat::SettingsStore store("Kavel\\Trial");
     EXPECT_EQ(store.Folder(), dir.Path() + "/taleloom/Kavel/Trial");
     const uint8_t pos[8] = {0x4E, 0, 0, 0, 0xF6, 0xFF, 0xFF, 0xFF};
@@ -73,9 +38,9 @@ TEST(SettingsStore, WritesEachValueAsItsOwnFileUnderTheConfigFolder) {
 }
 
 TEST(SettingsStore, FallsBackToHomeAndRefusesNamesThatLeaveTheFolder) {
-    TempDir dir;
-    EnvVar xdg("XDG_CONFIG_HOME", "relative/ignored");
-    EnvVar home("HOME", dir.Path().c_str());
+    ScratchDir dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", "relative/ignored");
+    ScopedEnv home("HOME", dir.Path().c_str());
     plat::SettingsStore store("P");
     EXPECT_EQ(store.Folder(), dir.Path() + "/.config/taleloom/P");
     const uint8_t b = 1;
@@ -91,7 +56,7 @@ TEST(SettingsStore, FallsBackToHomeAndRefusesNamesThatLeaveTheFolder) {
 }
 
 TEST(Ini, ReadsLikeGetPrivateProfileString) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Path() + "/taleloom.ini";
     std::ofstream(path, std::ios::binary) << "; comment\r\n"
                                              "[Other]\r\n"

@@ -20,31 +20,12 @@
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
+#include "support/EnvFixture.h"
 
 namespace {
 
 using plat::POINT;
 using plat::WindowSystem;
-
-class ScratchRuntimeDir {
-public:
-    ScratchRuntimeDir() {
-        char tmpl[] = "/tmp/tl-threads-XXXXXX";
-        path_ = mkdtemp(tmpl);
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-    }
-    ~ScratchRuntimeDir() {
-        if (old_.empty())
-            unsetenv("XDG_RUNTIME_DIR");
-        else
-            setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-        std::filesystem::remove_all(path_);
-    }
-
-private:
-    std::string path_, old_;
-};
 
 bool SendRaiseRequest(const std::string& socketPath) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);

@@ -14,6 +14,7 @@
 #include "platform/Backend.h"
 #include "script/ChildProcess.h"
 #include "script/ScriptHost.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -37,19 +38,15 @@ protected:
         // The child's wait dispatches events: keep it on the headless backend, which
         // every later test of this program expects.
         plat::UseHeadlessBackend();
-        char pattern[] = "/tmp/taleloom-child-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        game = fs::canonical(pattern);
+        game = fs::canonical(scratch.Path());
         // Records its arguments and the descriptors it was given.
         WriteProgram(game / "Record",
                      "d=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$d/args.txt\"\n"
                      "ls /proc/$$/fd > \"$d/fds.txt\"\nexit 3\n");
     }
-    void TearDown() override {
-        fs::remove_all(game);
-        theApp.ResetToConstructed();
-    }
+    void TearDown() override { theApp.ResetToConstructed(); }
 
+    ScratchDir scratch;
     fs::path game;
 };
 

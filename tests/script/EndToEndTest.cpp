@@ -10,6 +10,7 @@
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
 #include "support/GameWndFixture.h"
+#include "support/ScratchDir.h"
 #include "tools/asm/Assembler.h"
 
 namespace {
@@ -67,9 +68,8 @@ TEST(EndToEnd, AssembledScenariosComputeAndEnd) {
 }
 
 TEST(EndToEnd, ScenariosComeFromTheGamesScenarioKind) {
-    char pattern[] = "/tmp/taleloom-isf-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path game = pattern;
+    ScratchDir scratch;
+    const fs::path game = scratch.Path();
     fs::create_directory(game / "ISF");
     for (auto [name, source] : {std::pair{"START", kStart}, std::pair{"FIB", kFib}}) {
         const std::vector<uint8_t> bytes = tlasm::AssembleOrThrow(source);
@@ -87,7 +87,6 @@ TEST(EndToEnd, ScenariosComeFromTheGamesScenarioKind) {
         }
         ExpectComputed(vm);
     }
-    fs::remove_all(game);
 }
 
 // The whole game run by the application's loop: the idle passes execute the

@@ -97,7 +97,7 @@ protected:
         return left;
     }
 
-    TempDir dir;
+    ScratchDir dir;
     std::unique_ptr<plat::AudioDevice> device;
     std::unique_ptr<CBgmStream> stream;
 };

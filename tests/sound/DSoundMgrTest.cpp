@@ -206,7 +206,7 @@ TEST_F(DSoundMgrTest, VoiceAndMusicWaitOnceAfterTheGameReturns) {
 }
 
 TEST_F(DSoundMgrTest, MusicOpensItsPartsFromTheHandedPack) {
-    TempDir dir;
+    ScratchDir dir;
     std::filesystem::create_directory(dir.File("WMSC"));
     const auto tone = Samples16(std::vector<int16_t>(22050, 900));
     dir.Write("WMSC/M01.WAV", PcmWav(MakePcmFormat(1, 22050, 16), tone));
@@ -314,7 +314,7 @@ TEST_F(DSoundMgrTest, ChannelsOutsideTheRangeDoNothing) {
 }
 
 TEST_F(DSoundMgrTest, LoadWaveParsesUncompressedWaveFiles) {
-    TempDir dir;
+    ScratchDir dir;
     const auto f = MakePcmFormat(1, 22050, 16);
     const auto data = Samples16({7, 8, 9});
     struct Case {

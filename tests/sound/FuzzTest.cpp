@@ -44,7 +44,7 @@ TEST(SoundFuzzTest, WaveWalksAndOggReadersSurviveMutatedInput) {
     GameAppSettings settings;
     CSoundEffectMgr mgr(settings);
     ASSERT_EQ(mgr.Init(nullptr), 0);
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_TRUE(RunQuiet("sox -n -r 8000 -c 1 -e ima-adpcm " + dir.File("ima.wav") + " synth 0.1 sine 300"));
     ASSERT_TRUE(RunQuiet("sox -n -r 8000 -c 1 -b 16 " + dir.File("pcm.wav") + " synth 0.2 sine 300"));
     ASSERT_TRUE(RunQuiet("oggenc -Q -o " + dir.File("s.ogg") + " " + dir.File("pcm.wav")));

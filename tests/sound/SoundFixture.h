@@ -11,6 +11,7 @@
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/WaveFormat.h"
+#include "support/ScratchDir.h"
 
 namespace soundtest {
 
@@ -52,28 +53,6 @@ inline std::vector<uint8_t> Samples16(const std::vector<int16_t>& s) {
     }
     return out;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/tlsound.XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream(File(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return File(name);
-    }
-    std::vector<uint8_t> Read(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::string path_;
-};
 
 // Runs a command quietly; true when it succeeded.
 inline bool RunQuiet(const std::string& command) {

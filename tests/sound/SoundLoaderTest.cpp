@@ -69,7 +69,7 @@ protected:
         return out;
     }
 
-    TempDir dir;
+    ScratchDir dir;
     GameAppSettings settings;
     CSoundEffectMgr mgr{settings};
     CDSoundMgr* ds = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/headless/Headless.h"
+#include "support/ScratchDir.h"
 #include "tools/asm/Assembler.h"
 #include "tools/wave/Wave.h"
 
@@ -30,9 +31,7 @@ protected:
     void SetUp() override {
         plat::UseHeadlessBackend();
         plat::headless::Reset();
-        char pattern[] = "/tmp/tl-game-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = scratch.Path();
         game = root + "/game";
         std::filesystem::create_directories(game + "/GGD");
         std::filesystem::create_directories(game + "/ISF");
@@ -55,7 +54,6 @@ protected:
         if (chdir("/") != 0) ADD_FAILURE() << "chdir";
         clock.reset();
         plat::headless::Reset();
-        std::filesystem::remove_all(root);
     }
 
     // 100 ms of 16-bit mono silence at 22050 Hz.
@@ -75,6 +73,7 @@ protected:
         return theApp.InitInstance();
     }
 
+    ScratchDir scratch;
     std::string root;
     std::string game;
     std::unique_ptr<plat::ManualClock> clock;

@@ -20,14 +20,15 @@ ScratchDir::~ScratchDir() {
 
 std::string ScratchDir::File(const std::string& name) const { return path_ + "/" + name; }
 
-void ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+std::string ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + File(name));
+    return File(name);
 }
 
-void ScratchDir::Write(const std::string& name, const std::string& text) const {
-    Write(name, std::vector<uint8_t>(text.begin(), text.end()));
+std::string ScratchDir::Write(const std::string& name, const std::string& text) const {
+    return Write(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 std::vector<uint8_t> ScratchDir::Read(const std::string& name) const {

@@ -15,8 +15,9 @@ public:
     const std::string& Path() const { return path_; }
     // path_ + "/" + name
     std::string File(const std::string& name) const;
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-    void Write(const std::string& name, const std::string& text) const;
+    // Writes the file and answers its path.
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    std::string Write(const std::string& name, const std::string& text) const;
     std::vector<uint8_t> Read(const std::string& name) const;
     void MakeFolder(const std::string& name) const;
 
