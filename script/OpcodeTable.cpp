@@ -214,4 +214,28 @@ int TransitionExtras(int mode, bool gp) {
     return 0;
 }
 
+std::vector<FormItem> ParseForm(std::string_view form) {
+    std::vector<FormItem> items;
+    size_t i = 0;
+    while (i < form.size()) {
+        if (form[i] == ' ') {
+            ++i;
+            continue;
+        }
+        FormItem item{form[i++], 1, false};
+        if (i < form.size() && form[i] == '*') {
+            ++i;
+            if (i < form.size() && form[i] >= '0' && form[i] <= '9') {
+                item.repeat = 0;
+                while (i < form.size() && form[i] >= '0' && form[i] <= '9')
+                    item.repeat = item.repeat * 10 + (form[i++] - '0');
+            } else {
+                item.rest = true;
+            }
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
 }  // namespace opcode

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "script/ScriptVM.h"
 
@@ -56,5 +57,14 @@ namespace opcode {
 // Extra values after the eight of GP (gp true), GPI and GPO: two for modes 15..18,
 // four for 28 and 29, and one for GP's modes 20 and 21.
 int TransitionExtras(int mode, bool gp);
+
+// One letter of a form string with its count: "V*8" is V eight times; a trailing
+// "T*" (`rest`) takes as many as the operands hold.
+struct FormItem {
+    char letter;
+    int repeat;
+    bool rest;
+};
+std::vector<FormItem> ParseForm(std::string_view form);
 
 }  // namespace opcode

@@ -127,28 +127,10 @@ public:
 
     // The letters of a form string: "B V*8", a trailing "T*" as many as are left.
     bool Form(std::string_view form) {
-        size_t i = 0;
-        while (i < form.size()) {
-            if (form[i] == ' ') {
-                ++i;
-                continue;
-            }
-            const char letter = form[i++];
-            int repeat = 1;
-            bool rest = false;
-            if (i < form.size() && form[i] == '*') {
-                ++i;
-                if (i < form.size() && form[i] >= '0' && form[i] <= '9') {
-                    repeat = 0;
-                    while (i < form.size() && form[i] >= '0' && form[i] <= '9')
-                        repeat = repeat * 10 + (form[i++] - '0');
-                } else {
-                    rest = true;
-                }
-            }
-            for (int k = 0; rest || k < repeat; ++k) {
-                if (rest && in_.AtEnd()) break;
-                if (!Letter(letter)) return false;
+        for (const opcode::FormItem& item : opcode::ParseForm(form)) {
+            for (int k = 0; item.rest || k < item.repeat; ++k) {
+                if (item.rest && in_.AtEnd()) break;
+                if (!Letter(item.letter)) return false;
             }
         }
         return true;

@@ -61,12 +61,7 @@ class SaveLoadGameTest : public GameFolderTest {
 protected:
     void SetUp() override {
         GameFolderTest::SetUp();
-        picenc::Image frame(600, 150);
-        for (int32_t y = 0; y < frame.height; ++y)
-            for (int32_t x = 0; x < frame.width; ++x) frame.Set(x, y, 90, 30, 20);
-        const picenc::Bytes bytes = picenc::EncodeFull(frame);
-        std::ofstream(game + "/GGD/FRAME.GG1", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        WriteFramePicture();
         WriteScenario("START", kStart);
         WriteScenario("LOAD", kLoad);
         harness = std::make_unique<e2e::GameFixture>(game);

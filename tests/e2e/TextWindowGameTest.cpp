@@ -44,12 +44,7 @@ class TextWindowGameTest : public GameFolderTest {
 protected:
     void SetUp() override {
         GameFolderTest::SetUp();
-        picenc::Image frame(kFrameW, kFrameH);
-        for (int32_t y = 0; y < frame.height; ++y)
-            for (int32_t x = 0; x < frame.width; ++x) frame.Set(x, y, 0x5A, 0x1E, 0x14);
-        const picenc::Bytes bytes = picenc::EncodeFull(frame);
-        std::ofstream(game + "/GGD/FRAME.GG1", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        WriteFramePicture(kFrameW, kFrameH, 0x5A, 0x1E, 0x14);
     }
     void TearDown() override {
         harness.reset();

@@ -21,6 +21,7 @@
 #include "platform/headless/Headless.h"
 #include "support/ScratchDir.h"
 #include "tools/asm/Assembler.h"
+#include "tools/picenc/PicEnc.h"
 #include "tools/wave/Wave.h"
 
 class GameFolderTest : public ::testing::Test {
@@ -63,6 +64,17 @@ protected:
         std::vector<uint8_t> bytes = tlasm::AssembleOrThrow(source);
         std::ofstream out(game + "/ISF/" + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // The message-window frame "FRAME.GG1" in the graphics folder: a plain 600x150
+    // picture of one colour (the default is (90, 30, 20)).
+    void WriteFramePicture(int32_t width = 600, int32_t height = 150, uint8_t r = 90, uint8_t g = 30,
+                           uint8_t b = 20) {
+        picenc::Image frame(width, height);
+        for (int32_t y = 0; y < frame.height; ++y)
+            for (int32_t x = 0; x < frame.width; ++x) frame.Set(x, y, r, g, b);
+        const picenc::Bytes bytes = picenc::EncodeFull(frame);
+        std::ofstream(game + "/GGD/FRAME.GG1", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     void WriteFile(const std::string& relative, const std::string& text) {
         std::ofstream(game + "/" + relative) << text;

@@ -20,12 +20,7 @@ protected:
     }
     void SetUp() override {
         InputGameTest::SetUp();
-        picenc::Image frame(600, 150);
-        for (int32_t y = 0; y < frame.height; ++y)
-            for (int32_t x = 0; x < frame.width; ++x) frame.Set(x, y, 90, 30, 20);
-        const picenc::Bytes bytes = picenc::EncodeFull(frame);
-        std::ofstream(game + "/GGD/FRAME.GG1", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        WriteFramePicture();
     }
     void StartWithWindow(const std::string& rest) {
         const std::string source = WithWindow(rest);

@@ -304,29 +304,11 @@ public:
 // (label word) N T S Z (NUL-terminated lines) X (inline data); "V*8" repeats; a
 // trailing "T*" takes as many as are given.
 void EmitForm(std::string_view form, Operands& ops, Emitter& e) {
-    size_t i = 0;
-    while (i < form.size()) {
-        if (form[i] == ' ') {
-            ++i;
-            continue;
-        }
-        const char letter = form[i++];
-        int repeat = 1;
-        bool rest = false;
-        if (i < form.size() && form[i] == '*') {
-            ++i;
-            if (i < form.size() && std::isdigit(static_cast<unsigned char>(form[i]))) {
-                repeat = 0;
-                while (i < form.size() && std::isdigit(static_cast<unsigned char>(form[i])))
-                    repeat = repeat * 10 + (form[i++] - '0');
-            } else {
-                rest = true;
-            }
-        }
-        for (int k = 0; rest || k < repeat; ++k) {
-            if (rest && ops.AtEnd()) break;
+    for (const opcode::FormItem& item : opcode::ParseForm(form)) {
+        for (int k = 0; item.rest || k < item.repeat; ++k) {
+            if (item.rest && ops.AtEnd()) break;
             ops.Separator();
-            switch (letter) {
+            switch (item.letter) {
                 case 'B': e.B(ops.Byte()); break;
                 case 'W': e.W(ops.Word()); break;
                 case 'D': e.D(ops.Dword()); break;
