@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "game/GameApp.h"
+#include "io/GameAppSettings.h"
 #include "io/SystemDataFile.h"
 #include "platform/Backend.h"
 #include "platform/audio/AudioDevice.h"
@@ -20,6 +20,20 @@ namespace {
 
 constexpr int kPasses = 4000;
 
+// The settings and the (never opened) save file every run's host answers with.
+GameAppSettings& Settings() {
+    static GameAppSettings settings = [] {
+        GameAppSettings fresh;
+        fresh.InitFonts();
+        return fresh;
+    }();
+    return settings;
+}
+CSystemDataFile& SaveFile() {
+    static CSystemDataFile saveFile;
+    return saveFile;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -28,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Whatever the scenario opens, saves or starts stays inside the scratch folder,
     // and no web address reaches a browser: there is no xdg-open to find.
     const std::string folder = fuzzsupport::ScratchFolder() + "/";
-    for (std::string& f : theApp.folder) f = folder;
+    for (std::string& f : Settings().folder) f = folder;
     if (chdir(folder.c_str()) != 0) std::abort();
     setenv("PATH", "/nonexistent-taleloom-fuzz", 1);
     return 0;
@@ -39,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto source = std::make_unique<MemoryScenarioSource>();
     source->Add("START", bytes);
     source->Add("SUB", bytes);
-    CNullScriptHost host(theApp, theSystemData);
+    CNullScriptHost host(Settings(), SaveFile());
     CScriptVM vm(host, std::move(source));
     if (!vm.LoadScenarioBytes("START", bytes)) return 0;
     uint32_t now = 1000;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr plat::RECT kScreen{0, 0, CVramManager::kScreenWidth, CVramManager::kScreenHeight};
-
 bool Is32(const CSurface* s) { return s && s->GetBitsPerPixel() == 32; }
 
 uint8_t* PixelAt(CSurface& s, int32_t x, int32_t y) {
