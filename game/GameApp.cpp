@@ -126,7 +126,7 @@ void CGameApp::LoadDefaults() {
 
     // The devices are asked once and let go again; the mixer puts its lines back.
     CMidiSequencer midiProbe;
-    CMixerVolume mixerProbe;
+    CMixerVolume mixerProbe(*this);
 
     // Signed halving, never above or left of the desktop's corner.
     plat::DesktopMode desktop = plat::GetDesktopMode();
@@ -142,8 +142,8 @@ void CGameApp::LoadDefaults() {
     voiceOn = seOn = bgmOn = textShown = plat::TRUE;
 
     voiceLevel = seLevel = bgmLevel = 128;
-    // Only a wave-out line that is there can lend its level; without one the level
-    // stays at its default rather than reading an absent control.
+    // Without a MIDI output the music follows the wave-out line's level (full on a
+    // fresh start); without that line the level stays at its default.
     if (!midiProbe.deviceOpened && bgmType == 1 && mixerProbe.HasLine(0))
         bgmLevel = mixerProbe.GetSavedLevel(0);
     messageSpeed = 64;

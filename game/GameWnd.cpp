@@ -206,7 +206,7 @@ int CGameWnd::OnCreate() {
     lifecycle.created = 1;
     movie = std::make_unique<CMoviePlayer>(this, 1);
     cd = std::make_unique<CCDAudio>(this, theApp.cdDrive, 2, 17);
-    mixer = std::make_unique<CMixerVolume>();
+    mixer = std::make_unique<CMixerVolume>(theApp);
     soundMgr = std::make_unique<CSoundEffectMgr>(theApp, &MainWindowSoundListener());
     uint32_t code = 0;
     uint8_t soundResult = soundMgr->Init(&code);

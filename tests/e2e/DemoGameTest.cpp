@@ -7,7 +7,9 @@
 #include <string>
 
 #include "GameFixture.h"
+#include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
+#include "sound/MixerControl.h"
 #include "support/ScratchDir.h"
 #include "tools/demo/DemoBuilder.h"
 #include "tools/demo/DemoSound.h"
@@ -53,10 +55,17 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ok_) << error_;
         fs::copy(built_->File("demo-game"), run_.File("game"), fs::copy_options::recursive);
+        // The demo is mixed for music at half: a player whose own wave-out level is
+        // at half (without a MIDI output the music level follows that line).
+        plat::MixerLines::Instance().SetValue(
+            plat::MixerLines::kWaveOut, CMixerVolume::LevelToValue(128, 0, plat::MixerLines::kMaxValue));
         harness_ = std::make_unique<GameFixture>(run_.File("game"));
         ASSERT_TRUE(harness_->Start());
     }
-    void TearDown() override { harness_.reset(); }
+    void TearDown() override {
+        harness_.reset();
+        plat::MixerLines::Instance().SetValue(plat::MixerLines::kWaveOut, plat::MixerLines::kMaxValue);
+    }
 
     GameFixture& H() { return *harness_; }
 

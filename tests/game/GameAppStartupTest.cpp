@@ -68,7 +68,6 @@ TEST_F(GameFolderTest, VoiceStartsOffWithoutAVoiceKind) {
     theApp.LoadDefaults();
     EXPECT_EQ(theApp.voiceOn, 1);
     EXPECT_EQ(theApp.voiceAvailable, 1);
-    EXPECT_EQ(theApp.bgmLevel, 128);
     EXPECT_EQ(theApp.title, plat::Sjis("カヴェル体験版"));
 }
 
