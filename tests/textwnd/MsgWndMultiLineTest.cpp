@@ -149,6 +149,17 @@ TEST_F(MsgWndMultiLineTest, ACharacterWiderThanTheLineIsDrawnRatherThanWaitingFo
     EXPECT_LE(clicks, 2);
 }
 
+TEST_F(MsgWndMultiLineTest, StreamsCutShortStillEnd) {
+    // A run without its NUL, a name code without its slot, a preamble cut in a face.
+    const std::vector<std::vector<uint8_t>> cut = {{0xFF, 0x82, 0xA0}, {4}, {9}, {0xFF, 0x82}};
+    for (size_t n = 0; n < cut.size(); ++n)
+        wnd->SetMultiLineStream(cut[n].data(), int32_t(cut[n].size()), int32_t(n + 1));
+    Start(StreamBuilder().Code({kLinesStart, 17, 1}));
+    RunToWait();
+    EXPECT_EQ(wnd->state, CMsgWnd::kIdle);
+    EXPECT_TRUE(InkAt(16, LineY(1)));
+}
+
 TEST_F(MsgWndMultiLineTest, AClosedWindowEndsAndAStopLeavesNoLinesBehind) {
     Line(1, StreamBuilder().Run(kA));
     Start(StreamBuilder().Code({kLinesStart}));
