@@ -44,6 +44,12 @@ int32_t CVmMsgWndScript::GetVariable(int32_t index) const { return vm ? vm->Vari
 int32_t CVmMsgWndScript::ResolveOperand(uint32_t valueWord) const {
     return vm ? vm->Variables().ResolveOperand(valueWord) : 0;
 }
+void CVmMsgWndScript::SetVariable(int32_t index, int32_t value) {
+    if (vm) vm->Variables().Set(index, value);
+}
+void CVmMsgWndScript::SetRunEnabled(bool on) {
+    if (vm) vm->SetRunEnabled(on);
+}
 bool CVmMsgWndScript::IsRead(int32_t k) const { return vm && vm->ReadFlags().TestBit(k); }
 void CVmMsgWndScript::MarkRead(int32_t k) {
     if (vm) vm->ReadFlags().SetBit(k, 1);

@@ -34,6 +34,8 @@ public:
     void SetGameInfoExcerpt(const char* text) override;
     int32_t GetVariable(int32_t index) const override;
     int32_t ResolveOperand(uint32_t valueWord) const override;
+    void SetVariable(int32_t index, int32_t value) override;
+    void SetRunEnabled(bool on) override;
     bool IsRead(int32_t k) const override;
     void MarkRead(int32_t k) override;
     void StopVoice() override;

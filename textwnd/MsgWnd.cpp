@@ -129,6 +129,10 @@ void CMsgWnd::CloseText() {
         return;
     }
     DropChoiceItems();
+    CloseWindow();
+}
+
+void CMsgWnd::CloseWindow() {
     CloseFrame();
     CMsgWndScreen::OnClosing();
     ClearAndRedraw();
@@ -143,6 +147,8 @@ void CMsgWnd::StopTyping() {
     if (state == kIdle) return;
     state = kIdle;
     delayOn = 1;
+    // The lines' streams are copies; a stopped display leaves none behind.
+    ClearLines();
     textHost->RestoreCursor();
 }
 
@@ -602,7 +608,7 @@ void CMsgWnd::OnLButtonUp(uint32_t flags, int32_t sx, int32_t sy) {
             ReleaseCapture();
         } else if (IsOpenAndShown()) {
             if (state == kMultiWait) {
-                state = kMultiTyping;
+                ResumeMultiLine();
                 endedWait = true;
             } else if (state == kWaitClick) {
                 state = kTyping;

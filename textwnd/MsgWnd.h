@@ -71,7 +71,7 @@ public:
     // The message area (see CMsgWndSet::SetMessageRect and LoadParts).
     void SetMessageRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
-    // ---- choices, slides and multi-line display (filled by the choices task) ----
+    // ---- choices, slides and multi-line display (MsgWndChoice.cpp) ----
     void OpenChoice(int32_t count, int32_t optionBits);
     void CloseChoice();
     void SetChoiceItem(int32_t i, const char* text, int32_t ix, int32_t iy, int32_t w, int32_t h);
@@ -86,6 +86,14 @@ public:
     void SlideShowHide(int32_t hide);
     void StartMultiLine(const uint8_t* stream, int32_t length);
     void SetMultiLineStream(const uint8_t* stream, int32_t length, int32_t line);
+
+    // The item whose rectangle holds a screen point (active items only), or the
+    // item count when none does.
+    int32_t ChoiceFromPoint(plat::POINT screenPoint) const;
+    // The item an arrow key (37..40) moves the highlight to from item `current`
+    // (-1 = nothing highlighted).
+    int32_t NearestChoice(int32_t current, uint32_t key) const;
+    void DrawChoiceItem(int32_t i, bool hover);
 
     // ---- inspection ----
     uint8_t GetMode() const { return mode; }
@@ -124,6 +132,56 @@ public:
     uint8_t holdsCapture = 0;
     // Only window 0 keeps a backlog; the set turns it off for the others.
     uint8_t keepsBacklog = 1;
+
+    // ---- multi-line display ----
+    static constexpr int kLineCount = 32;
+    static constexpr int kPreamble = kLineCount;  // the preamble's stream index
+    enum LineState : uint8_t { kLineCodes = 0, kLineRun = 1, kLineName = 2 };
+    struct MultiLine {
+        std::vector<uint8_t> bytes;  // copied: the scenario may be replaced meanwhile
+        textstream::TextStreamReader reader;
+        uint8_t state = kLineCodes;
+        int32_t start = 0;  // hanging indent
+        int32_t x = 0, y = 0;
+        uint8_t done = 0;
+        uint8_t waiting = 0;
+        std::string name;  // the name being typed
+        size_t namePos = 0;
+        std::string log;  // shown since the last log
+        bool HasBytes() const { return !reader.AtEnd() || namePos < name.size(); }
+    };
+    std::array<MultiLine, kLineCount + 1> lines;
+    uint8_t linesStarted = 0;
+    uint8_t pageBreakPending = 0;
+
+    // ---- choices ----
+    static constexpr int kChoiceCount = 32;
+    static constexpr int kLabelCount = 32;
+    enum ChoiceInputMode : int32_t { kChoiceOff = 0, kChoiceMouse = 1, kChoicePolled = 2 };
+    enum ItemState : uint8_t { kItemNormal = 0, kItemHover = 1, kItemPressed = 2 };
+    enum ChoiceColour { kNormalText, kNormalShadow, kNormalBack, kHoverText, kHoverShadow, kHoverBack };
+    static constexpr int32_t kNothingChosen = -2;
+    struct ChoiceItem {
+        uint8_t active = 0;
+        uint8_t state = kItemNormal;
+        std::string text;
+        plat::RECT rect{};  // window coordinates
+    };
+    struct ChoiceLabel {
+        std::string text;
+        plat::RECT rect{};
+        plat::COLORREF colour = 0, shadow = 0;
+    };
+    int32_t choiceInputMode = kChoiceOff;
+    std::array<plat::COLORREF, 6> choiceColours{plat::Rgb(255, 255, 255), 0, 0, plat::Rgb(255, 255, 0), 0, 0};
+    std::array<ChoiceItem, kChoiceCount> items;
+    uint8_t itemCount = 0;
+    uint8_t itemsDrawn = 0, centred = 0, highlightBar = 0;
+    std::array<ChoiceLabel, kLabelCount> labels;
+    uint32_t labelCount = 0;
+    int32_t chosen = kNothingChosen;
+    int32_t pressed = -1;
+    int32_t resultVariable = 0;
 
 protected:
     void ReleaseHeldCapture() override;
@@ -180,16 +238,36 @@ private:
     void AddDirty(const plat::RECT& rect);
     void ReleaseCapture();
 
-    // Choice handling of closing and of the input (filled by the choices task).
+    // Choice handling of closing and of the input.
+    void DrawChoices();
     void RedrawChoices();
     // Choice input off and no items.
     void DropChoiceItems();
+    // Frame and panel closed, cleared, back to the home position.
+    void CloseWindow();
     void ChoiceLButtonDown(plat::POINT point);
     void ChoiceLButtonUp(plat::POINT point);
     void ChoiceMouseMove(plat::POINT point);
     void ChoiceKeyUp(uint32_t key);
     void UpdateSlide();
+    void StartSlide(int32_t toY, int32_t duration, uint8_t closeAfter, uint8_t hideKind);
+    void ChoiceTextPos(const plat::RECT& rect, std::string_view text, int32_t* tx, int32_t* ty) const;
+    plat::RECT ItemBackRect(int32_t i) const;
+    // Sets item states from a predicate, drawing and repainting each change; the
+    // change of the hover count.
+    int SetItemStates(int32_t target);
+    int32_t FirstHighlighted() const;
+
     void UpdateMultiLine();
+    void UpdateMultiLineWait();
+    Step RunMultiLinePreamble();
+    // Serves line i once; true when its state changed.
+    bool RunMultiLineStream(int i);
+    bool TypeLine(int i);
+    void DrawLineRun(int i, std::string_view text);
+    void LogMultiLine();
+    void ResumeMultiLine();
+    void ClearLines();
 
     CMsgWndTextHost* textHost;
 };

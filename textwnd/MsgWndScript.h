@@ -1,7 +1,8 @@
 // What a message window and its button panel ask of the interpreter: the skip and
 // auto modes, the click wait, the end of the waiting instruction, the save-slot
 // title and excerpt, variables and already-read bits, and the voice of a message.
-// The game answers it from its interpreter (game/WindowHosts.h); with no
+// The choices write their pick into a variable, and a sliding window pauses the
+// interpreter. The game answers it from its interpreter (game/WindowHosts.h); with no
 // interpreter every answer is "no", zero or nothing.
 #pragma once
 
@@ -33,6 +34,9 @@ public:
     // A variable's value; the value of an operand word (a number or a variable).
     virtual int32_t GetVariable(int32_t index) const = 0;
     virtual int32_t ResolveOperand(uint32_t valueWord) const = 0;
+    virtual void SetVariable(int32_t index, int32_t value) = 0;
+    // Off while a window slides: the interpreter runs no instruction meanwhile.
+    virtual void SetRunEnabled(bool on) = 0;
     // The already-read bit of message `k`, and setting it.
     virtual bool IsRead(int32_t k) const = 0;
     virtual void MarkRead(int32_t k) = 0;

@@ -1,12 +1,14 @@
 // The demo game played through headless, as a player would: the title, the
-// story typed in its window, each path of the choice, the save and the load
-// through EXT, music and a sound effect, and the end.
+// story typed in its window, each path of the choice picked in the window, the
+// multi-line passage, the save and the load through EXT, music and a sound
+// effect, and the end; once with the mouse and once with the keyboard alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "GameFixture.h"
+#include "platform/Input.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
 #include "sound/MixerControl.h"
@@ -20,9 +22,8 @@ namespace fs = std::filesystem;
 using e2e::GameFixture;
 
 constexpr int kOpPM = 0x2B;
-// The choice's bell rings on this channel; the path depends on whether it still
-// rings at the click.
-constexpr int kBellChannel = 4;
+constexpr int kOpCC = 0x18;
+constexpr int kOpMPM = 0xD6;
 
 // Variables and flags of the demo's scenarios (demo/scenario/START.tls).
 enum DemoVar {
@@ -34,10 +35,12 @@ enum DemoVar {
     kAfterSave = 31,
     kLoaded = 32,
     kEnd = 40,
-    kBellAtClick = 29
 };
 
 constexpr int kStoryX = 320, kStoryY = 400;
+// The choice's two items in the window at (10, 322): rows of 24 pixels from
+// (168, 376) and (168, 410), 360 wide.
+constexpr int kItemX = 300, kItemY[2] = {388, 422};
 
 class DemoGameTest : public ::testing::Test {
 protected:
@@ -71,20 +74,35 @@ protected:
 
     bool WaitsForClick() {
         const int op = H().CurrentOp();
-        return (op <= CScriptVM::kWaitClick && op >= CScriptVM::kWaitClickOnly) || op == kOpPM;
+        return (op <= CScriptVM::kWaitClick && op >= CScriptVM::kWaitClickOnly) || op == kOpPM ||
+               op == kOpMPM;
     }
-    // Plays on, clicking whenever the game waits for the player, until `done`. For
-    // the second path of the choice the player lets the bell fade before clicking.
-    bool PlayUntil(const std::function<bool()>& done, int choice = 0, uint32_t limitMs = 60000) {
-        uint32_t nextClick = 0;
+    // Plays on as a player would until `done`: clicks whenever the game waits and
+    // the item of `choice` at the choice; with `keys`, Enter for every wait and
+    // the arrow key down to the item, then Enter.
+    bool PlayUntil(const std::function<bool()>& done, int choice = 0, uint32_t limitMs = 60000,
+                   bool keys = false) {
+        uint32_t next = 0;
         return H().RunUntil(
             [&] {
                 if (done()) return true;
-                const bool holding = choice == 1 && H().IsChannelPlaying(kBellChannel);
-                if (!holding && WaitsForClick() && plat::headless::PendingEvents() == 0 &&
-                    plat::TimeDiff(H().Elapsed(), nextClick) >= 0) {
-                    H().Click(H().Elapsed() + 20, kStoryX, kStoryY);
-                    nextClick = H().Elapsed() + 200;
+                if (plat::headless::PendingEvents() != 0 || plat::TimeDiff(H().Elapsed(), next) < 0)
+                    return false;
+                const uint32_t at = H().Elapsed() + 20;
+                if (H().CurrentOp() == kOpCC) {
+                    if (!keys) {
+                        H().Click(at, kItemX, kItemY[choice]);
+                    } else {
+                        for (int k = 0; k <= choice; ++k) H().Key(at + 60 * uint32_t(k), plat::VK_DOWN);
+                        H().Key(at + 60 * uint32_t(choice + 1), plat::VK_RETURN);
+                    }
+                    next = H().Elapsed() + 400;
+                } else if (WaitsForClick()) {
+                    if (keys)
+                        H().Key(at, plat::VK_RETURN);
+                    else
+                        H().Click(at, kStoryX, kStoryY);
+                    next = H().Elapsed() + 200;
                 }
                 return false;
             },
@@ -156,7 +174,6 @@ TEST_P(DemoPathTest, EachPathSavesLoadsAndReachesTheEnd) {
     EXPECT_FALSE(H().Vm().IsStopped()) << H().Vm().GetLastMessage();
     EXPECT_EQ(H().Variable(kStars), 7);
     EXPECT_EQ(H().Variable(kChoice), choice);
-    EXPECT_EQ(H().Variable(kBellAtClick) != 0, choice == 0) << "the bell's position at the click";
     EXPECT_EQ(H().Variable(kPath), choice + 1);
     EXPECT_EQ(H().Flag(1), choice == 0);
     EXPECT_EQ(H().Flag(2), choice == 1);
@@ -188,5 +205,42 @@ INSTANTIATE_TEST_SUITE_P(Choice, DemoPathTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? std::string("StayOnTheHill") : std::string("GoHome");
                          });
+
+TEST_F(DemoGameTest, TheChoiceIsShownInTheWindowAndWaitsForItsItem) {
+    ASSERT_TRUE(PlayUntil([&] { return H().CurrentOp() == kOpCC; })) << "op " << H().CurrentOp();
+    H().RunUntil(H().Elapsed() + 3000);
+    EXPECT_EQ(H().CurrentOp(), kOpCC) << "the choice waits";
+    // Both items are drawn on their rows; a click beside them picks nothing.
+    EXPECT_GT(BrightPixels(168, 376, 360, 24), 100);
+    EXPECT_GT(BrightPixels(168, 410, 360, 24), 100);
+    H().Click(H().Elapsed() + 10, 600, 300);
+    H().RunUntil(H().Elapsed() + 500);
+    EXPECT_EQ(H().CurrentOp(), kOpCC);
+    H().Click(H().Elapsed() + 10, kItemX, kItemY[1]);
+    ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() != kOpCC; }, 2000));
+    EXPECT_EQ(H().Variable(kChoice), 1);
+}
+
+TEST_F(DemoGameTest, TheMultiLinePassageTypesItsLinesAndWaitsForAClick) {
+    ASSERT_TRUE(PlayUntil([&] { return H().CurrentOp() == kOpMPM; })) << "op " << H().CurrentOp();
+    // The window slid out and back in before the passage; its lines come one
+    // below the other from the top of the message area (y 340, 20 pixels apart).
+    H().RunUntil(H().Elapsed() + 3000);
+    ASSERT_EQ(H().CurrentOp(), kOpMPM) << "the passage waits for a click";
+    for (int line = 0; line < 3; ++line)
+        EXPECT_GT(BrightPixels(140, 340 + 24 * line, 300, 20), 60) << "line " << line + 1;
+    H().Click(H().Elapsed() + 10, kStoryX, kStoryY);
+    ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() != kOpMPM; }, 3000));
+    EXPECT_TRUE(H().RunUntil([&] { return H().Vm().GetScenarioName() == "WISH"; }, 3000))
+        << "the sub-scenario returned and the night scene began";
+}
+
+TEST_F(DemoGameTest, TheKeyboardAlonePlaysThroughTheChoiceAndThePassage) {
+    ASSERT_TRUE(PlayUntil([&] { return H().Vm().IsEndReached(); }, 1, 90000, true))
+        << "stuck at op " << H().CurrentOp() << " in " << H().Vm().GetScenarioName();
+    EXPECT_EQ(H().Variable(kChoice), 1);
+    EXPECT_EQ(H().Variable(kPath), 2);
+    EXPECT_TRUE(H().MessageBoxes().empty());
+}
 
 }  // namespace

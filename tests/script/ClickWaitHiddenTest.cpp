@@ -51,7 +51,8 @@ TEST_F(ClickWaitHiddenTest, HiddenWindowsHoldTheWaitAgainstClicksSkipAndAuto) {
     for (int i = 0; i < 5; ++i) Pass(10);
     EXPECT_EQ(Reached(), 0);
     EXPECT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitClick);
-    // Shown, the skip ends the wait.
+    // Shown (once the window has slid back in), the skip ends the wait.
+    ASSERT_TRUE(PassUntil([&] { return !Window0()->IsSliding(); }));
     vm->SetSkip(1);
     Pass();
     Pass();

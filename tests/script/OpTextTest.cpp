@@ -20,6 +20,7 @@
 #include "script/BitFlags.h"
 #include "script/GameFlags.h"
 #include "script/ScriptHost.h"
+#include "script/VarArray.h"
 #include "support/ScratchDir.h"
 #include "textwnd/CmdWnd.h"
 #include "textwnd/MsgWndFixture.h"
@@ -293,6 +294,55 @@ TEST_F(OpTextTest, ChoiceInputWithALowModeBitEndsAtOnce) {
     )");
     EXPECT_TRUE(Run(50));
     for (int32_t v = 0; v < 4; ++v) EXPECT_EQ(vm.GetVariable(v), 1) << v;
+}
+
+TEST_F(OpTextTest, ChoiceInputInModeZeroWaitsUntilAnItemIsPicked) {
+    CScriptVM& vm = Load(R"(
+        WP 0, 0, "FRAME.GG1"
+        CSET 0, 0, 0, 0, 100, 20, "はい"
+        CSET 0, 1, 0, 30, 100, 20, "いいえ"
+        CWO 0, 2, 2
+        CC 0, 4, 0
+        HS 0, 1
+        CWC 0
+        ED
+    )");
+    vm.Variables().Set(4, 99);
+    EXPECT_FALSE(Run(200)) << "the choice waits";
+    EXPECT_EQ(vm.GetVariable(0), 0);
+    EXPECT_EQ(vm.GetVariable(4), 99);
+    // Item 1 lies at (16, 46)..(116, 66) of the window at (0, 0).
+    msgWnds->OnLButtonDown(0, 20, 50);
+    msgWnds->OnLButtonUp(0, 20, 50);
+    ASSERT_TRUE(Run(200));
+    EXPECT_EQ(vm.GetVariable(4), 1);
+    EXPECT_EQ(vm.GetVariable(0), 1);
+    EXPECT_EQ(Wnd(0).GetMode(), CMsgWnd::kModeClosed);
+
+    // Without a choice window there is nothing to pick: no wait for good.
+    CScriptVM& bare = Load("WP 0, 0, \"FRAME.GG1\"\nCC 0, 4, 0\nHS 0, 1\nED\n");
+    EXPECT_TRUE(Run(50));
+    EXPECT_EQ(bare.GetVariable(0), 1);
+}
+
+TEST_F(OpTextTest, MpmTypesLinesOneToThirtyOneAndIgnoresLineThirtyTwo) {
+    CScriptVM& vm = Load(R"(
+        WP 0, 0, "FRAME.GG1"
+        WO 0
+        MPM 0, 1, text "あ"
+        MPM 0, 31, text "い"
+        MPM 0, 32, [ff 82 a4 00]
+        MPM 0, 0, text "{lines}"
+        HS 0, 1
+        ED
+    )");
+    ASSERT_TRUE(Run(2000));
+    EXPECT_EQ(vm.GetVariable(0), 1);
+    std::string logged;
+    for (uint32_t i = 0; i <= Wnd(0).newest; ++i) logged += Wnd(0).Entry(i).text;
+    EXPECT_NE(logged.find("\x82\xa0"), std::string::npos);
+    EXPECT_NE(logged.find("\x82\xa2"), std::string::npos);
+    EXPECT_EQ(logged.find("\x82\xa4"), std::string::npos);
 }
 
 TEST_F(OpTextTest, WpPassesEmptyOrUnreadNamesAsNone) {

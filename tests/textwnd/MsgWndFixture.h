@@ -37,7 +37,10 @@ public:
     CSoundEffectMgr* GetSoundMgr() override { return nullptr; }
     CMixerVolume* GetMixer() override { return nullptr; }
     void Repaint(const plat::RECT& rect) override { repaints.push_back(rect); }
-    void ReadHeldButtons(uint8_t* l, uint8_t* r, uint8_t* m) override { *l = *r = *m = 0; }
+    void ReadHeldButtons(uint8_t* l, uint8_t* r, uint8_t* m) override {
+        *l = *m = 0;
+        *r = rightHeld ? 1 : 0;
+    }
     uint8_t GetMenuAllowed() override { return 1; }
     void SetMenuAllowed(uint8_t) override {}
     int GetMessageWindowState() override { return 1; }
@@ -60,7 +63,7 @@ public:
     }
     CSystemDataFile& SystemData() override { return theSystemData; }
     uint32_t GetGameClock() override { return plat::NowMs(); }
-    plat::POINT GetCursorClientPos() override { return plat::POINT{-1, -1}; }
+    plat::POINT GetCursorClientPos() override { return cursor; }
     void SendCommand(uint32_t id) override { commands.push_back(id); }
     void OpenMenuScreen() override {}
     void CaptureMouse() override { captured = true; }
@@ -75,7 +78,7 @@ public:
     void ShowDefaultCursor() override {}
     bool IsWaitSoundPlaying() override { return false; }
     bool IsVoicePlaying() override { return voicePlaying; }
-    bool IsKeyboardClick() override { return false; }
+    bool IsKeyboardClick() override { return keyboardClick; }
     void ClickAdvance() override { ++clickAdvances; }
     CGadAnimPlayer* GetAnimPlayer() override { return nullptr; }
 
@@ -87,6 +90,9 @@ public:
     bool captured = false;
     bool ctrl = false;
     bool voicePlaying = false;
+    bool keyboardClick = false;
+    bool rightHeld = false;
+    plat::POINT cursor{-1, -1};
     int cursorOverride = -1;
     int clickAdvances = 0;
 };
