@@ -134,8 +134,8 @@ OpResult CScriptVM::OpGO() {
             // stopped, and gives the right-click menu back then.
             StartBgmFadeOut(duration);
             if (vram) vram->ColourFade(duration, -1, r, g, b);
-            if (host_->BeginMusicFadeOutWait()) return OpResult::Next;
-            AwaitEffect();  // no window to wait for the music with
+            // The fade gives way to the skip keys as any other does.
+            AwaitEffect(host_->BeginMusicFadeOutWait() ? EffectFollowUp::kWindowEnds : EffectFollowUp::kEnd);
             return OpResult::Next;
         }
         if (vram) vram->ClearSlot(vram->displayedSlot, r, g, b);
@@ -259,6 +259,10 @@ int CScriptVM::PollEffectWait(uint32_t now) {
             if (vram->IsEffectRunning()) return 0;
         }
         effectWait_.effectOver = true;
+        if (effectWait_.followUp == EffectFollowUp::kWindowEnds) {
+            effectWait_.active = false;
+            return 0;
+        }
         if (effectWait_.followUp == EffectFollowUp::kEnd) {
             effectWait_.active = false;
             EndOp();

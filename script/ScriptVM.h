@@ -375,7 +375,8 @@ private:
     // The screen effect an opcode started keeps its instruction in progress: each
     // pass polls it (ContinueOp), skips it while Ctrl or Shift is held, and once it
     // is over runs what the opcode does after it, then ends the instruction.
-    enum class EffectFollowUp : uint8_t { kEnd, kMusicFadeIn, kMusicFadeOut };
+    // kWindowEnds: the main window's update ends the instruction (GO with music).
+    enum class EffectFollowUp : uint8_t { kEnd, kMusicFadeIn, kMusicFadeOut, kWindowEnds };
     void AwaitEffect(EffectFollowUp followUp = EffectFollowUp::kEnd, int musicMs = 0);
     int PollEffectWait(uint32_t now);
     struct EffectWait {

@@ -143,3 +143,37 @@ TEST_P(EffectCloseTest, ACloseDuringAnEffectEndsTheGameAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Effects, EffectCloseTest,
                          ::testing::Values("GP 4, 5, 0, 0, 640, 480, 20000, 0, 0",
                                            "GPO 4, 5, 0, 0, 640, 480, 20000, 0, 0", "GO 20000, 0, 0, 0, 1"));
+
+// GO with the music byte: the window's update ends it once the picture's fade is
+// over and the music has stopped (here there is none), not before; Ctrl skips it.
+class MusicFadeOutTest : public InputGameTest {
+protected:
+    void SetUp() override {
+        InputGameTest::SetUp();
+        StartWith(
+            "VSET 0, 640, 480\n GC 0, 0, 200, 0\n GN 0, 0, 0\n GO 2000, 0, 0, 90, 1\n HS 1, 1\n"
+            "loop:\n HINC 0\n JP loop\n");
+        for (int pass = 0; pass < 20 && !wnd->GetVram()->IsEffectRunning(); ++pass) Pass();
+        ASSERT_TRUE(wnd->GetVram()->IsEffectRunning());
+    }
+};
+
+TEST_F(MusicFadeOutTest, EndsWhenThePictureHasFadedToo) {
+    for (int pass = 0; pass < 100; ++pass) Pass(10);
+    EXPECT_EQ(vm->GetVariable(1), 0);
+    EXPECT_EQ(wnd->musicFade.fadeOutWait, 1);
+    for (int pass = 0; pass < 110 && vm->GetVariable(1) == 0; ++pass) Pass(10);
+    EXPECT_EQ(vm->GetVariable(1), 1);
+    EXPECT_EQ(wnd->musicFade.fadeOutWait, 0);
+    EXPECT_EQ(GreenAt(*wnd->GetVram(), 320, 240), 0);
+}
+
+TEST_F(MusicFadeOutTest, CtrlEndsTheFadeOnItsFinalPicture) {
+    Pass(100);
+    Key(plat::VK_CONTROL, true);
+    Pass();
+    Pass();
+    EXPECT_EQ(vm->GetVariable(1), 1);
+    EXPECT_EQ(GreenAt(*wnd->GetVram(), 320, 240), 0);
+    Key(plat::VK_CONTROL, false);
+}
