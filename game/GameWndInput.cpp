@@ -132,6 +132,12 @@ void CGameWnd::OnLButtonUp(uint32_t flags, plat::POINT pt) {
         mouse.leftHeld = 0;
         return;
     }
+    if (EffectHoldsInput(vram.get())) {
+        // A press from before the fade or transition: its release clicks nothing.
+        ReleaseButton(this, mouse.leftCaptured);
+        mouse.leftHeld = 0;
+        return;
+    }
     if (MessageWindowsHidden()) {
         // This release only brings the windows back; it is no click on the game,
         // and the button is up, so nothing may stay held or captured for it.
@@ -269,8 +275,8 @@ bool CGameWnd::OnMouseWheel(uint32_t flags, int16_t delta, plat::POINT pt) {
         if (activation.appActive) screenMgr->OnMouseWheel(flags, delta, pt);
         return true;
     }
-    // Only a turn away from the player opens the backlog.
-    if (delta > 0) TryOpenBacklog();
+    // Only a turn away from the player opens the backlog, never under a transition.
+    if (delta > 0 && !EffectHoldsInput(vram.get())) TryOpenBacklog();
     return true;
 }
 
@@ -408,6 +414,9 @@ bool CGameWnd::OnCommand(plat::WPARAM w, plat::LPARAM) {
                        id == kCmdBacklog;
     if (!known) return false;
     if (InputClosed() || vm == nullptr) return true;
+    // The screens wait until the fade or transition is over.
+    const bool opensScreen = id == kCmdLoad || id == kCmdSave || id == kCmdSystemSheet || id == kCmdBacklog;
+    if (opensScreen && EffectHoldsInput(vram.get())) return true;
     switch (id) {
         case kCmdToggleWindows: OnToggleWindows(); break;
         case kCmdWindowMode: SetDisplayMode(theApp.fullScreen ? 0 : 1, 0); break;
