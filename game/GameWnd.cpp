@@ -24,6 +24,7 @@
 #include "platform/Sjis.h"
 #include "platform/gfx/Bitmap.h"
 #include "res/AppText.h"
+#include "screens/SysScreenHost.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
@@ -227,6 +228,15 @@ int CGameWnd::OnCreate() {
                theSystemData.ReadRecord(slot, uint64_t(at), buffer, size);
     });
     if (!OpenDataKinds()) return -1;
+    // Effects run frame by frame, each keeping the instruction that started it in
+    // progress; rule masks come from the DATA kind, crossfades go into the
+    // screens' picture and animation frames into the script's variables.
+    vram->SetEffectsFrameByFrame(true);
+    vram->SetDataPack(packs.dataPack.get());
+    vram->SetSnapshotProvider([] { return MainWindowScreenHost().GetSnapshotSurface(); });
+    vram->AnimPlayer().SetVariableSink([this](int32_t index, int32_t value) {
+        if (vm) vm->SetVariable(index, value);
+    });
     theApp.HasWaveMusicFolder();
     if (theApp.fullScreen) ShowWindow(plat::SW_SHOW);
     OpenSaveFile();
@@ -292,7 +302,9 @@ void CGameWnd::Update(uint32_t now) {
         }
         if (soundEnded || voiceEnded) UpdateWaitCursor();
     }
-    if (musicFade.fadeOutWait == 1 && musicFade.fadeWorkerBusy.load() == 0 && vm != nullptr) {
+    // GO with music: the picture's fade and the music's both end first.
+    const bool fadeRunning = vram && vram->IsEffectRunning();
+    if (musicFade.fadeOutWait == 1 && musicFade.fadeWorkerBusy.load() == 0 && !fadeRunning && vm != nullptr) {
         bool waitOver = true;
         switch (vm->GetBgmSourceType()) {
             case 2:

@@ -52,6 +52,33 @@ bool InsidePicture(plat::POINT pt) {
     return pt.x >= 0 && pt.x < plat::kScreenWidth && pt.y >= 0 && pt.y < plat::kScreenHeight;
 }
 
+// A press of the left button (or Return) while an effect runs. It came after the
+// effect began, so after a release: it skips the effect where that may be
+// skipped. Fades and transitions take the press whole, so no click reaches the
+// game under them; the scroll view takes it too (a drag may start), while a quake
+// lets the game have it. True when the press is taken.
+bool EffectTakesPress(CVramManager* vram, plat::POINT pt) {
+    if (vram == nullptr || !vram->IsEffectRunning()) return false;
+    switch (vram->CurrentEffect()) {
+        case EffectKind::kQuake: return false;
+        case EffectKind::kScrollView:
+            vram->OnScrollLButtonDown(pt);
+            vram->SkipEffect();
+            return true;
+        default: vram->SkipEffect(); return true;
+    }
+}
+
+// Fades and transitions hold every other press and key of the game back.
+bool EffectHoldsInput(const CVramManager* vram) {
+    if (vram == nullptr || !vram->IsEffectRunning()) return false;
+    const EffectKind kind = vram->CurrentEffect();
+    return kind != EffectKind::kQuake && kind != EffectKind::kScrollView;
+}
+
+// The key's previous state is down: a held key repeating.
+constexpr uint32_t kKeyWasDown = 0x4000;
+
 }  // namespace
 
 bool CGameWnd::InputClosed() const { return lifecycle.closing != 0 || (vm != nullptr && vm->IsEndReached()); }
@@ -88,6 +115,7 @@ void CGameWnd::OnLButtonDown(uint32_t flags, plat::POINT pt) {
         CaptureButton(this, mouse.leftCaptured);
         return;
     }
+    if (EffectTakesPress(vram.get(), pt)) return;
     if (!MessageWindowsHidden()) {
         if (vram) vram->WndOnLButtonDown(flags, pt.x, pt.y);
         // The scroll view takes no presses until it can be moved by the player.
@@ -100,6 +128,12 @@ void CGameWnd::OnLButtonUp(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return DropCaptures(this);
     if (IsScreenActive()) {
         screenMgr->OnLButtonUp(flags, pt);
+        ReleaseButton(this, mouse.leftCaptured);
+        mouse.leftHeld = 0;
+        return;
+    }
+    if (EffectHoldsInput(vram.get())) {
+        // A press from before the fade or transition: its release clicks nothing.
         ReleaseButton(this, mouse.leftCaptured);
         mouse.leftHeld = 0;
         return;
@@ -145,6 +179,12 @@ void CGameWnd::OnRButtonDown(uint32_t flags, plat::POINT pt) {
         CaptureButton(this, mouse.rightCaptured);
         return;
     }
+    if (vram && vram->scrollActive) {
+        vram->OnScrollRButtonDown();
+        mouse.rightHeld = 1;
+        return;
+    }
+    if (EffectHoldsInput(vram.get())) return;
     ReleaseButton(this, mouse.rightCaptured);
     const bool skipping = vm != nullptr && (vm->IsSkipping(false) || vm->IsReadSkipActive(false));
     if (!skipping && areas.areaWaitActive) CaptureButton(this, mouse.rightCaptured);
@@ -219,6 +259,7 @@ void CGameWnd::OnMouseMove(uint32_t flags, plat::POINT pt) {
         if (activation.appActive) screenMgr->OnMouseMove(flags, pt);
         return;
     }
+    if (vram && vram->scrollActive) vram->OnScrollMouseMove(flags, pt);
     if (activation.appActive && vram) vram->WndOnMouseMove(flags, pt.x, pt.y);
     if (areas.areaHoverMode) UpdateAreaHover(pt);
     if (pt.x != areas.lastMousePoint.x || pt.y != areas.lastMousePoint.y) {
@@ -234,18 +275,29 @@ bool CGameWnd::OnMouseWheel(uint32_t flags, int16_t delta, plat::POINT pt) {
         if (activation.appActive) screenMgr->OnMouseWheel(flags, delta, pt);
         return true;
     }
-    // Only a turn away from the player opens the backlog.
-    if (delta > 0) TryOpenBacklog();
+    // Only a turn away from the player opens the backlog, never under a transition.
+    if (delta > 0 && !EffectHoldsInput(vram.get())) TryOpenBacklog();
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Keys
 
-void CGameWnd::OnKeyDown(uint32_t vk, uint32_t, uint32_t) {
+void CGameWnd::OnKeyDown(uint32_t vk, uint32_t, uint32_t flags) {
     if (InputClosed()) return;
     if (IsScreenActive()) {
         if (activation.appActive) screenMgr->OnKeyDown(vk);
+        return;
+    }
+    // Ctrl and Shift keep their skip modes (a held one also ends the effect, seen
+    // by the instruction's wait); Return pressed anew skips; other keys wait.
+    const bool skipKey = vk == uint32_t(plat::VK_CONTROL) || vk == uint32_t(plat::VK_SHIFT);
+    if (EffectHoldsInput(vram.get()) && !skipKey) {
+        if (vk == uint32_t(plat::VK_RETURN) && !(flags & kKeyWasDown)) vram->SkipEffect();
+        return;
+    }
+    if (vk == uint32_t(plat::VK_RETURN) && !(flags & kKeyWasDown) && vram && vram->scrollActive) {
+        vram->SkipEffect();
         return;
     }
     switch (int(vk)) {
@@ -283,6 +335,9 @@ void CGameWnd::OnKeyUp(uint32_t vk, uint32_t, uint32_t) {
         if (activation.appActive) screenMgr->OnKeyUp(vk);
         return;
     }
+    // No quick save or load in the middle of a fade or transition.
+    const bool quickKey = vk == uint32_t(plat::VK_F3) || vk == uint32_t(plat::VK_F4);
+    if (quickKey && EffectHoldsInput(vram.get())) return;
     const bool noMovie = movie != nullptr && !movie->IsRunning();
     if (vk == uint32_t(plat::VK_F3)) {
         if (ui.saveAllowed && noMovie && !IsScreenOpen(kConfirmScreen)) {
@@ -359,6 +414,9 @@ bool CGameWnd::OnCommand(plat::WPARAM w, plat::LPARAM) {
                        id == kCmdBacklog;
     if (!known) return false;
     if (InputClosed() || vm == nullptr) return true;
+    // The screens wait until the fade or transition is over.
+    const bool opensScreen = id == kCmdLoad || id == kCmdSave || id == kCmdSystemSheet || id == kCmdBacklog;
+    if (opensScreen && EffectHoldsInput(vram.get())) return true;
     switch (id) {
         case kCmdToggleWindows: OnToggleWindows(); break;
         case kCmdWindowMode: SetDisplayMode(theApp.fullScreen ? 0 : 1, 0); break;

@@ -1,5 +1,8 @@
 #include "game/WindowHosts.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
@@ -104,9 +107,16 @@ public:
     // The main window sets the channel manager's effect mute from the player's
     // sound-effect switch, so the switch tells whether effects are muted.
     bool AreEffectsMuted() override { return theApp.seOn == 0; }
-    // The virtual VRAM has no screen crossfade yet: FadeBlit shows the picture at once.
-    bool Crossfade(CSurface*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override {
-        return false;
+    // FadeBlit's crossfade into the screens' picture runs frame by frame in the
+    // VRAM manager; without that picture (or with the display off) the screen
+    // draws the picture at once itself.
+    bool Crossfade(CSurface* surface, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy,
+                   uint32_t durationMs) override {
+        CVramManager* vram = GetVram();
+        if (!surface || !vram || !vram->displayOn || !vram->GetSnapshotSurface()) return false;
+        const int32_t duration = int32_t(std::min<uint32_t>(durationMs, INT32_MAX));
+        vram->CrossfadeRect(surface, sx, sy, w, h, dx, dy, duration);
+        return true;
     }
     void ShowWindowMessage(const char* textCp932) override {
         if (g_pGameWnd)

@@ -6,8 +6,8 @@
 
 #include "graphics/VramManager.h"
 #include "io/SystemDataFile.h"
-#include "platform/App.h"
 #include "platform/Clock.h"
+#include "platform/Input.h"
 #include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "res/GraphicsText.h"
@@ -30,6 +30,15 @@ int32_t End(int32_t start, int32_t extent) {
 plat::RECT SpanRect(int32_t x, int32_t y, int32_t w, int32_t h) {
     return plat::RECT{x, y, End(x, w), End(y, h)};
 }
+
+// Ctrl or Shift held: a running effect ends on its final picture.
+bool SkipKeyHeld() {
+    return plat::GetAsyncKeyState(plat::VK_CONTROL) < 0 || plat::GetAsyncKeyState(plat::VK_SHIFT) < 0;
+}
+
+// A music fade that cannot move on (its window does not update) is not waited for
+// beyond its own length and this margin.
+constexpr uint32_t kMusicFadeMarginMs = 2000;
 
 }  // namespace
 
@@ -102,12 +111,13 @@ OpResult CScriptVM::OpSGL() {
 OpResult CScriptVM::OpGI() {
     const int duration = ReadValue(), slot = ReadValue();
     const uint8_t r = ReadByte(), g = ReadByte(), b = ReadByte();
-    if (CVramManager* vram = Vram()) {
-        if (duration == 0)
-            vram->ClearSlot(slot, r, g, b);
-        else
-            vram->ColourFade(duration, slot, r, g, b);
+    CVramManager* vram = Vram();
+    if (vram && duration != 0) {
+        vram->ColourFade(duration, slot, r, g, b);
+        AwaitEffect();
+        return OpResult::Next;
     }
+    if (vram) vram->ClearSlot(slot, r, g, b);
     EndOp();
     return OpResult::Next;
 }
@@ -120,12 +130,12 @@ OpResult CScriptVM::OpGO() {
     if (withMusic && Settings().bgmOn) {
         if (duration != 0 && !IsSkipping(false)) {
             // The music fades while the picture does; the main window's update
-            // ends the instruction once the music has stopped, and gives the
-            // right-click menu back then.
+            // ends the instruction once the fade is over and the music has
+            // stopped, and gives the right-click menu back then.
             StartBgmFadeOut(duration);
             if (vram) vram->ColourFade(duration, -1, r, g, b);
-            if (host_->BeginMusicFadeOutWait()) return OpResult::Next;
-            EndOp();  // no window to wait with
+            // The fade gives way to the skip keys as any other does.
+            AwaitEffect(host_->BeginMusicFadeOutWait() ? EffectFollowUp::kWindowEnds : EffectFollowUp::kEnd);
             return OpResult::Next;
         }
         if (vram) vram->ClearSlot(vram->displayedSlot, r, g, b);
@@ -134,12 +144,12 @@ OpResult CScriptVM::OpGO() {
         EndOp();
         return OpResult::Next;
     }
-    if (vram) {
-        if (duration == 0)
-            vram->ClearSlot(vram->displayedSlot, r, g, b);
-        else
-            vram->ColourFade(duration, -1, r, g, b);
+    if (vram && duration != 0) {
+        vram->ColourFade(duration, -1, r, g, b);
+        AwaitEffect();
+        return OpResult::Next;
     }
+    if (vram) vram->ClearSlot(vram->displayedSlot, r, g, b);
     EndOp();
     return OpResult::Next;
 }
@@ -163,6 +173,8 @@ void CScriptVM::ReadTransitionParams(int mode, int params[4]) {
 void CScriptVM::RunTransition(int mode, const int a[8], const int p[4]) {
     CVramManager* vram = Vram();
     if (!vram) return;
+    // The speed setting may change between transitions (the settings screen).
+    vram->SetEffectSpeed(SaveFile().block.effectSpeed);
     // a6 is the duration and a7, a8 the destination for a transition.
     vram->Transition(a[0], a[1], a[2], a[3], a[4], a[6], a[7], a[5], p[0], p[1], p[2], p[3], mode - 2);
 }
@@ -196,6 +208,8 @@ OpResult CScriptVM::OpGP() {
         int p[4];
         ReadTransitionParams(mode, p);
         RunTransition(mode, a, p);
+        AwaitEffect();
+        return OpResult::Next;
     }
     EndOp();
     return OpResult::Next;
@@ -220,22 +234,54 @@ bool CScriptVM::MusicStillFading(int direction) {
     }
 }
 
-void CScriptVM::AwaitMusicFade(int direction, int durationMs) {
-    if (!host_->IsWindowOpen()) return;
-    // The frames of the transition have run; the music fade is moved on by the
-    // main window's update until it ends. A fade that cannot move (the window is
-    // hidden, so its update does nothing) is not waited for beyond its own length
-    // and a margin. The window system is only pumped here: its events wait in the
-    // queue until this instruction is over, so no menu, quick save or quick load
-    // runs inside it; a quit (a termination signal) ends the wait at once.
-    constexpr int kMarginMs = 2000;
-    const uint32_t deadline = plat::NowMs() + uint32_t(std::max(durationMs, 0)) + kMarginMs;
-    while (host_->IsWindowOpen() && MusicStillFading(direction) &&
-           plat::TimeDiff(plat::NowMs(), deadline) < 0) {
-        host_->UpdateWindow(plat::NowMs());
-        if (plat::PumpWithoutDispatch()) break;
-        plat::SleepMs(5);
+void CScriptVM::AwaitEffect(EffectFollowUp followUp, int musicMs) {
+    // The handler runs with the wait state holding its opcode.
+    effectWait_ = EffectWait{};
+    effectWait_.active = true;
+    effectWait_.op = waitState_;
+    effectWait_.followUp = followUp;
+    effectWait_.musicMs = std::max(musicMs, 0);
+    // An effect with nothing to show ends here, in the handler's own pass.
+    PollEffectWait(passTime_);
+}
+
+int CScriptVM::PollEffectWait(uint32_t now) {
+    // The instruction was ended or replaced by something else (a load).
+    if (waitState_ != effectWait_.op) {
+        effectWait_.active = false;
+        return 0;
     }
+    CVramManager* vram = Vram();
+    if (!effectWait_.effectOver) {
+        if (vram && vram->IsEffectRunning()) {
+            // The window has drawn this pass's frame; a held key ends it now.
+            if (SkipKeyHeld()) vram->SkipEffect();
+            if (vram->IsEffectRunning()) return 0;
+        }
+        effectWait_.effectOver = true;
+        if (effectWait_.followUp == EffectFollowUp::kWindowEnds) {
+            effectWait_.active = false;
+            return 0;
+        }
+        if (effectWait_.followUp == EffectFollowUp::kEnd) {
+            effectWait_.active = false;
+            EndOp();
+            return 1;
+        }
+        if (effectWait_.followUp == EffectFollowUp::kMusicFadeOut) {
+            if (CCDAudio* cd = host_->Cd()) cd->Close();
+        }
+        effectWait_.musicDeadline = now + uint32_t(effectWait_.musicMs) + kMusicFadeMarginMs;
+    }
+    // The music fade is moved on by the main window's update, pass by pass.
+    const int direction = effectWait_.followUp == EffectFollowUp::kMusicFadeIn ? 1 : 2;
+    if (host_->IsWindowOpen() && MusicStillFading(direction) &&
+        plat::TimeDiff(now, effectWait_.musicDeadline) < 0)
+        return 0;
+    effectWait_.active = false;
+    host_->RepaintScreen();
+    EndOp();
+    return 1;
 }
 
 OpResult CScriptVM::OpGPI() {
@@ -253,9 +299,7 @@ OpResult CScriptVM::OpGPI() {
     }
     StartBgmFadeIn(a[5], loop, track);
     RunTransition(mode, a, p);
-    AwaitMusicFade(1, a[5]);
-    host_->RepaintScreen();
-    EndOp();
+    AwaitEffect(EffectFollowUp::kMusicFadeIn, a[5]);
     return OpResult::Next;
 }
 
@@ -266,10 +310,8 @@ OpResult CScriptVM::OpGPO() {
     ReadTransitionParams(mode, p);
     StartBgmFadeOut(a[5]);
     RunTransition(mode, a, p);
-    if (CCDAudio* cd = host_->Cd()) cd->Close();
-    AwaitMusicFade(2, a[5]);
-    host_->RepaintScreen();
-    EndOp();
+    // After the transition the CD player is closed, then the music fade awaited.
+    AwaitEffect(EffectFollowUp::kMusicFadeOut, a[5]);
     return OpResult::Next;
 }
 
@@ -279,8 +321,11 @@ OpResult CScriptVM::OpGGE() {
     const std::string mask = ReadName();
     // Shortened by the effect-speed setting, truncated toward zero.
     const int scaled = int(int64_t(100 - SaveFile().block.effectSpeed) * time / 100);
-    if (CVramManager* vram = Vram())
+    if (CVramManager* vram = Vram()) {
         vram->RuleTransition(variant, slot, scaled, uint8_t(invert), edge, mask.c_str());
+        AwaitEffect();
+        return OpResult::Next;
+    }
     EndOp();
     return OpResult::Next;
 }
@@ -336,10 +381,14 @@ OpResult CScriptVM::OpGSCRL() {
     const plat::RECT view = SpanRect(v[0], v[1], v[2], v[3]);
     const plat::POINT start{ReadValue(), ReadValue()};
     const plat::POINT end{ReadValue(), ReadValue()};
-    const int duration = ReadValue() & 0xFFFF;
+    // Ctrl or Shift held as it starts: a timed view reaches its end at the next pass.
+    const int value = ReadValue() & 0xFFFF;
+    const int duration = SkipKeyHeld() ? 1 : value;
     CVramManager* vram = Vram();
-    // While the scroll view runs its own tick ends the instruction.
-    if (vram && vram->StartScrollView(mode, slot, bounds, view, start, end, duration)) return OpResult::Next;
+    if (vram && vram->StartScrollView(mode, slot, bounds, view, start, end, duration)) {
+        AwaitEffect();
+        return OpResult::Next;
+    }
     EndOp();
     return OpResult::Next;
 }
@@ -347,7 +396,10 @@ OpResult CScriptVM::OpGSCRL() {
 OpResult CScriptVM::OpGV() {
     const int count = ReadValue(), dx = ReadValue(), dy = ReadValue(), duration = ReadValue();
     CVramManager* vram = Vram();
-    if (vram && vram->StartQuake(count, dx, dy, duration)) return OpResult::Next;  // the quake ends it
+    if (vram && vram->StartQuake(count, dx, dy, duration)) {
+        AwaitEffect();
+        return OpResult::Next;
+    }
     EndOp();
     return OpResult::Next;
 }

@@ -167,7 +167,7 @@ int CScriptVM::ContinueOp(uint32_t now) {
             if (plat::TimeDiff(now, waitDeadline_) < 0) return 0;
             EndOp();
             return 1;
-        default: return 0;
+        default: return effectWait_.active ? PollEffectWait(now) : 0;
     }
 }
 

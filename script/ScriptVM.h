@@ -371,10 +371,22 @@ private:
     void ReadGraphicsArgs(int values[8]);
     void ReadTransitionParams(int mode, int params[4]);
     void RunTransition(int mode, const int a[8], const int p[4]);
-    // GPI (1) and GPO (2): keeps the main window updating until the music fade
-    // they started has ended.
-    void AwaitMusicFade(int direction, int durationMs);
     bool MusicStillFading(int direction);
+    // The screen effect an opcode started keeps its instruction in progress: each
+    // pass polls it (ContinueOp), skips it while Ctrl or Shift is held, and once it
+    // is over runs what the opcode does after it, then ends the instruction.
+    // kWindowEnds: the main window's update ends the instruction (GO with music).
+    enum class EffectFollowUp : uint8_t { kEnd, kMusicFadeIn, kMusicFadeOut, kWindowEnds };
+    void AwaitEffect(EffectFollowUp followUp = EffectFollowUp::kEnd, int musicMs = 0);
+    int PollEffectWait(uint32_t now);
+    struct EffectWait {
+        bool active = false;
+        bool effectOver = false;
+        int op = 0;  // the opcode whose instruction waits
+        EffectFollowUp followUp = EffectFollowUp::kEnd;
+        int musicMs = 0;
+        uint32_t musicDeadline = 0;
+    };
 
     // ---- sound, music, CD and movie (script/OpSound.cpp) ----
     OpResult OpML();
@@ -568,6 +580,7 @@ private:
     TextOpState text_;
     ClickWaitState click_;
     SaveSlotState slots_;
+    EffectWait effectWait_;
 
     std::unique_ptr<CVarArray> vars_;
     std::unique_ptr<CGameFlags> flags_;

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "GameFixture.h"
+#include "game/GameWnd.h"
+#include "graphics/Surface.h"
+#include "graphics/VramManager.h"
 #include "platform/Input.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
@@ -138,8 +143,9 @@ bool DemoGameTest::ok_ = false;
 std::string DemoGameTest::error_;
 
 TEST_F(DemoGameTest, TitleWaitsForAClickThenTheStoryIsTypedInItsWindow) {
-    H().RunUntil(500);
-    EXPECT_EQ(H().CurrentOp(), CScriptVM::kWaitClick) << "the title waits for a click";
+    // The title fades in from black, then waits.
+    ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() == CScriptVM::kWaitClick; }, 3000))
+        << "the title waits for a click";
     // The title's night sky at the top, its golden title in the middle.
     const auto sky = H().MeanColour(0, 0, 640, 40);
     EXPECT_LT(sky[0], 60);
@@ -147,6 +153,7 @@ TEST_F(DemoGameTest, TitleWaitsForAClickThenTheStoryIsTypedInItsWindow) {
     EXPECT_GT(BrightPixels(150, 170, 340, 50), 0) << "the title text";
     EXPECT_EQ(BrightPixels(118, 340, 490, 60), 0) << "no message window yet";
 
+    H().RunUntil(H().Elapsed() + 300);  // the music has started streaming
     H().Click(H().Elapsed() + 10, kStoryX, kStoryY);
     ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() == kOpPM; }, 5000)) << "the first message";
     ASSERT_EQ(H().Variable(kStars), 0) << "the first message is not shown";
@@ -199,6 +206,75 @@ TEST_P(DemoPathTest, EachPathSavesLoadsAndReachesTheEnd) {
     EXPECT_GT(PeakShare(tldemo::kChimeHz), 0.3);
     EXPECT_GT(PeakShare(tldemo::kBellHz), 0.3);
     EXPECT_GT(PeakShare(tldemo::kEndingHz), 0.3);
+}
+
+// The sky shown after the wish (demo/scenario/SKYSHOW.tls): each effect keeps its
+// instruction over many passes, its frames change, and it ends on its picture.
+TEST_F(DemoGameTest, TheSkyShowPlaysEachEffectThroughToItsPicture) {
+    enum ShowVar { kWipe = 60, kRule, kDissolve, kQuake, kStarFrame, kScroll, kBack };
+    constexpr int kOpGP = 0x57, kOpGGE = 0x60, kOpGV = 0x63, kOpGSCRL = 0x62;
+    const auto inShow = [&] { return H().Vm().GetScenarioName() == "SKYSHOW"; };
+    // The window shows slot `slot`'s picture at sample points away from any window.
+    const auto shows = [&](int slot) {
+        const CSurface* picture = g_pGameWnd->GetVram()->GetSlot(slot);
+        if (!picture) return false;
+        for (int y = 20; y < 300; y += 70) {
+            for (int x = 30; x < 640; x += 150) {
+                const uint8_t* p = picture->GetBits() + int64_t(y) * picture->GetStride() + int64_t(x) * 4;
+                const uint32_t want = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                if (H().Pixel(x, y) != want) return false;
+            }
+        }
+        return true;
+    };
+    // Plays to the effect, watches it over `passes` passes, then to its end.
+    const auto effect = [&](int op, int doneVar, const char* what) {
+        ASSERT_TRUE(PlayUntil([&] { return inShow() && H().CurrentOp() == op; })) << what;
+        std::set<std::vector<uint32_t>> frames;
+        int inProgress = 0;
+        ASSERT_TRUE(H().RunUntil(
+            [&] {
+                if (H().CurrentOp() == op) ++inProgress;
+                frames.insert(H().Frame());
+                return H().Variable(doneVar) == 1;
+            },
+            5000))
+            << what;
+        EXPECT_GT(inProgress, 20) << what << ": the instruction stayed in progress";
+        EXPECT_GT(frames.size(), size_t(5)) << what << ": its frames moved";
+    };
+
+    effect(kOpGP, kWipe, "the wipe");
+    EXPECT_TRUE(shows(1)) << "the night after the wipe";
+    effect(kOpGGE, kRule, "the rule transition");
+    EXPECT_TRUE(shows(1)) << "the dusk after the rule transition";
+    effect(kOpGP, kDissolve, "the dissolve");
+    EXPECT_TRUE(shows(1)) << "the night after the dissolve";
+
+    // The quake: the star twinkles meanwhile (its frames reach v64).
+    ASSERT_TRUE(PlayUntil([&] { return inShow() && H().CurrentOp() == kOpGV; }));
+    std::set<int32_t> starFrames;
+    ASSERT_TRUE(H().RunUntil(
+        [&] {
+            starFrames.insert(H().Variable(kStarFrame));
+            return H().Variable(kQuake) == 1;
+        },
+        5000));
+    EXPECT_GE(starFrames.size(), size_t(3)) << "the star's frames";
+    EXPECT_TRUE(shows(0)) << "the picture back in place after the quake";
+
+    // The scroll starts in the night at the top of the tall sky and ends at the dawn.
+    ASSERT_TRUE(PlayUntil([&] { return inShow() && H().CurrentOp() == kOpGSCRL; }));
+    const auto top = H().MeanColour(0, 200, 100, 20);
+    EXPECT_GT(top[2], top[0] + 20) << "night blue at the start";
+    effect(kOpGSCRL, kScroll, "the scroll");
+    const auto bottom = H().MeanColour(0, 200, 100, 20);
+    EXPECT_GT(bottom[0], top[0] + 80) << "the dawn's warm sky at the end";
+    EXPECT_GT(bottom[0], bottom[2]);
+
+    effect(kOpGP, kBack, "the crossfade back");
+    EXPECT_TRUE(shows(1)) << "the night after the crossfade";
+    EXPECT_TRUE(H().MessageBoxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Choice, DemoPathTest, ::testing::Values(0, 1),

@@ -5,12 +5,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "VmFixture.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
+#include "io/PackFile.h"
+#include "io/SystemDataFile.h"
 #include "platform/Backend.h"
+#include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
@@ -52,16 +56,58 @@ protected:
         dir.MakeFolder("GGD");
         dir.Write("GGD/BG.GG1", Background());
         pack = std::make_unique<CGfxPackFile>(dir.Path() + "/", "GGD");
+        dir.MakeFolder("DATA");
+        // A rule mask rising from 0 on the left to 255 on the right.
+        picenc::Bytes grey(size_t(640) * 480);
+        for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t((i % 640) * 255 / 639);
+        dir.Write("DATA/RULE.BMP", picenc::EncodeRuleBmp(640, 480, grey));
+        dataPack = std::make_unique<CPackFile>(dir.Path() + "/", "DATA");
         ASSERT_TRUE(vram.Init());
         vram.SetGfxPack(pack.get());
+        vram.SetDataPack(dataPack.get());
+        vram.SetEffectsFrameByFrame(true);
         h.host.SetVram(&vram);
+        savedSpeed = theSystemData.block.effectSpeed;
+        theSystemData.block.effectSpeed = 0;
     }
+    void TearDown() override { theSystemData.block.effectSpeed = savedSpeed; }
 
+    // One pass of the game loop at `t`: the window draws the effect's frame, then
+    // the interpreter polls its instruction and steps.
+    static void PassAt(VmFixture& run, CVramManager& vram, uint32_t t) {
+        vram.TickEffects(t);
+        if (run.vm->ContinueOp(t)) run.vm->Step();
+    }
+    // Passes every 10 ms from now up to `t` (the last one at `t`), as the loop makes them.
+    void AdvanceTo(VmFixture& run, uint32_t t) {
+        while (plat::TimeDiff(t, clock.Now()) > 0) {
+            clock.Set(plat::TimeDiff(t, clock.Now()) > 10 ? clock.Now() + 10 : t);
+            PassAt(run, vram, clock.Now());
+        }
+    }
+    // Runs `run` as the game loop does, 10 ms a pass, until it ends.
+    void RunTimed(VmFixture& run) {
+        for (int pass = 0; pass < 20000 && !run.vm->IsEndReached() && !run.vm->IsStopped(); ++pass) {
+            clock.Advance(10);
+            PassAt(run, vram, clock.Now());
+        }
+    }
     void Run(const std::string& body) {
         h.AddScenario("START", body + "\n        ED\n");
-        h.Run();
+        RunTimed(h);
+    }
+    // What the window shows now.
+    std::vector<uint8_t> Window() {
+        plat::Bitmap window;
+        EXPECT_TRUE(window.Create32(640, 480));
+        plat::DC dc(&window);
+        vram.OnPaint(&dc, nullptr);
+        return std::vector<uint8_t>(window.Bits(), window.Bits() + int64_t(window.Stride()) * 480);
     }
 
+    plat::ManualClock clock{100000};
+    uint8_t savedSpeed = 0;
+    std::unique_ptr<CPackFile> dataPack;
     test::ScopedFakeFonts fonts;
     ScratchDir dir;
     std::unique_ptr<CGfxPackFile> pack;
@@ -147,38 +193,95 @@ TEST_F(OpGraphicsTest, BlendModesOfGp) {
             GC 6, 100, 100, 100
             GN 6, 0, 0
             )") + c.op + "\n HS 1, 1\n ED\n");
-        run.Run();
+        RunTimed(run);
         EXPECT_EQ(run.vm->GetVariable(1), 1) << c.what;  // the instruction after it ran
         EXPECT_EQ(PixelOf(*vram.GetSlot(6), 3, 3), c.expected) << c.what;
     }
 }
 
-TEST_F(OpGraphicsTest, TransitionsAndFadesShowTheirFinalPicture) {
-    Run(R"(
-        VSET 5, 640, 480
-        GC 5, 0, 200, 0
-        GN 0, 0, 0
-        GP 2, 5, 0, 0, 100, 100, 1000, 10, 10          ; dissolve
-        GP 12, 5, 0, 0, 50, 50, 1000, 300, 300          ; mosaic out ends black
-        GP 28, 5, 0, 0, 10, 10, 1000, 500, 10, 1, 2, 3, 4
-        GI 0, 7, 9, 9, 9                                ; duration 0 fills slot 7 only
-        VSET 7, 4, 4
-        GI 0, 7, 9, 9, 9
-    )");
-    ASSERT_FALSE(h.vm->IsStopped());
-    const CSurface& shown = *vram.GetSlot(0);
-    EXPECT_EQ(PixelOf(shown, 10, 10), Rgb(0, 200, 0));
-    EXPECT_EQ(PixelOf(shown, 109, 109), Rgb(0, 200, 0));
-    EXPECT_EQ(PixelOf(shown, 110, 110), 0u);
-    EXPECT_EQ(PixelOf(shown, 505, 15), Rgb(0, 200, 0));
-    EXPECT_EQ(PixelOf(*vram.GetSlot(7), 1, 1), Rgb(9, 9, 9));
+TEST_F(OpGraphicsTest, EffectsHoldTheirInstructionUntilTheirLastFrame) {
+    struct Case {
+        const char* what;
+        const char* op;
+        uint32_t duration;  // ms after its start when the effect is over
+        uint32_t final;     // the centre of the window at the end
+    } const cases[] = {
+        // The dissolve draws 63 steps at n x 1000 / 64 ms and is over at 63 x 1000 / 64.
+        {"GP 2, dissolve", "GP 2, 5, 0, 0, 640, 480, 1000, 0, 0", 984, Rgb(0, 200, 0)},
+        {"GP 4, wipe", "GP 4, 5, 0, 0, 640, 480, 1000, 0, 0", 1000, Rgb(0, 200, 0)},
+        {"GP 19, crossfade", "GP 19, 5, 0, 0, 640, 480, 1000, 0, 0", 1000, Rgb(0, 200, 0)},
+        {"GPO 19, crossfade with the music", "GPO 19, 5, 0, 0, 640, 480, 1000, 0, 0", 1000, Rgb(0, 200, 0)},
+        {"GPI 19, crossfade with the music", "GPI 19, 5, 0, 0, 640, 480, 1000, 0, 0, 0, 0", 1000,
+         Rgb(0, 200, 0)},
+        {"GI, fade in from white", "GI 1000, 5, 255, 255, 255", 1000, Rgb(0, 200, 0)},
+        {"GO, fade out to blue", "GO 1000, 0, 0, 255, 0", 1000, Rgb(0, 0, 255)},
+        {"GGE, rule transition", "GGE 1, 5, 1000, 0, 0, \"RULE.BMP\"", 1000, Rgb(0, 200, 0)},
+    };
+    for (const Case& c : cases) {
+        VmFixture run;
+        run.host.SetVram(&vram);
+        run.AddScenario("START", std::string(R"(
+            VSET 0, 640, 480
+            GC 0, 90, 0, 0
+            VSET 5, 640, 480
+            GC 5, 0, 200, 0
+            GN 0, 0, 0
+            )") + c.op + "\n HS 1, 1\n ED\n");
+        const uint32_t t0 = clock.Now();
+        // The instructions before the effect end in the passes at the start time.
+        for (int pass = 0; pass < 10 && !vram.IsEffectRunning(); ++pass) PassAt(run, vram, t0);
+        ASSERT_TRUE(vram.IsEffectRunning()) << c.what;
+        const std::vector<uint8_t> first = Window();
+        std::vector<uint8_t> previous = first;
+        for (uint32_t t = 250; t < c.duration; t += 250) {
+            AdvanceTo(run, t0 + t);
+            EXPECT_EQ(run.vm->GetVariable(1), 0) << c.what << " at " << t;  // still in progress
+            const std::vector<uint8_t> now = Window();
+            EXPECT_NE(now, previous) << c.what << ": the frame at " << t << " ms moved on";
+            previous = now;
+        }
+        AdvanceTo(run, t0 + c.duration - 1);
+        EXPECT_EQ(run.vm->GetVariable(1), 0) << c.what;
+        AdvanceTo(run, t0 + c.duration);
+        for (int pass = 0; pass < 3; ++pass) PassAt(run, vram, t0 + c.duration);
+        EXPECT_EQ(run.vm->GetVariable(1), 1) << c.what << ": ended at its duration";
+        EXPECT_FALSE(vram.IsEffectRunning()) << c.what;
+        EXPECT_TRUE(run.vm->IsEndReached()) << c.what;
+        const std::vector<uint8_t> last = Window();
+        EXPECT_EQ(last[(240 * 640 + 320) * 4 + 1], uint8_t(c.final >> 8)) << c.what;
+        EXPECT_EQ(last[(240 * 640 + 320) * 4 + 0], uint8_t(c.final)) << c.what;
+        EXPECT_EQ(last[(240 * 640 + 320) * 4 + 2], uint8_t(c.final >> 16)) << c.what;
+    }
+}
 
-    VmFixture fadeOut;
-    fadeOut.host.SetVram(&vram);
-    fadeOut.AddScenario("START", "GO 0, 1, 2, 3, 0\n GO 500, 4, 5, 6, 0\n HS 1, 1\n ED\n");
-    fadeOut.Run();
-    EXPECT_EQ(fadeOut.vm->GetVariable(1), 1);
-    EXPECT_EQ(PixelOf(*vram.GetSlot(0), 600, 400), Rgb(4, 5, 6));
+TEST_F(OpGraphicsTest, EffectSpeedShortensTransitionsAndRuleTransitionsOnly) {
+    struct Case {
+        const char* op;
+        uint8_t speed;
+        uint32_t ends;  // ms after the start
+    } const cases[] = {
+        {"GP 2, 5, 0, 0, 640, 480, 1000, 0, 0", 50, 500},
+        {"GGE 0, 5, 1000, 0, 32, \"RULE.BMP\"", 50, 500},
+        {"GI 1000, 5, 255, 255, 255", 50, 1000},  // fades keep their length
+        {"GP 2, 5, 0, 0, 640, 480, 1000, 0, 0", 100, 0},
+    };
+    for (const Case& c : cases) {
+        theSystemData.block.effectSpeed = c.speed;
+        VmFixture run;
+        run.host.SetVram(&vram);
+        run.AddScenario("START", std::string("VSET 5, 640, 480\n GC 5, 0, 200, 0\n GN 0, 0, 0\n") + c.op +
+                                     "\n HS 1, 1\n ED\n");
+        const uint32_t t0 = clock.Now();
+        for (int pass = 0; pass < 10; ++pass) PassAt(run, vram, t0);
+        if (c.ends > 0) {
+            AdvanceTo(run, t0 + c.ends - 10);
+            EXPECT_EQ(run.vm->GetVariable(1), 0) << c.op << " speed " << int(c.speed);
+        }
+        AdvanceTo(run, t0 + c.ends);
+        for (int pass = 0; pass < 3; ++pass) PassAt(run, vram, t0 + c.ends);
+        EXPECT_EQ(run.vm->GetVariable(1), 1) << c.op << " speed " << int(c.speed);
+        clock.Advance(10);
+    }
 }
 
 TEST_F(OpGraphicsTest, RefusedSetupIsFatalAMissingPictureIsNot) {
@@ -202,19 +305,45 @@ TEST_F(OpGraphicsTest, RefusedSetupIsFatalAMissingPictureIsNot) {
     EXPECT_EQ(missing.vm->GetLastMessage(), plat::Sjis("NOPE の読み込みに失敗しました。"));
 }
 
-TEST_F(OpGraphicsTest, ZoomScrollAndQuakeEndAtOnce) {
-    Run(R"(
+TEST_F(OpGraphicsTest, ScrollAndQuakeRunWithTheClockZoomEndsAtOnce) {
+    h.AddScenario("START", R"(
         VSET 5, 1000, 100
         GC 5, 0, 0, 90
         GB 5, 0, 90, 0, 0, 900, 0, 100, 100       ; the scroll's end position is green
         GN 0, 0, 0
         GSCRL 0, 5, 0, 0, 1000, 100, 10, 10, 100, 50, 0, 0, 900, 0, 500
+        HS 1, 1
         GV 3, 4, 4, 300
+        HS 2, 1
         GPE 2, 5, 0, 0, 10, 10, 0, 0, 0, 10, 10    ; modes above 1 only end
         GPE 0, 5, 0, 0, 10, 10, 0, 200, 200, -20, 20
-        HS 1, 1
+        HS 3, 1
+        ED
     )");
+    const uint32_t t0 = clock.Now();
+    for (int pass = 0; pass < 10; ++pass) PassAt(h, vram, t0);
+    ASSERT_EQ(vram.CurrentEffect(), EffectKind::kScrollView);
+    AdvanceTo(h, t0 + 250);
+    EXPECT_EQ(h.vm->GetVariable(1), 0);
+    AdvanceTo(h, t0 + 490);
+    EXPECT_EQ(h.vm->GetVariable(1), 0);
+    AdvanceTo(h, t0 + 500);
+    for (int pass = 0; pass < 3; ++pass) PassAt(h, vram, t0 + 500);
     EXPECT_EQ(h.vm->GetVariable(1), 1);
+    ASSERT_EQ(vram.CurrentEffect(), EffectKind::kQuake);
+    EXPECT_EQ(h.vm->GetVariable(2), 0);
+    // Six steps of 50 ms: five shifted positions, then the picture back in place.
+    for (uint32_t t = 550; t <= 900 && h.vm->GetVariable(2) == 0; t += 10) {
+        clock.Set(t0 + t);
+        PassAt(h, vram, t0 + t);
+        if (t < 750) {
+            EXPECT_TRUE(vram.quakeActive) << t;
+        }
+    }
+    for (int pass = 0; pass < 5; ++pass) PassAt(h, vram, clock.Now());
+    EXPECT_EQ(h.vm->GetVariable(2), 1);
+    EXPECT_EQ(h.vm->GetVariable(3), 1);
+    EXPECT_FALSE(vram.quakeActive);
     const CSurface& shown = *vram.GetSlot(0);
     EXPECT_EQ(PixelOf(shown, 10, 10), Rgb(0, 90, 0));
     EXPECT_EQ(PixelOf(shown, 109, 59), Rgb(0, 90, 0));

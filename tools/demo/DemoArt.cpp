@@ -10,6 +10,7 @@ namespace tldemo {
 namespace {
 
 constexpr int32_t kScreenW = 640, kScreenH = 480;
+constexpr int32_t kStarCell = 32;
 
 const Rgba kWhite{255, 255, 255};
 const Rgba kShadow{16, 12, 40, 200};
@@ -152,7 +153,56 @@ tlpack::PackEntry WithAlpha(const std::string& name, const Canvas& c) {
     return {name, picenc::EncodeRle32(c.Image(), options)};
 }
 
+// A sky taller than the screen for the scroll view: the night at the top turns
+// to dawn over the hills at the bottom.
+Canvas TallSky() {
+    Canvas c(kScreenW, kTallSkyHeight);
+    c.VerticalGradient(0, 700, Rgba{6, 8, 30}, Rgba{60, 50, 120});
+    c.VerticalGradient(700, kTallSkyHeight, Rgba{60, 50, 120}, Rgba{255, 200, 150});
+    Stars(c, 420, 760, 321);
+    c.FillEllipse(320, kTallSkyHeight - 110, 80, 80, Rgba{255, 240, 200});
+    Hills(c, kTallSkyHeight - 150, Rgba{60, 100, 60}, Rgba{110, 130, 120});
+    return c;
+}
+
+// Four frames of a twinkling star, side by side, on the night's colour.
+Canvas StarSheet() {
+    Canvas c(kStarCell * 4, kStarCell);
+    c.Fill(Rgba{12, 14, 44});
+    const double half = kStarCell / 2.0;
+    const double sizes[4] = {3, 7, 12, 7};
+    for (int f = 0; f < 4; ++f) {
+        const double cx = f * kStarCell + half, r = sizes[f];
+        c.FillTriangle(cx - r * 0.3, half, cx + r * 0.3, half, cx, half - r * 1.3, Rgba{255, 250, 200});
+        c.FillTriangle(cx - r * 0.3, half, cx + r * 0.3, half, cx, half + r * 1.3, Rgba{255, 250, 200});
+        c.FillTriangle(cx, half - r * 0.3, cx, half + r * 0.3, cx - r * 1.3, half, Rgba{255, 250, 200});
+        c.FillTriangle(cx, half - r * 0.3, cx, half + r * 0.3, cx + r * 1.3, half, Rgba{255, 250, 200});
+        c.FillEllipse(cx, half, r * 0.4, r * 0.4, kWhite);
+    }
+    return c;
+}
+
+tlpack::PackEntry StarAnimation() {
+    picenc::GadDefinition star;
+    star.x = kStarX, star.y = kStarY, star.width = kStarCell, star.height = kStarCell;
+    for (int f = 0; f < 4; ++f) star.frames.push_back({uint16_t(f * kStarCell), 0, 120, false});
+    return {"STAR.GAD", picenc::EncodeGad({star}, picenc::EncodeFull(StarSheet().Image()))};
+}
+
 }  // namespace
+
+tlpack::PackEntry RuleMask() {
+    // A ring opening from the centre: the centre switches first (a bright value).
+    picenc::Bytes grey(size_t(kScreenW) * kScreenH);
+    const double maxR = std::hypot(kScreenW / 2.0, kScreenH / 2.0);
+    for (int32_t y = 0; y < kScreenH; ++y) {
+        for (int32_t x = 0; x < kScreenW; ++x) {
+            const double r = std::hypot(x - kScreenW / 2.0, y - kScreenH / 2.0);
+            grey[size_t(y) * kScreenW + x] = uint8_t(std::lround(255.0 - 254.0 * r / maxR));
+        }
+    }
+    return {"RULE01.BMP", picenc::EncodeRuleBmp(kScreenW, kScreenH, grey)};
+}
 
 std::vector<tlpack::PackEntry> DrawPictures() {
     std::vector<tlpack::PackEntry> out;
@@ -163,6 +213,8 @@ std::vector<tlpack::PackEntry> DrawPictures() {
     out.push_back(Full("CHR01.gg1", Character()));
     out.push_back(WithAlpha("FW001.gg2", Face()));
     out.push_back(WithAlpha("MSGWND.gg2", Frame()));
+    out.push_back(Full("SKYTALL.gg1", TallSky()));
+    out.push_back(StarAnimation());
     return out;
 }
 

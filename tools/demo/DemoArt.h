@@ -4,6 +4,7 @@
 // frame with alpha.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,11 @@ namespace tldemo {
 
 // Every picture of the "GGD" kind under its entry name.
 std::vector<tlpack::PackEntry> DrawPictures();
+// The rule transition's mask for the "DATA" kind: an 8-bit grey BMP.
+tlpack::PackEntry RuleMask();
+
+// The tall sky the scroll view moves over, and where the star animation shows.
+inline constexpr int32_t kTallSkyHeight = 1200;
+inline constexpr int32_t kStarX = 420, kStarY = 60;
 
 }  // namespace tldemo

@@ -65,6 +65,7 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     if (!AssembleScenarios(fs::path(sourceDir) / "scenario", scenarios, error)) return false;
     SoundKinds sounds;
     if (!MakeSounds(outDir, sounds, error)) return false;
+    sounds.data.push_back(RuleMask());
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
            WriteArchive(out / "GGD", DrawPictures(), error) &&
