@@ -234,7 +234,7 @@ int CGameWnd::OnCreate() {
     vm = std::make_unique<CScriptVM>(std::make_unique<CGameScriptHost>(*this));
     vm->SetStartScenario(theApp.startScenario);
     if (!vm->IsLoaded() || vm->IsStopped()) return -1;
-    cursors = std::make_unique<CCursorSet>();
+    cursors = std::make_unique<CCursorSet>(packs.dataPack.get());
     cursors->Select(-2);
     popupMenu = std::make_unique<CPopupMenuHolder>();
     screenMgr = std::make_unique<CSysScreenMgr>();

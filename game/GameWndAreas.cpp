@@ -255,7 +255,8 @@ int CGameWnd::NavigateByGeometry(int cur, uint32_t key) const {
     for (int i = 0; i < count; ++i) {
         if (i == cur || !IsAreaEnabled(i)) continue;
         const ClickArea& a = areas.clickAreas[i];
-        if (vertical ? !Overlap(c.left, c.right, a.left, a.right) : !Overlap(c.top, c.bottom, a.top, a.bottom))
+        if (vertical ? !Overlap(c.left, c.right, a.left, a.right)
+                     : !Overlap(c.top, c.bottom, a.top, a.bottom))
             continue;
         const int32_t mine = vertical ? c.top : c.left;
         const int32_t theirs = vertical ? a.top : a.left;
@@ -263,11 +264,15 @@ int CGameWnd::NavigateByGeometry(int cur, uint32_t key) const {
         // the smallest above; the wrap goes to the far end of the other side.
         const bool backwards = key == uint32_t(plat::VK_UP) || key == uint32_t(plat::VK_LEFT);
         if (backwards) {
-            if (theirs < mine && (!foundNear || theirs >= nearAt)) nearest = i, nearAt = theirs, foundNear = true;
-            if (theirs > mine && (!foundWrap || theirs >= wrapAt)) wrap = i, wrapAt = theirs, foundWrap = true;
+            if (theirs < mine && (!foundNear || theirs >= nearAt))
+                nearest = i, nearAt = theirs, foundNear = true;
+            if (theirs > mine && (!foundWrap || theirs >= wrapAt))
+                wrap = i, wrapAt = theirs, foundWrap = true;
         } else {
-            if (theirs > mine && (!foundNear || theirs <= nearAt)) nearest = i, nearAt = theirs, foundNear = true;
-            if (theirs < mine && (!foundWrap || theirs <= wrapAt)) wrap = i, wrapAt = theirs, foundWrap = true;
+            if (theirs > mine && (!foundNear || theirs <= nearAt))
+                nearest = i, nearAt = theirs, foundNear = true;
+            if (theirs < mine && (!foundWrap || theirs <= wrapAt))
+                wrap = i, wrapAt = theirs, foundWrap = true;
         }
     }
     return foundNear ? nearest : wrap;
@@ -286,8 +291,8 @@ void CGameWnd::MoveAreaHighlightByKey(uint32_t vk) {
     if (next < 0) next = areas.defaultArea;
     const bool backwards = vk == uint32_t(plat::VK_LEFT) || vk == uint32_t(plat::VK_UP);
     for (int step = 0; step < kClickAreaCount; ++step) {
-        const int candidate = ((next + (backwards ? -step : step)) % kClickAreaCount + kClickAreaCount) %
-                              kClickAreaCount;
+        const int candidate =
+            ((next + (backwards ? -step : step)) % kClickAreaCount + kClickAreaCount) % kClickAreaCount;
         if (IsAreaEnabled(candidate)) {
             next = candidate;
             break;
@@ -329,8 +334,8 @@ bool CGameWnd::LoadHitMap(const char* name, int32_t x, int32_t y) {
     const uint8_t* bits = picture->GetBits();
     for (int32_t r = 0; r < height && y + r < kMapHeight; ++r) {
         if (columns <= 0) break;
-        std::memcpy(map + size_t(y + r) * kMapWidth + size_t(x), bits + size_t(r) * size_t(picture->GetStride()),
-                    size_t(columns));
+        std::memcpy(map + size_t(y + r) * kMapWidth + size_t(x),
+                    bits + size_t(r) * size_t(picture->GetStride()), size_t(columns));
     }
     return true;
 }

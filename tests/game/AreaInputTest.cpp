@@ -80,12 +80,13 @@ TEST_F(AreaInputTest, HitTestTakesTheLowestEnabledAreaByRectangleOrHitMap) {
     struct Case {
         int x, y, want;
     } cases[] = {
-        {160, 160, 0},  // overlap: the lower index
-        {220, 220, 1}, {199, 100, 0}, {200, 100, -1},  // right edge is outside
-        {350, 350, -1},                                // disabled
-        {-5, 10, -1},  {700, 10, -1},
+        {160, 160, 0},                                  // overlap: the lower index
+        {220, 220, 1},  {199, 100, 0}, {200, 100, -1},  // right edge is outside
+        {350, 350, -1},                                 // disabled
+        {-5, 10, -1},   {700, 10, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(wnd->HitTestArea(plat::POINT{c.x, c.y}), c.want) << c.x << "," << c.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(wnd->HitTestArea(plat::POINT{c.x, c.y}), c.want) << c.x << "," << c.y;
     // Areas beyond the count are not considered.
     wnd->areas.areaCount = 1;
     EXPECT_EQ(wnd->HitTestArea(plat::POINT{220, 220}), -1);
@@ -112,7 +113,8 @@ TEST_F(AreaInputTest, HitTestTakesTheLowestEnabledAreaByRectangleOrHitMap) {
 }
 
 TEST_F(AreaInputTest, LoadHitMapClipsAtTheEdgesAndRefusesBadPlaces) {
-    WriteGgd("MAP.GG0", MapPicture(20, 20, [](int32_t x, int32_t y) -> uint8_t { return uint8_t(1 + x + y); }));
+    WriteGgd("MAP.GG0",
+             MapPicture(20, 20, [](int32_t x, int32_t y) -> uint8_t { return uint8_t(1 + x + y); }));
     EXPECT_FALSE(wnd->LoadHitMap(nullptr, 0, 0));
     EXPECT_FALSE(wnd->LoadHitMap("", 0, 0));
     EXPECT_FALSE(wnd->LoadHitMap("MAP", 641, 0));
@@ -304,11 +306,11 @@ TEST_F(AreaInputTest, GeometricNavigationFindsTheNearestAndWrapsAround) {
         int key;
         int want;
     } cases[] = {
-        {0, plat::VK_DOWN, 1}, {1, plat::VK_DOWN, 2},
-        {2, plat::VK_DOWN, 0},  // the lowest wraps to the topmost that overlaps it
-        {0, plat::VK_UP, 2},   {2, plat::VK_UP, 1},
-        {1, plat::VK_RIGHT, 3}, {3, plat::VK_LEFT, 1}, {3, plat::VK_RIGHT, 1},  // wraps to the leftmost
-        {3, plat::VK_DOWN, 3},  // nothing overlaps it across
+        {0, plat::VK_DOWN, 1},   {1, plat::VK_DOWN, 2},   {2, plat::VK_DOWN, 0},  // the lowest wraps to the
+                                                                                  // topmost that overlaps it
+        {0, plat::VK_UP, 2},     {2, plat::VK_UP, 1},     {1, plat::VK_RIGHT, 3}, {3, plat::VK_LEFT, 1},
+        {3, plat::VK_RIGHT, 1},  // wraps to the leftmost
+        {3, plat::VK_DOWN, 3},   // nothing overlaps it across
         {-1, plat::VK_DOWN, -1}, {64, plat::VK_DOWN, 64},
     };
     for (const Case& c : cases) EXPECT_EQ(wnd->NavigateByGeometry(c.from, uint32_t(c.key)), c.want) << c.from;
@@ -434,7 +436,7 @@ TEST_F(AreaScriptTest, PollingLoopSeesTheClickOnTheHitMap) {
         "done: JP done\n");
     Run(40);
     EXPECT_TRUE(plat::headless::MessageBoxes().empty());  // the hit map loaded
-    EXPECT_GT(Var(30), 5);  // the loop runs and reads the state each time round
+    EXPECT_GT(Var(30), 5);                                // the loop runs and reads the state each time round
     EXPECT_EQ(Var(20), 0);
     EXPECT_EQ(Var(10), -1);
     Click(310, 210);

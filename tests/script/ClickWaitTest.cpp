@@ -158,7 +158,7 @@ TEST_F(ClickWaitTest, InputOpcodesSetTheWindowsAreasClipAndCursorNumbers) {
         " IMS 5, 6, 100, 200\n"
         " IXY 7, 8\n"
         " CLKEXMCSET 4, 5, 6, 7\n"
-        " IC 3\n"
+        " IC 34\n"  // (34 + 14) mod 46: slot 2, the system cursor -12
         " IGN 10\n"
         " IHKDEF 70\n"
         " HS 0, 1\n"
@@ -194,7 +194,7 @@ TEST_F(ClickWaitTest, InputOpcodesSetTheWindowsAreasClipAndCursorNumbers) {
     EXPECT_EQ(cursor.y, 8);
     EXPECT_EQ(vm->GetClickWaitCursor(0), 4);
     EXPECT_EQ(vm->GetClickWaitCursor(3), 7);
-    EXPECT_EQ(vm->GetVariable(10), 3);
+    EXPECT_EQ(vm->GetVariable(10), -12);
     for (int i = 0; i < 10; ++i) Pass();
     EXPECT_EQ(Reached(), 2);
     EXPECT_EQ(vm->GetVariable(1), -1);  // the cursor at (7, 8) is over no area
