@@ -484,6 +484,13 @@ void CGameWnd::OnPaint(const plat::RECT& rect) {
         screenMgr->PaintSnapshot(&dc, update);
     else if (vram)
         vram->OnPaint(&dc, &update);
+    if (!IsScreenActive()) PaintCommandWindows(&dc);
+}
+
+void CGameWnd::PaintCommandWindows(plat::DC* dc) {
+    for (const auto& wnd : commandWindows.cmdTextWnd)
+        if (wnd) wnd->Paint(dc);
+    if (commandWindows.cmdWnd) commandWindows.cmdWnd->Paint(dc);
 }
 
 void CGameWnd::OnMove(int x, int y) {

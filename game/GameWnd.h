@@ -46,7 +46,7 @@ struct GameWndDisplay {
     void* baseBarList = nullptr;  // never filled: our desktop has no tool bars to hide
 };
 
-// The command windows keep what their opcodes set; they are never shown.
+// The command windows: what their opcodes set, painted over the picture while shown.
 struct GameWndCommandWindows {
     std::unique_ptr<CCmdWnd> cmdWnd;
     std::array<std::unique_ptr<CCmdTextWnd>, kCmdTextWndCount> cmdTextWnd;
@@ -290,6 +290,8 @@ private:
     void ApplyPlacement();
     void ReleaseCaptures();
     void SetThreadPriority(plat::WPARAM level);
+    // The shown command windows over the picture.
+    void PaintCommandWindows(plat::DC* dc);
     // Area helpers: the highest highlighted area, moving the drawn highlight, the
     // point a poll or hover reads, and the hit map made on first use.
     int HighlightedArea() const;
