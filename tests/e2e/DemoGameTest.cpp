@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 using e2e::GameFixture;
 
 constexpr int kOpPM = 0x2B;
+// The map's hover wait: a click anywhere answers it.
+constexpr int kOpIG = 0x85;
 // The choice's bell rings on this channel; the path depends on whether it still
 // rings at the click.
 constexpr int kBellChannel = 4;
@@ -62,7 +64,7 @@ protected:
 
     bool WaitsForClick() {
         const int op = H().CurrentOp();
-        return (op <= CScriptVM::kWaitClick && op >= CScriptVM::kWaitClickOnly) || op == kOpPM;
+        return (op <= CScriptVM::kWaitClick && op >= CScriptVM::kWaitClickOnly) || op == kOpPM || op == kOpIG;
     }
     // Plays on, clicking whenever the game waits for the player, until `done`. For
     // the second path of the choice the player lets the bell fade before clicking.

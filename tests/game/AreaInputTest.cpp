@@ -306,12 +306,18 @@ TEST_F(AreaInputTest, GeometricNavigationFindsTheNearestAndWrapsAround) {
         int key;
         int want;
     } cases[] = {
-        {0, plat::VK_DOWN, 1},   {1, plat::VK_DOWN, 2},   {2, plat::VK_DOWN, 0},  // the lowest wraps to the
-                                                                                  // topmost that overlaps it
-        {0, plat::VK_UP, 2},     {2, plat::VK_UP, 1},     {1, plat::VK_RIGHT, 3}, {3, plat::VK_LEFT, 1},
+        {0, plat::VK_DOWN, 1},
+        {1, plat::VK_DOWN, 2},
+        {2, plat::VK_DOWN, 0},  // the lowest wraps to the
+                                // topmost that overlaps it
+        {0, plat::VK_UP, 2},
+        {2, plat::VK_UP, 1},
+        {1, plat::VK_RIGHT, 3},
+        {3, plat::VK_LEFT, 1},
         {3, plat::VK_RIGHT, 1},  // wraps to the leftmost
         {3, plat::VK_DOWN, 3},   // nothing overlaps it across
-        {-1, plat::VK_DOWN, -1}, {64, plat::VK_DOWN, 64},
+        {-1, plat::VK_DOWN, -1},
+        {64, plat::VK_DOWN, 64},
     };
     for (const Case& c : cases) EXPECT_EQ(wnd->NavigateByGeometry(c.from, uint32_t(c.key)), c.want) << c.from;
     Enable(1, false);

@@ -9,6 +9,7 @@
 #include "tools/asm/Assembler.h"
 #include "tools/demo/DemoArt.h"
 #include "tools/demo/DemoSound.h"
+#include "tools/demo/MapScene.h"
 #include "tools/pack/Packer.h"
 
 namespace tldemo {
@@ -65,9 +66,11 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     if (!AssembleScenarios(fs::path(sourceDir) / "scenario", scenarios, error)) return false;
     SoundKinds sounds;
     if (!MakeSounds(outDir, sounds, error)) return false;
+    std::vector<tlpack::PackEntry> pictures = DrawPictures();
+    AddMapScene(pictures, sounds.data);
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
-           WriteArchive(out / "GGD", DrawPictures(), error) &&
+           WriteArchive(out / "GGD", std::move(pictures), error) &&
            WriteArchive(out / "SE", std::move(sounds.se), error) &&
            WriteArchive(out / "VOICE", std::move(sounds.voice), error) &&
            WriteArchive(out / "WMSC", std::move(sounds.music), error) &&
