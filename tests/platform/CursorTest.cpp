@@ -181,3 +181,34 @@ TEST_F(CursorShowTest, TheBackendShowsTheCursorAndItsAnimationFrames) {
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(plat::CursorStepDueIn(clock->Now()), UINT32_MAX);
 }
+
+// Damaged files of every kind: bytes changed and files cut at random never read
+// outside the data (the sanitizer build watches) and never give a picture whose
+// size does not match its pixels.
+TEST(CursorDecode, RandomlyDamagedFilesAreReadSafely) {
+    const std::vector<picenc::Bytes> frames = {picenc::EncodeCur(TestPicture(16, 16), 2, 3),
+                                               picenc::EncodeCurMono(TestPicture(32, 32), 4, 4)};
+    const std::vector<picenc::Bytes> seeds = {frames[0], frames[1],
+                                              picenc::EncodeAni(frames, {{1, 2}, {0, 3}}, 6)};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 214013u + 2531011u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (const picenc::Bytes& seed : seeds) {
+        for (int round = 0; round < 400; ++round) {
+            picenc::Bytes bytes = seed;
+            const int changes = 1 + int(next() % 4);
+            for (int i = 0; i < changes; ++i) bytes[next() % bytes.size()] = uint8_t(next());
+            if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+            const plat::CursorHandle c = plat::Cursor::FromMemory(bytes.data(), bytes.size());
+            if (!c) continue;
+            for (const plat::CursorFrame& f : c->Frames()) {
+                EXPECT_EQ(f.argb.size(), size_t(f.width) * size_t(f.height));
+                EXPECT_LT(f.hotX, f.width);
+                EXPECT_LT(f.hotY, f.height);
+            }
+            for (const plat::CursorStep& s : c->Steps()) EXPECT_LT(s.frame, c->Frames().size());
+        }
+    }
+}
