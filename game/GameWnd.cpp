@@ -244,7 +244,7 @@ int CGameWnd::OnCreate() {
     vm = std::make_unique<CScriptVM>(std::make_unique<CGameScriptHost>(*this));
     vm->SetStartScenario(theApp.startScenario);
     if (!vm->IsLoaded() || vm->IsStopped()) return -1;
-    cursors = std::make_unique<CCursorSet>();
+    cursors = std::make_unique<CCursorSet>(packs.dataPack.get());
     cursors->Select(-2);
     popupMenu = std::make_unique<CPopupMenuHolder>();
     screenMgr = std::make_unique<CSysScreenMgr>();
@@ -496,6 +496,13 @@ void CGameWnd::OnPaint(const plat::RECT& rect) {
         screenMgr->PaintSnapshot(&dc, update);
     else if (vram)
         vram->OnPaint(&dc, &update);
+    if (!IsScreenActive()) PaintCommandWindows(&dc);
+}
+
+void CGameWnd::PaintCommandWindows(plat::DC* dc) {
+    for (const auto& wnd : commandWindows.cmdTextWnd)
+        if (wnd) wnd->Paint(dc);
+    if (commandWindows.cmdWnd) commandWindows.cmdWnd->Paint(dc);
 }
 
 void CGameWnd::OnMove(int x, int y) {

@@ -46,7 +46,7 @@ struct GameWndDisplay {
     void* baseBarList = nullptr;  // never filled: our desktop has no tool bars to hide
 };
 
-// The command windows keep what their opcodes set; they are never shown.
+// The command windows: what their opcodes set, painted over the picture while shown.
 struct GameWndCommandWindows {
     std::unique_ptr<CCmdWnd> cmdWnd;
     std::array<std::unique_ptr<CCmdTextWnd>, kCmdTextWndCount> cmdTextWnd;
@@ -74,7 +74,7 @@ struct GameWndAreaInput {
     uint8_t clicked = 0, clickByKey = 0, cancelled = 0;
     plat::POINT clickPoint;
     int8_t currentArea = -1;
-    int8_t defaultArea = 0;
+    int8_t defaultArea = 0;  // where the keys start when nothing is current
     uint8_t keyNavActive = 0;
     plat::POINT lastMousePoint;
     uint8_t escReleased = 0;
@@ -205,16 +205,28 @@ public:
     // The message windows are hidden (state 2).
     bool MessageWindowsHidden();
 
-    // Clickable areas and hit map: the interface the input handlers and opcodes
-    // reach; the areas themselves are not built yet, so no area is ever hit and
-    // no area wait starts (game/GameWndAreas.cpp).
+    // Clickable areas and hit map (game/GameWndAreas.cpp). The hit test takes the
+    // first enabled area among the first areaCount whose rectangle holds the point
+    // or whose number the hit map holds there.
     int HitTestArea(plat::POINT pt);
+    bool IsAreaEnabled(int i) const;
+    bool IsAreaEnabledInRange(int i) const;
+    // -1 without a hit map or outside the picture.
+    int HitMapAt(int32_t x, int32_t y) const;
+    // Inverts the area's colour into the displayed slot: a second call restores it.
+    void DrawAreaHighlight(int i);
     void ReportAreaResult(int32_t x, int32_t y, int button);
+    // The hover wait's answer for an area already known (a key click on the current one).
+    void ReportAreaChoice(int area, int button);
     void MoveAreaHighlightByKey(uint32_t vk);
     void UpdateAreaHover(plat::POINT pt);
+    bool NavigateByTable(int* area, uint32_t key) const;
+    int NavigateByGeometry(int cur, uint32_t key) const;
     void SetNavDefault(int32_t value);
     void StartAreaClickWait();
     void StopAreaClickWait();
+    // Ends a running hover wait (taking its highlight away) and the click recording.
+    void EndAreaInput();
     void PollAreaInput(int32_t varArea, int32_t varState, int32_t count, bool cancelAllowed,
                        bool useRecorded);
     void StartAreaHover(int32_t varArea, int32_t varState, int32_t count, bool rightAnswers,
@@ -278,6 +290,14 @@ private:
     void ApplyPlacement();
     void ReleaseCaptures();
     void SetThreadPriority(plat::WPARAM level);
+    // The shown command windows over the picture.
+    void PaintCommandWindows(plat::DC* dc);
+    // Area helpers: the highest highlighted area, moving the drawn highlight, the
+    // point a poll or hover reads, and the hit map made on first use.
+    int HighlightedArea() const;
+    void MoveDrawnHighlight(int to);
+    plat::POINT AreaInputPoint(bool useRecorded) const;
+    uint8_t* EnsureHitMap();
 
     uint8_t quitConfirmOpen = 0;
 

@@ -118,7 +118,7 @@ void CGameWnd::OnLButtonDown(uint32_t flags, plat::POINT pt) {
     if (EffectTakesPress(vram.get(), pt)) return;
     if (!MessageWindowsHidden()) {
         if (vram) vram->WndOnLButtonDown(flags, pt.x, pt.y);
-        // The scroll view takes no presses until it can be moved by the player.
+        if (vram && vram->scrollActive) vram->OnScrollLButtonDown(pt);
         CaptureForClick();
     }
     if (!mouse.keyClick) mouse.leftHeld = 1;
@@ -158,7 +158,12 @@ void CGameWnd::OnLButtonUp(uint32_t flags, plat::POINT pt) {
                 else
                     plat::GetCursorPos(&areas.clickPoint);
             } else if (areas.areaHoverMode) {
-                ReportAreaResult(pt.x, pt.y, 1);
+                // Enter answers with the current area (the keys' or the mouse's): its
+                // release carries no point of its own.
+                if (mouse.keyClick)
+                    ReportAreaChoice(IsAreaEnabledInRange(areas.currentArea) ? areas.currentArea : -1, 1);
+                else
+                    ReportAreaResult(pt.x, pt.y, 1);
             } else if (vm == nullptr || vm->GetCurrentOp() != kChoiceInputOpcode) {
                 ClickAdvance();
             }
@@ -200,6 +205,7 @@ void CGameWnd::OnRButtonDown(uint32_t flags, plat::POINT pt) {
         else
             OpenMenuScreen();
     }
+    if (vram && vram->scrollActive) vram->OnScrollRButtonDown();
     mouse.rightHeld = 1;
 }
 
@@ -267,6 +273,7 @@ void CGameWnd::OnMouseMove(uint32_t flags, plat::POINT pt) {
         areas.currentArea = int8_t(HitTestArea(pt));
         areas.lastMousePoint = pt;
     }
+    if (vram && vram->scrollActive) vram->OnScrollMouseMove(flags, pt);
 }
 
 bool CGameWnd::OnMouseWheel(uint32_t flags, int16_t delta, plat::POINT pt) {

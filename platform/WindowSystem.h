@@ -23,6 +23,8 @@
 
 namespace plat {
 
+class Cursor;
+
 // What a backend does for the platform. All calls come from the user-interface
 // thread except Wake.
 class BackendImpl {
@@ -60,6 +62,9 @@ public:
     virtual void WarpCursor(int x, int y) = 0;
     // Where the cursor is when it is outside the window (logical); false: unknown.
     virtual bool QueryCursor(POINT* logical) = 0;
+    // Shows frame `frame` of the cursor (platform/Cursor.h); the cursor stays alive
+    // until another one is shown.
+    virtual void ShowCursor(const Cursor* /*cursor*/, size_t /*frame*/) {}
     virtual uint32_t JoystickBits() = 0;
     virtual bool HasJoystick() = 0;
     // A message box answered without drawing one in the window (headless: from the

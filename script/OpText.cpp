@@ -97,6 +97,10 @@ OpResult CScriptVM::OpCW() {
         }
         // Virtual: a text command window also places its text cursor.
         if (flags & 4) wnd->SetSize(width, height);
+        // Bit 4 shows the window over the picture; without it the window is hidden.
+        const bool wasShown = wnd->IsShown();
+        wnd->SetShown((flags & 0x10) != 0);
+        if (wasShown || wnd->IsShown()) host_->RepaintScreen();
     }
     EndOp();
     return OpResult::Next;

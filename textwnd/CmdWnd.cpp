@@ -53,7 +53,8 @@ CCmdTextWnd::~CCmdTextWnd() = default;
 
 void CCmdTextWnd::SetSize(int32_t width, int32_t height) {
     CCmdWnd::SetSize(width, height);
-    textCursor = plat::POINT{textRect.left, textRect.top};
+    const plat::RECT text = GetTextRect();
+    textCursor = plat::POINT{text.left, text.top};
 }
 
 bool CCmdTextWnd::LoadWaitIcon(const char* name) {

@@ -1,7 +1,7 @@
 // The command windows: command window 5 (`CCmdWnd`), the five text command
 // windows 0..4 (`CCmdTextWnd`) and the command-window log (`CCmdLogWnd`), owned by
-// the main window. Like their base they are never shown; they keep the icons,
-// items, wait icon and name table the opcodes give them.
+// the main window. They keep the icons, items, wait icon and name table the opcodes
+// give them; what is drawn of them is their base's framed background.
 #pragma once
 
 #include <array>
@@ -102,9 +102,6 @@ private:
     uint16_t waitIconValue = 0;
     std::vector<uint8_t> nameTable;
     int32_t nameEntrySize = 0;
-    // The text rectangle is laid out by the window's display, which this game
-    // never shows; until then it is the window's top-left corner.
-    plat::RECT textRect{};
     plat::POINT textCursor{};
 };
 

@@ -1,14 +1,20 @@
-// The pop-up window base of the command windows. This game never shows them:
-// they keep what the command-window opcodes configure (position, size, frame
-// pictures) and report whether the pictures those opcodes name could be loaded.
-// How they would look and react is not part of this game.
+// The pop-up window base of the command windows: what the command-window opcodes
+// configure (position, size, frame pictures), whether the pictures they name could
+// be loaded, and the window's look: a background picture, or a frame built from a
+// sheet's corner and edge cells, in a back buffer that the main window paints over
+// the picture while the window is shown. They take no input.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "platform/Types.h"
+
 class CGfxPackFile;
 class CSurface;
+namespace plat {
+class DC;
+}
 
 class CNVEWnd {
 public:
@@ -40,6 +46,18 @@ public:
     // is the frame sheet and the size is cut to whole cells. The old pictures go
     // first, so a failure leaves none (and false).
     bool LoadFrame(int32_t kind, const char* name);
+    // Shown windows are painted by the main window; a window without a picture or
+    // a size shows nothing even when shown.
+    void SetShown(bool shown) { this->shown = shown; }
+    bool IsShown() const { return shown; }
+    // Paints the back buffer at the window's position into `dc` (window
+    // coordinates) when shown.
+    void Paint(plat::DC* dc) const;
+    // Where the window's text goes, in window coordinates: inside the frame's
+    // cells, or the whole background picture.
+    plat::RECT GetTextRect() const { return textRect; }
+    const CSurface* GetBackBuffer() const { return backBuffer.get(); }
+    const CSurface* GetFramedBackground() const { return framedBackground.get(); }
 
     bool IsMovable() const { return movable != 0; }
     int32_t GetX() const { return x; }
@@ -63,6 +81,11 @@ protected:
 
 private:
     void ReturnHomeIfFixed();
+    // The background of a framed window from the sheet's 3 x 3 cells (corners,
+    // edges tiled along the sides, the centre tiled inside).
+    void BuildFramedBackground();
+    // The back buffer from the background, and the text rectangle.
+    void RebuildBackBuffer();
 
     CGfxPackFile* pictures;
     uint8_t movable = 1;
@@ -72,5 +95,9 @@ private:
     uint8_t frameKind = kFrameNone;
     std::unique_ptr<CSurface> background;
     std::unique_ptr<CSurface> frameSheet;
+    std::unique_ptr<CSurface> framedBackground;
+    std::unique_ptr<CSurface> backBuffer;
+    plat::RECT textRect{};
+    bool shown = false;
     int32_t fontSize = kFontSize;
 };

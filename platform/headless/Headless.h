@@ -16,6 +16,10 @@
 #include "platform/Display.h"
 #include "platform/Types.h"
 
+namespace plat {
+class Cursor;
+}
+
 namespace plat::headless {
 
 // A scripted input event, delivered once NowMs() reaches `time`.
@@ -83,6 +87,11 @@ bool WindowRaised();  // a raise happened since the last Reset
 POINT WindowPosition();
 std::string WindowTitleUtf8();
 const RECT* CursorClip();  // null when free
+// The cursor the window shows (platform/Cursor.h), the frame of it on screen, and
+// how many times a cursor was set; null before the first.
+const Cursor* ShownCursorOnScreen();
+size_t ShownCursorFrameOnScreen();
+uint64_t CursorShows();
 
 // Forgets scripted events, frames, answers, records and the window state (between
 // tests).

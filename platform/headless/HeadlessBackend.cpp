@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "platform/WindowSystem.h"
 #include "platform/headless/Headless.h"
 
@@ -37,6 +38,9 @@ struct State {
     std::string title;
     bool clipped = false;
     RECT clip;
+    const Cursor* cursor = nullptr;
+    size_t cursorFrame = 0;
+    uint64_t cursorShows = 0;
 };
 
 State& S() {
@@ -154,6 +158,21 @@ POINT WindowPosition() { return S().position; }
 std::string WindowTitleUtf8() { return S().title; }
 const RECT* CursorClip() { return S().clipped ? &S().clip : nullptr; }
 
+const Cursor* ShownCursorOnScreen() {
+    std::lock_guard lock(S().mutex);
+    return S().cursor;
+}
+
+size_t ShownCursorFrameOnScreen() {
+    std::lock_guard lock(S().mutex);
+    return S().cursorFrame;
+}
+
+uint64_t CursorShows() {
+    std::lock_guard lock(S().mutex);
+    return S().cursorShows;
+}
+
 void Reset() {
     State& s = S();
     {
@@ -170,6 +189,13 @@ void Reset() {
         s.interactive = false;
         s.raised = false;
         s.clipped = false;
+    }
+    ResetCursor();
+    {
+        std::lock_guard lock(s.mutex);
+        s.cursor = nullptr;
+        s.cursorFrame = 0;
+        s.cursorShows = 0;
     }
     WindowSystem::Get().ResetState();
 }
@@ -230,7 +256,15 @@ public:
     // Its boxes are answered from the queue, or drawn and answered by scripted input.
     bool ShowsWindows() override { return true; }
 
+    void ShowCursor(const Cursor* cursor, size_t frame) override {
+        std::lock_guard lock(S().mutex);
+        S().cursor = cursor;
+        S().cursorFrame = frame;
+        if (cursor) ++S().cursorShows;
+    }
+
     void Pump(bool) override {
+        TickCursor(NowMs());
         auto& s = S();
         for (;;) {
             Event e;

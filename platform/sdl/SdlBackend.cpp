@@ -2,10 +2,15 @@
 // scaled with letterbox; events translated into the platform's messages.
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/App.h"
+#include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "platform/WindowSystem.h"
 
 namespace plat {
@@ -77,6 +82,7 @@ public:
         // when the display goes away — and every video call would now wait for a
         // server that is gone: leave the rest to the system.
         if (window_) return;
+        FreeCursors();
         if (controller_) SDL_GameControllerClose(controller_);
         if (joystick_) SDL_JoystickClose(joystick_);
         if (joystickOk_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
@@ -199,6 +205,7 @@ public:
 
     void Pump(bool force) override {
         if (!videoOk_) return;
+        TickCursor(NowMs());
         const Uint32 tick = SDL_GetTicks();
         if (!force && tick == lastPump_) return;
         lastPump_ = tick;
@@ -212,7 +219,9 @@ public:
             SDL_Delay(timeoutMs);
             return;
         }
-        SDL_WaitEventTimeout(nullptr, int(timeoutMs));
+        // An animated cursor's next frame is a deadline of its own.
+        const uint32_t step = CursorStepDueIn(NowMs());
+        SDL_WaitEventTimeout(nullptr, int(std::min(timeoutMs, std::max<uint32_t>(step, 1))));
     }
 
     void Wake() override {
@@ -220,6 +229,29 @@ public:
         SDL_Event e{};
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
+    }
+
+    void ShowCursor(const Cursor* cursor, size_t frame) override {
+        if (!videoOk_) return;
+        if (!cursor) {
+            shownCursor_ = nullptr;  // forgotten: the next one is new even at the same address
+            return;
+        }
+        if (cursor != shownCursor_) {
+            std::vector<SDL_Cursor*> made;
+            if (!cursor->IsSystem() || cursor->Shape() == SystemCursor::kUpArrow) {
+                for (const CursorFrame& f : cursor->Frames()) made.push_back(MakeColourCursor(f));
+            }
+            // The old pictures go only once the new cursor is set.
+            std::vector<SDL_Cursor*> old = std::move(ownCursors_);
+            ownCursors_ = std::move(made);
+            shownCursor_ = cursor;
+            ApplyCursor(cursor, frame);
+            for (SDL_Cursor* c : old)
+                if (c) SDL_FreeCursor(c);
+            return;
+        }
+        ApplyCursor(cursor, frame);
     }
 
     void SetCapture(bool capture) override {
@@ -389,13 +421,67 @@ private:
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED: ws.ReportExposed(); break;
-            case SDL_WINDOWEVENT_ENTER: ws.ReportMouseInside(true); break;
+            case SDL_WINDOWEVENT_ENTER:
+                ws.ReportMouseInside(true);
+                // Another program may have changed the pointer while it was away.
+                if (activeSdlCursor_) SDL_SetCursor(activeSdlCursor_);
+                break;
             case SDL_WINDOWEVENT_LEAVE: ws.ReportMouseInside(false); break;
             case SDL_WINDOWEVENT_CLOSE: ws.ReportClose(); break;
             default: break;
         }
     }
 
+    static SDL_Cursor* MakeColourCursor(const CursorFrame& f) {
+        if (f.width <= 0 || f.height <= 0 || f.argb.size() < size_t(f.width) * size_t(f.height))
+            return nullptr;
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(f.argb.data()), f.width, f.height, 32,
+                                               f.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return nullptr;
+        SDL_Cursor* c = SDL_CreateColorCursor(surface, f.hotX, f.hotY);
+        SDL_FreeSurface(surface);
+        return c;
+    }
+
+    SDL_Cursor* SystemSdlCursor(SystemCursor shape) {
+        static constexpr SDL_SystemCursor kIds[] = {
+            SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_IBEAM,  SDL_SYSTEM_CURSOR_WAIT,
+            SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_SIZENWSE,
+            SDL_SYSTEM_CURSOR_SIZENESW,  SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS,
+            SDL_SYSTEM_CURSOR_SIZEALL,   SDL_SYSTEM_CURSOR_NO,     SDL_SYSTEM_CURSOR_WAITARROW,
+        };
+        const size_t i = size_t(shape);
+        if (i >= systemCursors_.size()) return nullptr;
+        if (!systemCursors_[i]) systemCursors_[i] = SDL_CreateSystemCursor(kIds[i]);
+        return systemCursors_[i];
+    }
+
+    void ApplyCursor(const Cursor* cursor, size_t frame) {
+        SDL_Cursor* c = nullptr;
+        if (!ownCursors_.empty())
+            c = ownCursors_[frame < ownCursors_.size() ? frame : 0];
+        else if (cursor->IsSystem())
+            c = SystemSdlCursor(cursor->Shape());
+        if (!c) return;
+        activeSdlCursor_ = c;
+        SDL_SetCursor(c);
+    }
+
+    void FreeCursors() {
+        for (SDL_Cursor* c : ownCursors_)
+            if (c) SDL_FreeCursor(c);
+        for (SDL_Cursor*& c : systemCursors_)
+            if (c) SDL_FreeCursor(c), c = nullptr;
+        ownCursors_.clear();
+        activeSdlCursor_ = nullptr;
+        shownCursor_ = nullptr;
+    }
+
+    const Cursor* shownCursor_ = nullptr;
+    std::vector<SDL_Cursor*> ownCursors_;
+    std::array<SDL_Cursor*, 12> systemCursors_{};
+    SDL_Cursor* activeSdlCursor_ = nullptr;
     bool videoOk_ = false;
     bool joystickOk_ = false;
     Uint32 wakeEvent_ = Uint32(-1);

@@ -29,6 +29,8 @@ using e2e::GameFixture;
 constexpr int kOpPM = 0x2B;
 constexpr int kOpCC = 0x18;
 constexpr int kOpMPM = 0xD6;
+// The map's hover wait: a click anywhere answers it.
+constexpr int kOpIG = 0x85;
 
 // Variables and flags of the demo's scenarios (demo/scenario/START.tls).
 enum DemoVar {
@@ -80,7 +82,7 @@ protected:
     bool WaitsForClick() {
         const int op = H().CurrentOp();
         return (op <= CScriptVM::kWaitClick && op >= CScriptVM::kWaitClickOnly) || op == kOpPM ||
-               op == kOpMPM;
+               op == kOpMPM || op == kOpIG;
     }
     // Plays on as a player would until `done`: clicks whenever the game waits and
     // the item of `choice` at the choice; with `keys`, Enter for every wait and

@@ -158,13 +158,14 @@ TEST_F(ClickWaitTest, InputOpcodesSetTheWindowsAreasClipAndCursorNumbers) {
         " IMS 5, 6, 100, 200\n"
         " IXY 7, 8\n"
         " CLKEXMCSET 4, 5, 6, 7\n"
-        " IC 3\n"
+        " IC 34\n"  // (34 + 14) mod 46: slot 2, the system cursor -12
         " IGN 10\n"
         " IHKDEF 70\n"
         " HS 0, 1\n"
         " IMS 0, 0, 0, 0\n"
         " IGINIT\n IGRELEASE\n IRCLK\n IROPN\n"
-        " IG 1, 2, 3, 2\n"  // a hover that cannot start does not hold the script
+        " HS 1, 99\n HS 2, 99\n"
+        " IG 1, 2, 3, 0\n"  // a poll ends at once and writes both variables
         " HS 0, 2\n"
         "end:\n JP end\n");
     for (int i = 0; i < 9; ++i) Pass();
@@ -193,9 +194,11 @@ TEST_F(ClickWaitTest, InputOpcodesSetTheWindowsAreasClipAndCursorNumbers) {
     EXPECT_EQ(cursor.y, 8);
     EXPECT_EQ(vm->GetClickWaitCursor(0), 4);
     EXPECT_EQ(vm->GetClickWaitCursor(3), 7);
-    EXPECT_EQ(vm->GetVariable(10), 3);
-    for (int i = 0; i < 8; ++i) Pass();
+    EXPECT_EQ(vm->GetVariable(10), -12);
+    for (int i = 0; i < 10; ++i) Pass();
     EXPECT_EQ(Reached(), 2);
+    EXPECT_EQ(vm->GetVariable(1), -1);  // the cursor at (7, 8) is over no area
+    EXPECT_EQ(vm->GetVariable(2), 0);
     EXPECT_EQ(wnd->mouse.clipRect, nullptr);
     EXPECT_EQ(plat::headless::CursorClip(), nullptr);
 }

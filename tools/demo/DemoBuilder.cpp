@@ -9,6 +9,7 @@
 #include "tools/asm/Assembler.h"
 #include "tools/demo/DemoArt.h"
 #include "tools/demo/DemoSound.h"
+#include "tools/demo/MapScene.h"
 #include "tools/pack/Packer.h"
 
 namespace tldemo {
@@ -66,9 +67,11 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     SoundKinds sounds;
     if (!MakeSounds(outDir, sounds, error)) return false;
     sounds.data.push_back(RuleMask());
+    std::vector<tlpack::PackEntry> pictures = DrawPictures();
+    AddMapScene(pictures, sounds.data);
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
-           WriteArchive(out / "GGD", DrawPictures(), error) &&
+           WriteArchive(out / "GGD", std::move(pictures), error) &&
            WriteArchive(out / "SE", std::move(sounds.se), error) &&
            WriteArchive(out / "VOICE", std::move(sounds.voice), error) &&
            WriteArchive(out / "WMSC", std::move(sounds.music), error) &&

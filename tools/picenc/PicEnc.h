@@ -147,6 +147,24 @@ Bytes EncodeGad(const std::vector<GadDefinition>& definitions, const Bytes& shee
 // so widths that are multiples of four read the same by any reader.
 Bytes EncodeRuleBmp(int32_t width, int32_t height, const Bytes& grey);
 
+// ---- cursors ------------------------------------------------------------------
+
+// A cursor file (.CUR) of one picture: 32-bit colour with alpha, plus the AND mask
+// (set where alpha is 0) that older readers use. Pictures up to 256 x 256.
+Bytes EncodeCur(const Image& image, uint16_t hotX, uint16_t hotY);
+// The same as a 1-bit picture: black and white from the colour's brightness, the
+// mask from alpha (alpha 0 is see-through).
+Bytes EncodeCurMono(const Image& image, uint16_t hotX, uint16_t hotY);
+// One step of an animated cursor: the frame shown and for how many 1/60 s.
+struct AniStep {
+    uint32_t frame = 0;
+    uint32_t jiffies = 0;
+};
+// An animated cursor (.ANI): the frames are whole cursor files; with steps the
+// file carries "rate" and "seq " chunks, without them each frame shows for
+// `jiffies` in turn.
+Bytes EncodeAni(const std::vector<Bytes>& frames, const std::vector<AniStep>& steps, uint32_t jiffies);
+
 // ---- PNG input ------------------------------------------------------------------
 
 // Reads any PNG into 8-bit BGRA; false with a message in `error`.

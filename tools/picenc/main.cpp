@@ -1,6 +1,7 @@
 // tlpicenc: turns a PNG into one of the engine's picture formats.
 // Usage and syntax: docs/picenc.md.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -19,7 +20,9 @@ int Usage() {
                  "       tlpicenc full IN.png OUT\n"
                  "       tlpicenc rle32 [--alpha] [--cell dx,dy,sx,sy,w,h]... IN.png OUT\n"
                  "       tlpicenc gad --defs DEFS.txt [--sheet 256g|full] IN.png OUT\n"
-                 "       tlpicenc rule IN.png OUT.bmp\n");
+                 "       tlpicenc rule IN.png OUT.bmp\n"
+                 "       tlpicenc cur [--hot X,Y] [--mono] IN.png OUT.CUR\n"
+                 "       tlpicenc ani --frames N [--rate JIFFIES] [--hot X,Y] IN.png OUT.ANI\n");
     return 2;
 }
 
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
     Rle32Options rle;
     bool bottomUp = false;
     std::string defsPath, sheetKind = "full";
+    int hotX = 0, hotY = 0, frameCount = 0, rate = 10;
+    bool mono = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--alpha") {
@@ -104,6 +109,14 @@ int main(int argc, char** argv) {
             defsPath = argv[++i];
         } else if (arg == "--sheet" && i + 1 < argc) {
             sheetKind = argv[++i];
+        } else if (arg == "--hot" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%d,%d", &hotX, &hotY) != 2 || hotX < 0 || hotY < 0) return Usage();
+        } else if (arg == "--frames" && i + 1 < argc) {
+            frameCount = std::atoi(argv[++i]);
+        } else if (arg == "--rate" && i + 1 < argc) {
+            rate = std::atoi(argv[++i]);
+        } else if (arg == "--mono") {
+            mono = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage();
         } else {
@@ -147,6 +160,23 @@ int main(int argc, char** argv) {
             }
         }
         out = EncodeRuleBmp(image.width, image.height, grey);
+    } else if (kind == "cur") {
+        if (image.width > 256 || image.height > 256) return Usage();
+        out = mono ? EncodeCurMono(image, uint16_t(hotX), uint16_t(hotY))
+                   : EncodeCur(image, uint16_t(hotX), uint16_t(hotY));
+    } else if (kind == "ani") {
+        // The frames stand side by side in the picture.
+        if (frameCount <= 0 || image.width % frameCount != 0 || rate <= 0) return Usage();
+        const int32_t w = image.width / frameCount;
+        if (w > 256 || image.height > 256) return Usage();
+        std::vector<Bytes> frames;
+        for (int f = 0; f < frameCount; ++f) {
+            Image cell(w, image.height);
+            for (int32_t y = 0; y < image.height; ++y)
+                std::memcpy(cell.At(0, y), image.At(f * w, y), size_t(w) * 4);
+            frames.push_back(EncodeCur(cell, uint16_t(hotX), uint16_t(hotY)));
+        }
+        out = EncodeAni(frames, {}, uint32_t(rate));
     } else {
         return Usage();
     }
