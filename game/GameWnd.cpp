@@ -237,7 +237,7 @@ int CGameWnd::OnCreate() {
     cursors = std::make_unique<CCursorSet>();
     cursors->Select(-2);
     popupMenu = std::make_unique<CPopupMenuHolder>();
-    screenMgr = std::make_unique<CSysScreenMgr>();
+    screenMgr = std::make_unique<CSysScreenMgr>(MainWindowScreenMgrHost());
     screenMgr->Init();
     StartKeepAliveSound();
     return 0;
@@ -604,13 +604,14 @@ void CGameWnd::OnSize(uint32_t type, int cx, int cy) {
 
 void CGameWnd::OnClose() {
     if (!lifecycle.closing && movie != nullptr && !movie->IsRunning()) {
-        if (quitConfirmOpen) return;
-        if (screenMgr) screenMgr->SetScreenKind(3, 1);
-        // Until the confirmation screen is part of the game the question is the
-        // modal Yes/No box; either way the answer arrives through the callback.
+        if (quitConfirmOpen || IsScreenOpen(CSysScreenMgr::kConfirm)) return;
+        const std::string question = plat::Sjis(res::app::kQuitQuestion);
+        SetConfirmKind(CSysScreenMgr::kConfirm, 1);
+        if (OpenConfirm(question.c_str(), QuitConfirmCallback, this)) return;
+        // Without the confirmation screen (its pictures missing) the question is
+        // still asked, in a Yes/No box, so the game can always be closed.
         quitConfirmOpen = 1;
-        int answer = MessageBoxTitled(plat::Sjis(res::app::kQuitQuestion).c_str(),
-                                      plat::MB_YESNO | plat::MB_ICONQUESTION);
+        int answer = MessageBoxTitled(question.c_str(), plat::MB_YESNO | plat::MB_ICONQUESTION);
         quitConfirmOpen = 0;
         if (HasWindow()) QuitConfirmCallback(answer == plat::IDYES, this);
         return;

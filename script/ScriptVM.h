@@ -212,6 +212,9 @@ public:
     // The next click wait first waits for the left button to be up, so that the
     // click which answered a question does not also end it.
     void SetWaitForRelease() { click_.releasePending = 1; }
+    // Forgets the click wait's press states (the last system screen closed).
+    void ClearClickInputs() { click_.mouseInput = click_.returnInput = click_.joystickInput = 0; }
+    void ClearSkipClickRequest() { click_.skipClickRequest = 0; }
     // The cursor numbers of CLKEXMCSET: manual wait, auto or voice wait, skip, unused.
     int32_t GetClickWaitCursor(int which) const {
         return which >= 0 && which < 4 ? click_.cursors[which] : 0;

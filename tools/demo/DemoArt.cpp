@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "tools/demo/Canvas.h"
+#include "tools/demo/ConfirmArt.h"
 #include "tools/picenc/PicEnc.h"
 
 namespace tldemo {
@@ -163,6 +164,7 @@ std::vector<tlpack::PackEntry> DrawPictures() {
     out.push_back(Full("CHR01.gg1", Character()));
     out.push_back(WithAlpha("FW001.gg2", Face()));
     out.push_back(WithAlpha("MSGWND.gg2", Frame()));
+    for (tlpack::PackEntry& entry : DrawConfirmPictures()) out.push_back(std::move(entry));
     return out;
 }
 
