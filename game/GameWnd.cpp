@@ -512,6 +512,8 @@ void CGameWnd::ReactivationStep() {
 }
 
 void CGameWnd::PauseStep() {
+    // The script's time counter does not run while the game is in the background.
+    if (vm) vm->PauseTimeCounter(true);
     if (!IsWindowEnabled()) return;
     activation.mediaResumed = 0;
     if (cd) cd->Pause(1);
@@ -540,6 +542,7 @@ void CGameWnd::ResumeMedia() {
 }
 
 void CGameWnd::ResumeStep() {
+    if (vm) vm->PauseTimeCounter(false);
     activation.resumeVolumeDelay = 1;
     if (!KeyHeldNow(plat::VK_CONTROL)) SetSkip(-1);
     if (!KeyHeldNow(plat::VK_SHIFT) && vm) vm->SetShiftSkip(0);

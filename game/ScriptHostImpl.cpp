@@ -90,6 +90,16 @@ bool CGameScriptHost::MessageWindowsHidden() { return wnd_.GetMessageWindowState
 
 bool CGameScriptHost::LeftButtonHeld() { return wnd_.mouse.leftHeld != 0; }
 
+void CGameScriptHost::SetRightClickMenuAllowed(bool on) { wnd_.ui.rightClickMenuAllowed = on ? 1 : 0; }
+
+void CGameScriptHost::SetQuickSaveAllowed(bool save, bool alsoLoad) {
+    wnd_.ui.saveAllowed = save ? 1 : 0;
+    if (alsoLoad) wnd_.ui.loadAllowed = 1;
+}
+
+bool CGameScriptHost::IsBacklogAllowed() { return wnd_.ui.backlogAllowed != 0; }
+void CGameScriptHost::SetBacklogAllowed(bool on) { wnd_.ui.backlogAllowed = on ? 1 : 0; }
+
 void CGameScriptHost::WithdrawMenuAndSave() {
     wnd_.ui.rightClickMenuAllowed = 0;
     wnd_.ui.saveAllowed = 0;

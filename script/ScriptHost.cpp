@@ -8,6 +8,7 @@
 #include "platform/Sjis.h"
 #include "platform/WindowSystem.h"
 #include "res/AppText.h"
+#include "screens/SysScreenMgr.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
@@ -102,3 +103,5 @@ CNullScriptHost::~CNullScriptHost() = default;
 void CNullScriptHost::ShowMessage(const std::string& cp932Text, unsigned style) {
     plat::MessageBox(cp932Text, settings_.title, style);
 }
+
+bool CNullScriptHost::AnyScreenOpen() { return screens_ != nullptr && screens_->IsAnyScreenOpen(); }
