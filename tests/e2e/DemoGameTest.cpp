@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ConfirmScreenFixture.h"
 #include "GameFixture.h"
 #include "script/ScriptVM.h"
 #include "support/ScratchDir.h"
@@ -72,6 +73,13 @@ protected:
             [&] {
                 if (done()) return true;
                 const bool holding = choice == 1 && H().IsChannelPlaying(kBellChannel);
+                // The question whether to end the game here is answered no.
+                if (const auto no = e2e::ConfirmButton(1); no && plat::headless::PendingEvents() == 0 &&
+                                                           plat::TimeDiff(H().Elapsed(), nextClick) >= 0) {
+                    H().Click(H().Elapsed() + 20, no->x, no->y);
+                    nextClick = H().Elapsed() + 200;
+                    return false;
+                }
                 if (!holding && WaitsForClick() && plat::headless::PendingEvents() == 0 &&
                     plat::TimeDiff(H().Elapsed(), nextClick) >= 0) {
                     H().Click(H().Elapsed() + 20, kStoryX, kStoryY);
