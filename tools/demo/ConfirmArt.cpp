@@ -23,8 +23,9 @@ tlpack::PackEntry Question(const std::string& name, const std::string& line1, co
     c.FillRoundRect(L::kBoxX + 4, L::kBoxY + 4, L::kBoxW - 8, L::kBoxH - 8, 13, Rgba{28, 34, 92});
     c.DrawTextCentred(kW / 2, L::kBoxY + 28, 24, line1, kInk, kShade, true);
     if (!line2.empty()) c.DrawTextCentred(kW / 2, L::kBoxY + 64, 18, line2, kInk, kShade);
-    c.BlackOutsideCoverage();
+    // With alpha: the box's rounded edges blend into the game picture.
     picenc::Rle32Options options;
+    options.alpha = true;
     options.cells = {CellOf(0, 0, 0, 0, kW, kH),
                      CellOf(L::kBoxX, L::kBoxY, L::kBoxX, L::kBoxY, L::kBoxW, L::kBoxH)};
     return {name, picenc::EncodeRle32(c.Image(), options)};
@@ -43,12 +44,12 @@ tlpack::PackEntry Buttons() {
             const int32_t x = look * L::kButtonW, y = b * L::kButtonH;
             c.FillRoundRect(x + 2, y + 2, L::kButtonW - 4, L::kButtonH - 4, 10, Rgba{250, 250, 255});
             c.FillRoundRect(x + 4, y + 4, L::kButtonW - 8, L::kButtonH - 8, 8, faces[look]);
-            c.DrawTextCentred(x + L::kButtonW / 2, y + 10, 20, labels[b], kInk, kShade, true);
+            c.DrawTextCentred(x + L::kButtonW / 2, y + 5, 20, labels[b], kInk, kShade, true);
             options.cells.push_back(
                 CellOf(b == 0 ? L::kYesX : L::kNoX, L::kButtonY, x, y, L::kButtonW, L::kButtonH));
         }
     }
-    c.BlackOutsideCoverage();
+    options.alpha = true;
     return {"kakunin.gg1", picenc::EncodeRle32(c.Image(), options)};
 }
 

@@ -10,10 +10,12 @@
 
 namespace tldemo {
 
-// Where the buttons sit on the screen (the hit mask says the same).
+// Where the buttons sit on the screen (the hit mask says the same). The screen
+// composes the looks of both buttons into a strip of 384 x 64: three looks side
+// by side per button, one row each.
 struct ConfirmLayout {
     static constexpr int32_t kBoxX = 150, kBoxY = 150, kBoxW = 340, kBoxH = 170;
-    static constexpr int32_t kButtonW = 120, kButtonH = 40, kButtonY = 255;
+    static constexpr int32_t kButtonW = 120, kButtonH = 30, kButtonY = 260;
     static constexpr int32_t kYesX = 180, kNoX = 340;
 };
 
