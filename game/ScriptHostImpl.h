@@ -59,6 +59,7 @@ public:
     void SetQuickSaveAllowed(bool save, bool alsoLoad) override;
     bool IsBacklogAllowed() override;
     void SetBacklogAllowed(bool on) override;
+    bool ReplaceDataArchive(int kind, const std::string& name) override;
 
 private:
     CGameWnd& wnd_;

@@ -2,7 +2,14 @@
 // confirmation screen, the timed wait, the right-click and quick-save
 // permissions, the save title, the script's time counter, and the accessors the
 // screens and the main window use.
+#include <cstdio>
+#include <string>
+
+#include "io/GameAppSettings.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Sjis.h"
+#include "res/SystemText.h"
 #include "screens/SysScreenMgr.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptVM.h"
@@ -10,7 +17,51 @@
 
 namespace {
 constexpr int kConfirmScreen = CSysScreenMgr::kConfirm;
+
+// An archive or folder name of the data folder: no separators, no "..", nothing absolute.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." &&
+           name.find("..") == std::string::npos;
+}
+
+const char* UnusableText(int kind) {
+    switch (kind) {
+        case 0: return res::system::kScenarioUnusable;
+        case 1: return res::system::kGraphicsUnusable;
+        case 2: return res::system::kSeUnusable;
+        case 3:
+        case 5: return res::system::kMusicUnusable;
+        case 4: return res::system::kVoiceUnusable;
+        default: return res::system::kDataUnusable;
+    }
+}
 }  // namespace
+
+OpResult CScriptVM::OpCNF() {
+    const uint8_t kind = ReadByte();
+    const std::string name = ReadName();
+    EndOp();
+    bool replaced = false;
+    if (IsPlainName(name)) {
+        if (kind == 0) {
+            if (std::unique_ptr<ScenarioSource> source = host_->OpenScenarioArchiveNamed(name)) {
+                source_ = std::move(source);
+                replaced = true;
+            }
+        } else {
+            if (kind == 5 && IsMusicEntryOpen()) CloseMusicEntry();
+            replaced = host_->ReplaceDataArchive(kind, name);
+            // Without a wave-music kind a failed replacement of it is not reported.
+            if (!replaced && kind == 5 && !Settings().HasWaveMusicFolder()) return OpResult::Next;
+        }
+    }
+    if (!replaced) {
+        char text[320];
+        std::snprintf(text, sizeof text, plat::Sjis(UnusableText(kind)).c_str(), name.c_str());
+        Fatal(text, plat::MB_OK);
+    }
+    return OpResult::Next;
+}
 
 OpResult CScriptVM::OpMSGBOX() {
     const int32_t variable = ReadValue();

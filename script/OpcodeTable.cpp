@@ -167,7 +167,7 @@ const OpcodeRow OpcodeTable::kRows[] = {
     {0xE8, "ENABLE", "B B B", K::Plain, nullptr},
     {0xE9, "TITLE", "V", K::Plain, nullptr},
     {0xEF, "EXT", "", K::Ext, &CScriptVM::OpEXT},
-    {0xF0, "CNF", "B N", K::Plain, nullptr},
+    {0xF0, "CNF", "B N", K::Plain, &CScriptVM::OpCNF},
     {0xF1, "ATIMES", "V", K::Plain, &CScriptVM::OpATIMES},
     {0xF2, "AWAIT", "", K::Plain, &CScriptVM::OpAWAIT},
     {0xF3, "AVIP", "V V V V N", K::Plain, &CScriptVM::OpAVIP},

@@ -43,6 +43,12 @@ private:
 
 }  // namespace
 
+std::unique_ptr<ScenarioSource> CScriptHost::OpenScenarioArchiveNamed(const std::string& name) {
+    auto pack = std::make_unique<CPackFile>(Settings().folder[0], name.c_str(), "ISF");
+    if (!pack->IsUsable()) return nullptr;
+    return std::make_unique<PackScenarioSource>(std::move(pack));
+}
+
 std::unique_ptr<ScenarioSource> CScriptHost::OpenScenarioArchive() {
     GameAppSettings& settings = Settings();
     const std::string& kind = settings.kindName[kKindIsf];

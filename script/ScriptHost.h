@@ -47,6 +47,13 @@ public:
     // The "ISF" data kind in folder setting 0 of the settings; null when it cannot
     // be used (a message has said why).
     virtual std::unique_ptr<ScenarioSource> OpenScenarioArchive();
+    // The scenario archive or folder of another name in the scenario folder; null
+    // (and no message) when it cannot be used.
+    std::unique_ptr<ScenarioSource> OpenScenarioArchiveNamed(const std::string& name);
+    // Replaces the archive of a data kind of CNF (1 pictures, 2 sound effects, 3
+    // MIDI, 4 voices, 5 wave music, 6 and up other data) by the one of the name;
+    // false, with the old one kept, when the new one cannot be used.
+    virtual bool ReplaceDataArchive(int kind, const std::string& name) = 0;
     // A message box captioned with the window title (CP932 text).
     virtual void ShowMessage(const std::string& cp932Text, unsigned style) = 0;
     // The application's own message box, captioned with the game's title.
@@ -193,6 +200,7 @@ public:
         if (alsoLoad) loadAllowed = true;
     }
     bool IsBacklogAllowed() override { return backlogAllowed; }
+    bool ReplaceDataArchive(int, const std::string&) override { return false; }
     void SetBacklogAllowed(bool on) override { backlogAllowed = on; }
 
     // The permissions as a main window would hold them (quick load starts granted).

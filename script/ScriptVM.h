@@ -538,6 +538,8 @@ private:
 
     // ---- system, dialog and timer opcodes (script/OpSystem.cpp) ----
     OpResult OpMSGBOX();
+    // Replaces a data archive; a name that is not plain or an archive that cannot be
+    // used ends the game with its message.
     OpResult OpCNF();
     OpResult OpATIMES();
     OpResult OpAWAIT();

@@ -131,3 +131,33 @@ TEST(OpSystem, TheTimeCounterStandsStillWhilePaused) {
 }
 
 }  // namespace
+
+namespace {
+
+// CNF: another scenario archive is taken when it is usable; a name that is not a
+// plain name, or an archive that cannot be used, ends the game with its message.
+TEST(OpSystem, CnfTakesAPlainNamedArchiveAndStopsOnAnythingElse) {
+    ScratchDir dir;
+    const std::string saved = theApp.folder[0];
+    theApp.folder[0] = dir.Path() + "/";
+    dir.MakeFolder("OTHER");
+    dir.Write("OTHER/NEXT", tlasm::AssembleOrThrow("HS 7, 5\n ED\n"));
+    struct Case {
+        const char* name;
+        bool replaced;
+    } cases[] = {{"OTHER", true}, {"MISSING", false}, {"../OTHER", false}, {"/tmp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VmFixture h;
+        h.AddScenario("START", std::string("CNF 0, \"") + c.name + "\"\n LS \"NEXT\"\n");
+        h.Run(50);
+        EXPECT_EQ(h.vm->IsStopped(), !c.replaced);
+        EXPECT_EQ(h.vm->GetVariable(7), c.replaced ? 5 : 0);
+        if (!c.replaced) {
+            EXPECT_NE(h.vm->GetLastMessage().find(c.name), std::string::npos);
+        }
+    }
+    theApp.folder[0] = saved;
+}
+
+}  // namespace
