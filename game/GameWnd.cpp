@@ -247,7 +247,7 @@ int CGameWnd::OnCreate() {
     cursors = std::make_unique<CCursorSet>(packs.dataPack.get());
     cursors->Select(-2);
     popupMenu = std::make_unique<CPopupMenuHolder>();
-    screenMgr = std::make_unique<CSysScreenMgr>();
+    screenMgr = std::make_unique<CSysScreenMgr>(MainWindowScreenMgrHost());
     screenMgr->Init();
     StartKeepAliveSound();
     return 0;
@@ -531,6 +531,8 @@ void CGameWnd::ReactivationStep() {
 }
 
 void CGameWnd::PauseStep() {
+    // The script's time counter does not run while the game is in the background.
+    if (vm) vm->PauseTimeCounter(true);
     if (!IsWindowEnabled()) return;
     activation.mediaResumed = 0;
     if (cd) cd->Pause(1);
@@ -559,6 +561,7 @@ void CGameWnd::ResumeMedia() {
 }
 
 void CGameWnd::ResumeStep() {
+    if (vm) vm->PauseTimeCounter(false);
     activation.resumeVolumeDelay = 1;
     if (!KeyHeldNow(plat::VK_CONTROL)) SetSkip(-1);
     if (!KeyHeldNow(plat::VK_SHIFT) && vm) vm->SetShiftSkip(0);
@@ -623,13 +626,14 @@ void CGameWnd::OnSize(uint32_t type, int cx, int cy) {
 
 void CGameWnd::OnClose() {
     if (!lifecycle.closing && movie != nullptr && !movie->IsRunning()) {
-        if (quitConfirmOpen) return;
-        if (screenMgr) screenMgr->SetScreenKind(3, 1);
-        // Until the confirmation screen is part of the game the question is the
-        // modal Yes/No box; either way the answer arrives through the callback.
+        if (quitConfirmOpen || IsScreenOpen(CSysScreenMgr::kConfirm)) return;
+        const std::string question = plat::Sjis(res::app::kQuitQuestion);
+        SetConfirmKind(CSysScreenMgr::kConfirm, 1);
+        if (OpenConfirm(question.c_str(), QuitConfirmCallback, this)) return;
+        // Without the confirmation screen (its pictures missing) the question is
+        // still asked, in a Yes/No box, so the game can always be closed.
         quitConfirmOpen = 1;
-        int answer = MessageBoxTitled(plat::Sjis(res::app::kQuitQuestion).c_str(),
-                                      plat::MB_YESNO | plat::MB_ICONQUESTION);
+        int answer = MessageBoxTitled(question.c_str(), plat::MB_YESNO | plat::MB_ICONQUESTION);
         quitConfirmOpen = 0;
         if (HasWindow()) QuitConfirmCallback(answer == plat::IDYES, this);
         return;

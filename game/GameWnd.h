@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ class CCmdWnd;
 class CCmdTextWnd;
 class CCmdLogWnd;
 class CPropertySheetBase;
+class CSurface;
 
 // The main window's state in groups; the names inside are the game's own.
 struct GameWndLifecycle {
@@ -235,19 +237,43 @@ public:
     void ClearHitMap();
     void PaintHitMap(const int32_t values[9]);
 
-    // Screen and dialog launchers and the quick save and load: the interface the
-    // input handlers reach; no screen or sheet exists yet, so none opens
-    // (game/GameWndLaunchers.cpp).
+    // Screen and dialog launchers, the quick save and load and the thumbnail strip
+    // (game/GameWndLaunchers.cpp). An opener whose screen does not exist answers
+    // false; the property sheets do not exist and show nothing.
+    bool OpenOptionScreen();
+    bool OpenSaveScreen();
+    bool OpenLoadScreen();
     bool OpenMenuScreen();
     bool OpenBacklogScreenNow();
+    bool OpenTitleScreen(int resultVariable);
     bool OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd* window), CGameWnd* context);
     bool IsScreenOpen(int id) const;
+    bool IsLoadScreenDone() const;
+    bool IsTitleRequested() const;
+    bool NotifyScreensGameLoaded();
+    // False while an open screen's picture covers the game picture.
+    bool CanToggleWindows() const;
+    CSurface* GetSnapshotSurface() const;
+    CSurface* GetThumbnailSurface() const;
+    uint16_t ReadJoystickState() const;
     void SetConfirmKind(int id, int kind);
+    void SetScreenString(int id, int index, const char* text);
     void PlaySystemSound(const char* name, int optional, int volume);
+    // Runs `body` with the right-click menu withdrawn and modalUi set; a Ctrl or
+    // Shift skip whose key was released meanwhile ends afterwards.
+    void RunModal(const std::function<void()>& body);
     bool AnyQuickSlotUsed() const;
     bool IsQuickConfirmOn() const;
+    bool IsSaveAllowed() const { return ui.saveAllowed != 0; }
+    bool IsLoadAllowed() const { return ui.loadAllowed != 0; }
+    // Slot 50..59 to save into (the first empty one, else the oldest) or to load
+    // (the newest); -1 when none.
+    int PickQuickSlot(bool forSave) const;
     void QuickSave();
     void QuickLoad();
+    // Cell `slot` of the thumbnail strip from the save file (black for an empty slot).
+    bool LoadThumbnail(int slot);
+    bool LoadAllThumbnails();
     void ReturnToTitle();
     void OpenSystemSheet(int page);
     void OpenDataSheet(int modes, int kind, int page);
@@ -298,6 +324,7 @@ private:
     void MoveDrawnHighlight(int to);
     plat::POINT AreaInputPoint(bool useRecorded) const;
     uint8_t* EnsureHitMap();
+    bool StoreThumbnail(int slot, std::vector<uint8_t>& buffer);
 
     uint8_t quitConfirmOpen = 0;
 

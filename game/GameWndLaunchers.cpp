@@ -1,20 +1,48 @@
-// The main window's screen and dialog launchers and the quick save and load, as
-// far as the input handlers reach them. The screens, the property sheets and the
-// quick slots arrive with their own work; until then the openers find no screen
-// to open and answer false, and the quick save and load do nothing.
+// The main window's screen and dialog launchers, the quick save and quick load
+// into slots 50..59, the thumbnail strip of the save and load screens and the
+// return to the title. Every opener goes through the screen manager and answers
+// false when that screen does not exist.
+#include <algorithm>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include "game/CursorSet.h"
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
+#include "graphics/GadAnimPlayer.h"
+#include "graphics/Surface.h"
+#include "graphics/VramManager.h"
 #include "io/SystemDataFile.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/MessageBox.h"
+#include "platform/Sjis.h"
+#include "res/SaveStrings.h"
 #include "screens/SysScreenMgr.h"
+#include "script/GameInfo.h"
 #include "script/ScriptVM.h"
+#include "sound/DSoundMgr.h"
+#include "sound/MoviePlayer.h"
+#include "sound/SoundChannels.h"
+#include "sound/SoundEffectMgr.h"
 
 namespace {
 constexpr int kFirstQuickSlot = 50;
 constexpr int kLastQuickSlot = 59;
+constexpr uint64_t kThumbnailAt = 56;  // past the save time and the bitmap header
+constexpr size_t kThumbnailBytes = 96 * 72 * 3;
+constexpr uint32_t kQuickSavePauseMs = 40;
 }  // namespace
 
-bool CGameWnd::OpenMenuScreen() { return false; }
-bool CGameWnd::OpenBacklogScreenNow() { return false; }
+bool CGameWnd::OpenOptionScreen() { return screenMgr != nullptr && screenMgr->OpenOptions(); }
+bool CGameWnd::OpenSaveScreen() { return screenMgr != nullptr && screenMgr->OpenSave(); }
+bool CGameWnd::OpenLoadScreen() { return screenMgr != nullptr && screenMgr->OpenLoad(); }
+bool CGameWnd::OpenMenuScreen() { return screenMgr != nullptr && screenMgr->OpenMenu(); }
+bool CGameWnd::OpenBacklogScreenNow() { return screenMgr != nullptr && screenMgr->OpenBacklog(); }
+bool CGameWnd::OpenTitleScreen(int resultVariable) {
+    return screenMgr != nullptr && screenMgr->OpenTitle(resultVariable);
+}
 
 bool CGameWnd::OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd* window),
                            CGameWnd* context) {
@@ -23,12 +51,47 @@ bool CGameWnd::OpenConfirm(const char* text, void (*callback)(bool yes, CGameWnd
 }
 
 bool CGameWnd::IsScreenOpen(int id) const { return screenMgr != nullptr && screenMgr->IsScreenOpen(id); }
+bool CGameWnd::IsLoadScreenDone() const { return screenMgr != nullptr && screenMgr->IsLoadDone(); }
+bool CGameWnd::IsTitleRequested() const { return screenMgr != nullptr && screenMgr->IsTitleRequested(); }
+bool CGameWnd::NotifyScreensGameLoaded() { return screenMgr != nullptr && screenMgr->NotifyGameLoaded(); }
+bool CGameWnd::CanToggleWindows() const { return screenMgr == nullptr || screenMgr->IsGameShown(); }
+CSurface* CGameWnd::GetSnapshotSurface() const { return screenMgr ? screenMgr->GetSnapshot() : nullptr; }
+CSurface* CGameWnd::GetThumbnailSurface() const { return screenMgr ? screenMgr->GetThumbnails() : nullptr; }
+uint16_t CGameWnd::ReadJoystickState() const { return screenMgr ? CSysScreenMgr::ReadJoystick() : 0; }
 
 void CGameWnd::SetConfirmKind(int id, int kind) {
     if (screenMgr) screenMgr->SetScreenKind(id, kind);
 }
 
-void CGameWnd::PlaySystemSound(const char*, int, int) {}
+void CGameWnd::SetScreenString(int id, int index, const char* text) {
+    if (screenMgr) screenMgr->SetScreenString(id, index, text);
+}
+
+void CGameWnd::PlaySystemSound(const char* name, int optional, int volume) {
+    if (screenMgr) screenMgr->PlaySystemSound(name, optional != 0, volume);
+}
+
+// ---- the modal bracket --------------------------------------------------------------
+
+void CGameWnd::RunModal(const std::function<void()>& body) {
+    const uint8_t savedMenu = ui.rightClickMenuAllowed;
+    ui.rightClickMenuAllowed = 0;
+    ui.modalUi = 1;
+    const bool ctrlBefore = plat::GetKeyState(plat::VK_CONTROL) < 0;
+    const bool shiftBefore = plat::GetKeyState(plat::VK_SHIFT) < 0;
+    body();
+    // A skip key released while the sheet was up ends its skip.
+    if (ctrlBefore && plat::GetKeyState(plat::VK_CONTROL) >= 0) SetSkip(-1);
+    if (shiftBefore && plat::GetKeyState(plat::VK_SHIFT) >= 0 && vm) vm->SetShiftSkip(0);
+    ui.modalUi = 0;
+    ui.rightClickMenuAllowed = savedMenu;
+}
+
+// The property sheets are not part of this engine yet: nothing is shown.
+void CGameWnd::OpenSystemSheet(int) {}
+void CGameWnd::OpenDataSheet(int, int, int) {}
+
+// ---- quick save and quick load ------------------------------------------------------
 
 bool CGameWnd::AnyQuickSlotUsed() const {
     for (int slot = kFirstQuickSlot; slot <= kLastQuickSlot; ++slot)
@@ -38,11 +101,114 @@ bool CGameWnd::AnyQuickSlotUsed() const {
 
 bool CGameWnd::IsQuickConfirmOn() const { return theSystemData.block.quickWithoutAsking == 0; }
 
-void CGameWnd::QuickSave() {}
-void CGameWnd::QuickLoad() {}
-void CGameWnd::ReturnToTitle() {}
-void CGameWnd::OpenSystemSheet(int) {}
-void CGameWnd::OpenDataSheet(int, int, int) {}
+int CGameWnd::PickQuickSlot(bool forSave) const {
+    if (!vm) return -1;
+    using Key = std::tuple<uint32_t, uint32_t, uint32_t>;
+    int best = -1;
+    Key bestKey{};
+    for (int slot = kFirstQuickSlot; slot <= kLastQuickSlot; ++slot) {
+        if (vm->GetSlotSectionOffset(slot, 2) == 0) {
+            if (forSave) return slot;
+            continue;
+        }
+        SYSTEMTIME t{};
+        if (!vm->ReadSlotTime(slot, &t)) continue;
+        const Key key{(uint32_t(t.wYear) * 256 + t.wMonth) * 256 + t.wDay,
+                      (uint32_t(t.wHour) * 256 + t.wMinute) * 256 + t.wSecond, t.wMilliseconds};
+        // Saving replaces the oldest, loading takes the newest; ties keep the lower slot.
+        if (best < 0 || (forSave ? key < bestKey : key > bestKey)) {
+            best = slot;
+            bestKey = key;
+        }
+    }
+    return best;
+}
+
+void CGameWnd::QuickSave() {
+    if (!vm) return;
+    const int slot = PickQuickSlot(true);
+    if (slot < 0) {
+        // Every quick slot is used and none can be read: say so rather than save nothing.
+        MessageBoxTitled(plat::Sjis(res::kSaveFailed).c_str(), plat::MB_OK);
+        return;
+    }
+    vm->SaveToSlot(slot);
+    LoadThumbnail(slot);
+    plat::SleepMs(kQuickSavePauseMs);
+}
+
+void CGameWnd::QuickLoad() {
+    if (!vm) return;
+    const int slot = PickQuickSlot(false);
+    if (slot < 0) return;
+    vm->LoadSlotAndRefresh(slot);
+    NotifyScreensGameLoaded();
+}
+
+// ---- thumbnails ----------------------------------------------------------------------
+
+bool CGameWnd::StoreThumbnail(int slot, std::vector<uint8_t>& buffer) {
+    CSurface* strip = GetThumbnailSurface();
+    if (!strip || slot < 0 || slot >= CSysScreenMgr::kThumbCount) return false;
+    std::fill(buffer.begin(), buffer.end(), uint8_t(0));
+    const uint32_t offset = theSystemData.directory[slot].offset;
+    if (offset != 0) {
+        // A record cut short by the file's end reads as far as it goes; the rest is black.
+        const int64_t length = theSystemData.GetFileLength();
+        const int64_t start = int64_t(offset) + int64_t(kThumbnailAt);
+        const int64_t available = std::clamp<int64_t>(length - start, 0, int64_t(kThumbnailBytes));
+        if (available > 0) theSystemData.ReadRecord(slot, kThumbnailAt, buffer.data(), size_t(available));
+    }
+    const int32_t stride = strip->GetStride();
+    uint8_t* cell = strip->GetBits() + int64_t(stride) * CSysScreenMgr::kThumbHeight * slot;
+    for (int32_t y = 0; y < CSysScreenMgr::kThumbHeight; ++y) {
+        const uint8_t* from = buffer.data() + size_t(y) * CSysScreenMgr::kThumbWidth * 3;
+        uint8_t* to = cell + int64_t(y) * stride;
+        for (int32_t x = 0; x < CSysScreenMgr::kThumbWidth; ++x) {
+            to[x * 4] = from[x * 3];
+            to[x * 4 + 1] = from[x * 3 + 1];
+            to[x * 4 + 2] = from[x * 3 + 2];
+            to[x * 4 + 3] = 0;
+        }
+    }
+    return true;
+}
+
+bool CGameWnd::LoadThumbnail(int slot) {
+    std::vector<uint8_t> buffer(kThumbnailBytes);
+    return StoreThumbnail(slot, buffer);
+}
+
+bool CGameWnd::LoadAllThumbnails() {
+    std::vector<uint8_t> buffer(kThumbnailBytes);
+    for (int slot = 0; slot < CSysScreenMgr::kThumbCount; ++slot) StoreThumbnail(slot, buffer);
+    return true;
+}
+
+// ---- the return to the title -----------------------------------------------------------
+
+void CGameWnd::ReturnToTitle() {
+    if (!vm) return;
+    vm->ClearSkipClickRequest();
+    if (vram) {
+        if (vram->AnimPlayer().AnyRunning()) vram->AnimPlayer().StopRange(1, 0, 15);
+        vram->DeleteAllAnimations();
+    }
+    if (CDSoundMgr* ds = DSound())
+        for (int channel = sound_channel::kFirstEffect; channel < sound_channel::kEffectCount; ++channel)
+            ds->StopChannel(channel, 0);
+    if (cursors) cursors->Restore();
+    if (movie && movie->IsRunning()) {
+        activation.leaveFullScreenOnDeactivate = 0;
+        movie->Stop();
+    }
+    areas.areaHoverMode = areas.areaWaitActive = 0;
+    if (vram) {
+        vram->WndCloseTextAll();
+        vram->WndCloseChoiceAll();
+    }
+    vm->RestartScenario("TITLE");
+}
 
 void QuickSaveConfirmCallback(bool yes, CGameWnd* window) {
     if (window != nullptr && yes) window->QuickSave();

@@ -3,12 +3,16 @@
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
+#include "graphics/GfxPackFile.h"
+#include "graphics/VramManager.h"
+#include "io/PackFile.h"
 #include "io/SystemDataFile.h"
 #include "platform/Types.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/TextState.h"
 #include "sound/DSoundMgr.h"
 #include "sound/MoviePlayer.h"
+#include "sound/SoundEffectMgr.h"
 
 GameAppSettings& CGameScriptHost::Settings() { return theApp; }
 
@@ -89,6 +93,45 @@ void CGameScriptHost::RepaintScreen() {
 bool CGameScriptHost::MessageWindowsHidden() { return wnd_.GetMessageWindowState() == 2; }
 
 bool CGameScriptHost::LeftButtonHeld() { return wnd_.mouse.leftHeld != 0; }
+
+void CGameScriptHost::SetRightClickMenuAllowed(bool on) { wnd_.ui.rightClickMenuAllowed = on ? 1 : 0; }
+
+void CGameScriptHost::SetQuickSaveAllowed(bool save, bool alsoLoad) {
+    wnd_.ui.saveAllowed = save ? 1 : 0;
+    if (alsoLoad) wnd_.ui.loadAllowed = 1;
+}
+
+bool CGameScriptHost::IsBacklogAllowed() { return wnd_.ui.backlogAllowed != 0; }
+void CGameScriptHost::SetBacklogAllowed(bool on) { wnd_.ui.backlogAllowed = on ? 1 : 0; }
+
+bool CGameScriptHost::ReplaceDataArchive(int kind, const std::string& name) {
+    GameWndPacks& packs = wnd_.packs;
+    const std::string* folder = theApp.folder;
+    if (kind == 1) {
+        auto pack = std::make_unique<CGfxPackFile>(folder[1], name.c_str(), "GGD");
+        if (!pack->IsUsable()) return false;
+        if (CVramManager* vram = wnd_.GetVram()) vram->SetGfxPack(pack.get());
+        packs.gfxPack = std::move(pack);
+        return true;
+    }
+    struct Target {
+        std::unique_ptr<CPackFile>* pack;
+        int folder;
+        const char* tag;
+    };
+    const Target target = kind == 2   ? Target{&packs.sePack, 1, "ogg"}
+                          : kind == 3 ? Target{&packs.midiPack, 2, "MID"}
+                          : kind == 4 ? Target{&packs.voicePack, 3, "ogg"}
+                          : kind == 5 ? Target{&packs.wmscPack, 2, "ogg"}
+                                      : Target{&packs.dataPack, 1, ""};
+    auto pack = std::make_unique<CPackFile>(folder[target.folder], name.c_str(), target.tag);
+    if (!pack->IsUsable()) return false;
+    CSoundEffectMgr* se = wnd_.GetSoundMgr();
+    CDSoundMgr* ds = se ? se->GetDSoundMgr() : nullptr;
+    if (kind == 5 && ds) ds->SetMusicPack(pack.get());
+    *target.pack = std::move(pack);
+    return true;
+}
 
 void CGameScriptHost::WithdrawMenuAndSave() {
     wnd_.ui.rightClickMenuAllowed = 0;

@@ -55,6 +55,11 @@ public:
     void BeginChildProgram(bool fullScreen) override;
     void EndChildProgram(bool fullScreen) override;
     void ReactivateMainWindow() override;
+    void SetRightClickMenuAllowed(bool on) override;
+    void SetQuickSaveAllowed(bool save, bool alsoLoad) override;
+    bool IsBacklogAllowed() override;
+    void SetBacklogAllowed(bool on) override;
+    bool ReplaceDataArchive(int kind, const std::string& name) override;
 
 private:
     CGameWnd& wnd_;

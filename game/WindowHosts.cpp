@@ -8,10 +8,13 @@
 #include "game/GameWnd.h"
 #include "graphics/VramManager.h"
 #include "io/SystemDataFile.h"
+#include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
 #include "platform/Types.h"
 #include "screens/SysScreenHost.h"
+#include "screens/SysScreenMgr.h"
+#include "screens/SysScreenMgrHost.h"
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "script/VarArray.h"
@@ -72,10 +75,14 @@ namespace {
 // Without a main window the screens find no pictures, packs or sound and draw nothing.
 class CGameWndScreenHost final : public CSysScreenHost {
 public:
-    // The screen manager does not hand out its snapshot or thumbnail strip yet;
-    // until it does, planes of kinds 0 and 1 stay empty.
-    CSurface* GetSnapshotSurface() override { return nullptr; }
-    CSurface* GetThumbnailSurface() override { return nullptr; }
+    CSurface* GetSnapshotSurface() override {
+        CSysScreenMgr* mgr = g_pGameWnd ? g_pGameWnd->GetScreenMgr() : nullptr;
+        return mgr ? mgr->GetSnapshot() : nullptr;
+    }
+    CSurface* GetThumbnailSurface() override {
+        CSysScreenMgr* mgr = g_pGameWnd ? g_pGameWnd->GetScreenMgr() : nullptr;
+        return mgr ? mgr->GetThumbnails() : nullptr;
+    }
     CVramManager* GetVram() override { return g_pGameWnd ? g_pGameWnd->GetVram() : nullptr; }
     CGfxPackFile* GetGfxPack() override { return g_pGameWnd ? g_pGameWnd->packs.gfxPack.get() : nullptr; }
     CPackFile* GetSePack() override { return g_pGameWnd ? g_pGameWnd->packs.sePack.get() : nullptr; }
@@ -240,7 +247,58 @@ private:
     }
 };
 
+// ---- the screen manager -------------------------------------------------------------------
+
+class CGameWndScreenMgrHost final : public CSysScreenMgrHost {
+public:
+    CSysScreenHost& ScreenHost() override { return MainWindowScreenHost(); }
+    CSurface* CaptureScreen() override {
+        CVramManager* vram = g_pGameWnd ? g_pGameWnd->GetVram() : nullptr;
+        return vram ? vram->CaptureScreen() : nullptr;
+    }
+    plat::POINT CursorClientPos() override {
+        plat::POINT point{};
+        plat::GetCursorPos(&point);
+        plat::ScreenToClient(&point);
+        return point;
+    }
+    void PostKey(bool down, uint32_t vk) override {
+        if (g_pGameWnd) g_pGameWnd->PostMessage(down ? plat::WM_KEYDOWN : plat::WM_KEYUP, vk, 0);
+    }
+    void ClickAdvance() override {
+        if (g_pGameWnd) g_pGameWnd->ClickAdvance();
+    }
+    bool LoadAllThumbnails() override { return g_pGameWnd != nullptr && g_pGameWnd->LoadAllThumbnails(); }
+    void ScreensDrained(plat::POINT point) override {
+        if (!g_pGameWnd) return;
+        if (CScriptVM* vm = g_pGameWnd->GetVm()) vm->ClearClickInputs();
+        g_pGameWnd->PostMessage(
+            plat::WM_MOUSEMOVE, 0,
+            plat::LPARAM((uint32_t(point.y) & 0xFFFF) << 16 | (uint32_t(point.x) & 0xFFFF)));
+        g_pGameWnd->ActivateMessageWindows(point);
+        g_pGameWnd->InvalidateAndUpdate(nullptr, 0);
+    }
+    CDSoundMgr* Channels() override {
+        CSoundEffectMgr* se = g_pGameWnd ? g_pGameWnd->GetSoundMgr() : nullptr;
+        return se ? se->GetDSoundMgr() : nullptr;
+    }
+    void WaitForClickSound() override {
+        if (Channels()) plat::SleepMs(kClickSoundMs);
+    }
+    void WithdrawQuickSaveLoad() override {
+        if (g_pGameWnd) g_pGameWnd->ui.loadAllowed = g_pGameWnd->ui.saveAllowed = 0;
+    }
+
+private:
+    static constexpr uint32_t kClickSoundMs = 300;
+};
+
 }  // namespace
+
+CSysScreenMgrHost& MainWindowScreenMgrHost() {
+    static CGameWndScreenMgrHost host;
+    return host;
+}
 
 CSysScreenHost& MainWindowScreenHost() {
     static CGameWndScreenHost host;

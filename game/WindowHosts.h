@@ -11,6 +11,7 @@
 
 class CScriptVM;
 class CSysScreenHost;
+class CSysScreenMgrHost;
 class CMsgWndHost;
 class CMsgWndTextHost;
 
@@ -48,5 +49,6 @@ private:
 
 // The hosts of every screen, message window and typing engine of the running game.
 CSysScreenHost& MainWindowScreenHost();
+CSysScreenMgrHost& MainWindowScreenMgrHost();
 CMsgWndHost& MainWindowMsgWndHost();
 CMsgWndTextHost& MainWindowTextHost();

@@ -8,6 +8,7 @@
 #include "platform/Sjis.h"
 #include "platform/WindowSystem.h"
 #include "res/AppText.h"
+#include "screens/SysScreenMgr.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
@@ -41,6 +42,12 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<ScenarioSource> CScriptHost::OpenScenarioArchiveNamed(const std::string& name) {
+    auto pack = std::make_unique<CPackFile>(Settings().folder[0], name.c_str(), "ISF");
+    if (!pack->IsUsable()) return nullptr;
+    return std::make_unique<PackScenarioSource>(std::move(pack));
+}
 
 std::unique_ptr<ScenarioSource> CScriptHost::OpenScenarioArchive() {
     GameAppSettings& settings = Settings();
@@ -102,3 +109,5 @@ CNullScriptHost::~CNullScriptHost() = default;
 void CNullScriptHost::ShowMessage(const std::string& cp932Text, unsigned style) {
     plat::MessageBox(cp932Text, settings_.title, style);
 }
+
+bool CNullScriptHost::AnyScreenOpen() { return screens_ != nullptr && screens_->IsAnyScreenOpen(); }

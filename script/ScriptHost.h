@@ -47,6 +47,13 @@ public:
     // The "ISF" data kind in folder setting 0 of the settings; null when it cannot
     // be used (a message has said why).
     virtual std::unique_ptr<ScenarioSource> OpenScenarioArchive();
+    // The scenario archive or folder of another name in the scenario folder; null
+    // (and no message) when it cannot be used.
+    std::unique_ptr<ScenarioSource> OpenScenarioArchiveNamed(const std::string& name);
+    // Replaces the archive of a data kind of CNF (1 pictures, 2 sound effects, 3
+    // MIDI, 4 voices, 5 wave music, 6 and up other data) by the one of the name;
+    // false, with the old one kept, when the new one cannot be used.
+    virtual bool ReplaceDataArchive(int kind, const std::string& name) = 0;
     // A message box captioned with the window title (CP932 text).
     virtual void ShowMessage(const std::string& cp932Text, unsigned style) = 0;
     // The application's own message box, captioned with the game's title.
@@ -126,6 +133,14 @@ public:
     virtual void PumpEvents();
     // After a URL was handed to the desktop, the main window becomes active again.
     virtual void ReactivateMainWindow() = 0;
+
+    // The main window's permissions the script grants and withdraws: the
+    // right-click menu, quick save (and with it, optionally, quick load), and the
+    // backlog.
+    virtual void SetRightClickMenuAllowed(bool on) = 0;
+    virtual void SetQuickSaveAllowed(bool save, bool alsoLoad) = 0;
+    virtual bool IsBacklogAllowed() = 0;
+    virtual void SetBacklogAllowed(bool on) = 0;
 };
 
 // The host of an interpreter with no main window. Made without arguments it keeps
@@ -140,8 +155,8 @@ public:
     GameAppSettings& Settings() override { return settings_; }
     CSystemDataFile& SaveFile() override { return saveFile_; }
     void ShowMessage(const std::string& cp932Text, unsigned style) override;
-    bool AnyScreenOpen() override { return false; }
-    CSysScreenMgr* Screens() override { return nullptr; }
+    bool AnyScreenOpen() override;
+    CSysScreenMgr* Screens() override { return screens_; }
     CVramManager* Vram() override { return vram_; }
     CSoundEffectMgr* SoundMgr() override { return nullptr; }
     CCDAudio* Cd() override { return nullptr; }
@@ -179,10 +194,23 @@ public:
     void BeginChildProgram(bool) override {}
     void EndChildProgram(bool) override {}
     void ReactivateMainWindow() override {}
+    void SetRightClickMenuAllowed(bool on) override { menuAllowed = on; }
+    void SetQuickSaveAllowed(bool save, bool alsoLoad) override {
+        saveAllowed = save;
+        if (alsoLoad) loadAllowed = true;
+    }
+    bool IsBacklogAllowed() override { return backlogAllowed; }
+    bool ReplaceDataArchive(int, const std::string&) override { return false; }
+    void SetBacklogAllowed(bool on) override { backlogAllowed = on; }
+
+    // The permissions as a main window would hold them (quick load starts granted).
+    bool menuAllowed = false, saveAllowed = false, loadAllowed = true, backlogAllowed = false;
 
     // A VRAM for the graphics and message-window instructions (null: none), so a
     // test or tool can watch what they draw without a window.
     void SetVram(CVramManager* vram) { vram_ = vram; }
+    // Screens for the screen opcodes (null: none), so a test can answer them.
+    void SetScreens(CSysScreenMgr* screens) { screens_ = screens; }
 
 private:
     std::unique_ptr<GameAppSettings> ownSettings_;
@@ -190,4 +218,5 @@ private:
     GameAppSettings& settings_;
     CSystemDataFile& saveFile_;
     CVramManager* vram_ = nullptr;
+    CSysScreenMgr* screens_ = nullptr;
 };

@@ -72,6 +72,7 @@ CScriptVM::CScriptVM(std::unique_ptr<CScriptHost> owned, CScriptHost* borrowed,
     if (openArchive) source_ = host_->OpenScenarioArchive();
     // Without a usable archive nothing can run; the archive has said why.
     if (!source_) stopFlag_ = 1;
+    ReadExtraAreaCounts();
 }
 
 CScriptVM::~CScriptVM() = default;

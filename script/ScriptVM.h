@@ -59,6 +59,17 @@ private:
     std::map<std::string, std::vector<uint8_t>> entries_;
 };
 
+// What the system, timer and setting opcodes keep.
+struct SystemOpState {
+    uint8_t counterRunning = 0;
+    uint8_t counterPaused = 0;
+    uint32_t counterValue = 0;
+    uint32_t counterLast = 0;
+    int32_t msgBoxVariable = 0;
+    uint32_t extraFlagCount = 0;
+    uint32_t extraVarCount = 0;
+};
+
 class CScriptVM {
 public:
     // Wait states (GetCurrentOp); 0..255 is the opcode of the instruction in progress.
@@ -212,6 +223,9 @@ public:
     // The next click wait first waits for the left button to be up, so that the
     // click which answered a question does not also end it.
     void SetWaitForRelease() { click_.releasePending = 1; }
+    // Forgets the click wait's press states (the last system screen closed).
+    void ClearClickInputs() { click_.mouseInput = click_.returnInput = click_.joystickInput = 0; }
+    void ClearSkipClickRequest() { click_.skipClickRequest = 0; }
     // The cursor numbers of CLKEXMCSET: manual wait, auto or voice wait, skip, unused.
     int32_t GetClickWaitCursor(int which) const {
         return which >= 0 && which < 4 ? click_.cursors[which] : 0;
@@ -221,6 +235,22 @@ public:
     // The auto-advance wait for a page: 20 ms steps, one per two characters per
     // speed unit, plus one; none at speed 0.
     static uint32_t AutoWaitDuration(int32_t pageChars, uint32_t speed);
+
+    // ---- system, dialog and timer opcodes (script/OpSystem.cpp) ----
+    // The script's time counter: TIMERSET starts it at a value, it advances with
+    // real time except while paused (the window in the background).
+    void StartTimeCounter(uint32_t value);
+    void StopTimeCounter() { system_.counterRunning = 0; }
+    uint32_t GetTimeCounter();
+    void PauseTimeCounter(bool pause);
+    bool IsTimeCounterRunning() const { return system_.counterRunning != 0; }
+    // The answer of MSGBOX into its variable; the instruction ends.
+    void SetResultAndEnd(int answer);
+    bool IsBacklogAllowed() const;
+    void SetBacklogAllowed(bool on);
+    // The extra flag and variable areas' element counts (EXA, read at start-up).
+    uint32_t GetExtraFlagCount() const { return system_.extraFlagCount; }
+    uint32_t GetExtraVarCount() const { return system_.extraVarCount; }
 
     // ---- save slots (script/SaveSlots.cpp) ----
     void SetOptionControlLookup(OptionControlLookup lookup) { slots_.optionControls = std::move(lookup); }
@@ -518,6 +548,37 @@ private:
     // Voice-only mode: the voice carries the lines and their text is not shown.
     bool VoiceOnlyMode() const;
 
+    // ---- system, dialog and timer opcodes (script/OpSystem.cpp) ----
+    OpResult OpMSGBOX();
+    // Replaces a data archive; a name that is not plain or an archive that cannot be
+    // used ends the game with its message.
+    OpResult OpCNF();
+    OpResult OpATIMES();
+    OpResult OpAWAIT();
+    OpResult OpPPF();
+    OpResult OpSVF();
+    OpResult OpSETGAMEINFO();
+    OpResult OpTIMERSET();
+    OpResult OpTIMEREND();
+    OpResult OpTIMERGET();
+
+    // ---- system settings and the extra areas (script/OpSettings.cpp) ----
+    OpResult OpSTS();
+    OpResult OpSTC();
+    OpResult OpSCP();
+    OpResult OpSSP();
+    OpResult OpES();
+    OpResult OpEC();
+    OpResult OpEXA();
+    OpResult OpEXS();
+    OpResult OpEXC();
+    void ReadExtraAreaCounts();
+    void WriteExtraArea(int32_t position, int32_t first, int32_t count, uint8_t kind);
+    void ReadExtraArea(int32_t position, int32_t first, int32_t count, uint8_t kind);
+    // Writes bytes as a new record of the entry (placed where no record lies,
+    // flushed, then the entry switched to it); false on any failure.
+    bool PlaceExtraRecord(int entry, const std::vector<uint8_t>& bytes);
+
     // ---- save slots and the EXT opcode (script/SaveSlots.cpp, script/OpEXT.cpp) ----
     struct SlotData {
         GameInfo info{};
@@ -581,6 +642,7 @@ private:
     ClickWaitState click_;
     SaveSlotState slots_;
     EffectWait effectWait_;
+    SystemOpState system_;
 
     std::unique_ptr<CVarArray> vars_;
     std::unique_ptr<CGameFlags> flags_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfirmScreenFixture.h"
 #include "GameFixture.h"
 #include "game/GameWnd.h"
 #include "graphics/Surface.h"
@@ -96,6 +97,12 @@ protected:
                 if (plat::headless::PendingEvents() != 0 || plat::TimeDiff(H().Elapsed(), next) < 0)
                     return false;
                 const uint32_t at = H().Elapsed() + 20;
+                // The question whether to end the game here is answered no.
+                if (const auto no = e2e::ConfirmButton(1)) {
+                    H().Click(at, no->x, no->y);
+                    next = H().Elapsed() + 200;
+                    return false;
+                }
                 if (H().CurrentOp() == kOpCC) {
                     if (!keys) {
                         H().Click(at, kItemX, kItemY[choice]);

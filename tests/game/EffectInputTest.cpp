@@ -132,10 +132,13 @@ TEST_P(EffectCloseTest, ACloseDuringAnEffectEndsTheGameAtOnce) {
         (std::string("VSET 5, 640, 480\n GC 5, 0, 200, 0\n GN 0, 0, 0\n") + GetParam() + "\n ED\n").c_str());
     const uint32_t start = plat::NowMs();
     plat::headless::ScheduleClose(start + 500);
+    // This game has no confirmation-screen pictures: the screen says so, and the
+    // plain question takes its place.
+    plat::headless::QueueMessageBoxAnswer(plat::IDOK);
     plat::headless::QueueMessageBoxAnswer(plat::IDYES);
     theApp.Run();
-    ASSERT_EQ(plat::headless::MessageBoxes().size(), 1u);
-    EXPECT_EQ(plat::headless::MessageBoxes()[0].textCp932, plat::Sjis(res::app::kQuitQuestion));
+    ASSERT_EQ(plat::headless::MessageBoxes().size(), 2u);
+    EXPECT_EQ(plat::headless::MessageBoxes()[1].textCp932, plat::Sjis(res::app::kQuitQuestion));
     EXPECT_FALSE(plat::headless::WindowOpen());
     EXPECT_LT(int32_t(plat::NowMs() - start), 2000);
 }

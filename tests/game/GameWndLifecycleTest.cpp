@@ -192,18 +192,22 @@ TEST_F(GameWndTest, WindowMoveIsRecordedOnlyInAnActiveWindow) {
     EXPECT_EQ(theApp.windowX, 30);
 }
 
+// This game has no confirmation-screen pictures: the screen reports the missing
+// picture and the quit question falls back to a Yes/No box.
 TEST_F(GameWndTest, CloseAsksAndYesDestroysTheWindow) {
     ASSERT_TRUE(Start());
+    plat::headless::QueueMessageBoxAnswer(plat::IDOK);
     plat::headless::QueueMessageBoxAnswer(plat::IDYES);
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].textCp932, plat::Sjis(res::app::kQuitQuestion));
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_NE(Boxes()[0].textCp932.find("end_k.gg3"), std::string::npos);
+    EXPECT_EQ(Boxes()[1].textCp932, plat::Sjis(res::app::kQuitQuestion));
     EXPECT_EQ(g_pGameWnd->lifecycle.closing, 1);
     EXPECT_EQ(g_pGameWnd->ui.modalUi, 0);
     // The confirmed close is posted; handling it destroys the window.
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     EXPECT_FALSE(g_pGameWnd->HasWindow());
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes().size(), 2u);
 }
 
 TEST_F(GameWndTest, CloseThroughTheLoopAsksOnceAndYesEndsTheRun) {
@@ -212,11 +216,12 @@ TEST_F(GameWndTest, CloseThroughTheLoopAsksOnceAndYesEndsTheRun) {
     plat::headless::ScheduleClose(start + 500);
     // Should the first close not end the game, the second would ask again.
     plat::headless::ScheduleClose(start + 2000);
+    plat::headless::QueueMessageBoxAnswer(plat::IDOK);
     plat::headless::QueueMessageBoxAnswer(plat::IDYES);
     theApp.Run();
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].textCp932, plat::Sjis(res::app::kQuitQuestion));
-    EXPECT_FALSE(Boxes()[0].defaultAnswer);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].textCp932, plat::Sjis(res::app::kQuitQuestion));
+    EXPECT_FALSE(Boxes()[1].defaultAnswer);
     EXPECT_FALSE(plat::headless::WindowOpen());
     EXPECT_EQ(g_pGameWnd, nullptr);
     EXPECT_LT(int32_t(plat::NowMs() - start), 2000);
@@ -264,6 +269,7 @@ TEST_F(GameWndTest, MovieEndEventEndsOnlyTheMovieInstruction) {
 TEST_F(GameWndTest, CloseAnsweredNoKeepsPlaying) {
     ASSERT_TRUE(Start());
     g_pGameWnd->ui.rightClickMenuAllowed = 1;
+    plat::headless::QueueMessageBoxAnswer(plat::IDOK);
     plat::headless::QueueMessageBoxAnswer(plat::IDNO);
     g_pGameWnd->SendMessage(plat::WM_CLOSE);
     EXPECT_TRUE(g_pGameWnd->HasWindow());

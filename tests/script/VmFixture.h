@@ -38,6 +38,8 @@ public:
     }
     // One pass.
     int Pass() { return vm->ContinueOp(now_) ? vm->Step() : 1; }
+    // The game time the next passes run at.
+    void SetNow(uint32_t now) { now_ = now; }
 
     CNullScriptHost host{theApp, theSystemData};
     std::unique_ptr<CScriptVM> vm;

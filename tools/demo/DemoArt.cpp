@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "tools/demo/Canvas.h"
+#include "tools/demo/ConfirmArt.h"
 #include "tools/picenc/PicEnc.h"
 
 namespace tldemo {
@@ -215,6 +216,7 @@ std::vector<tlpack::PackEntry> DrawPictures() {
     out.push_back(WithAlpha("MSGWND.gg2", Frame()));
     out.push_back(Full("SKYTALL.gg1", TallSky()));
     out.push_back(StarAnimation());
+    for (tlpack::PackEntry& entry : DrawConfirmPictures()) out.push_back(std::move(entry));
     return out;
 }
 
