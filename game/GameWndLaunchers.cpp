@@ -202,7 +202,8 @@ void CGameWnd::ReturnToTitle() {
         activation.leaveFullScreenOnDeactivate = 0;
         movie->Stop();
     }
-    areas.areaHoverMode = areas.areaWaitActive = 0;
+    // A hover wait loses its highlight and the click recording stops.
+    EndAreaInput();
     if (vram) {
         vram->WndCloseTextAll();
         vram->WndCloseChoiceAll();
