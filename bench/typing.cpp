@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/WindowHosts.h"
+#include "game/GameHosts.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 #include "io/GameAppSettings.h"

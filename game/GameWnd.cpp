@@ -10,10 +10,8 @@
 
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
-#include "game/MediaHosts.h"
+#include "game/GameHosts.h"
 #include "game/PopupMenuHolder.h"
-#include "game/ScriptHostImpl.h"
-#include "game/WindowHosts.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/VramManager.h"
 #include "io/PackFile.h"

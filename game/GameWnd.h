@@ -1,7 +1,7 @@
 // The one top-level game window and the owner of every subsystem object: the
 // interpreter, the virtual VRAM, the packed-file readers, sound, CD, mixer, movie,
 // cursors, popup menu and the screen manager. The hosts of the lower folders reach
-// it through g_pGameWnd (game/WindowHosts.h).
+// it through g_pGameWnd (game/GameHosts.h).
 #pragma once
 
 #include <array>

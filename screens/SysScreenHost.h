@@ -1,7 +1,7 @@
 // What a screen needs from the main game window: the shared pictures, the packs,
 // the sound manager, the window's repaint, its held buttons, menu permission,
 // cursor, message boxes and the application's settings. The game implements it
-// over its main window (game/WindowHosts.h); tests give a screen their own host
+// over its main window (game/GameHosts.h); tests give a screen their own host
 // so it runs without a window.
 #pragma once
 

@@ -3,7 +3,7 @@
 // picture, the cursor, posted keys and clicks for the joystick, the game's side of
 // the drain when the last screen closes, the thumbnails, the system sound
 // channels and the few main-window bytes a confirmation touches. The game
-// implements it over its main window (game/WindowHosts.h); tests bring their own.
+// implements it over its main window (game/GameHosts.h); tests bring their own.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // windows, the sound manager, CD, mixer and movie player, the VRAM, the cursors,
 // the main window's menu permission, held buttons and clickable areas, and the
 // steps around a child program. The interpreter receives one host when it is made;
-// the game's host works over the main window (game/ScriptHostImpl.h).
+// the game's host works over the main window (game/GameHosts.h).
 //
 // CNullScriptHost answers as the game does with no main window at all: there are
 // no screens to wait for, message boxes go to the platform's own box, the

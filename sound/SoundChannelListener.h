@@ -1,5 +1,5 @@
 // What the channel manager tells the game above it, and the one thing it asks of
-// it. The game implements this (game/MediaHosts.h); tests pass their own. Every
+// it. The game implements this (game/GameHosts.h); tests pass their own. Every
 // call arrives on the user-interface thread.
 #pragma once
 

@@ -2,7 +2,7 @@
 // needs (CSysScreenHost): the interpreter's side of the text (CMsgWndScript), the
 // save file's system block, the game clock, the cursor, the main window's
 // commands and menu screen, and its mouse capture. The game implements it over
-// its main window (game/WindowHosts.h); tests hand a window their own host so it
+// its main window (game/GameHosts.h); tests hand a window their own host so it
 // runs without one.
 #pragma once
 

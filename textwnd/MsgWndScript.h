@@ -2,7 +2,7 @@
 // auto modes, the click wait, the end of the waiting instruction, the save-slot
 // title and excerpt, variables and already-read bits, and the voice of a message.
 // The choices write their pick into a variable, and a sliding window pauses the
-// interpreter. The game answers it from its interpreter (game/WindowHosts.h); with no
+// interpreter. The game answers it from its interpreter (game/GameHosts.h); with no
 // interpreter every answer is "no", zero or nothing.
 #pragma once
 

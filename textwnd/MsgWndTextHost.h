@@ -2,7 +2,7 @@
 // the window host: whether a system screen is up, the Ctrl key and the left
 // button, the cursor set, the sounds it waits on, the main window's click
 // handling and the sprite animations that text codes start and stop. The game
-// implements it over its main window (game/WindowHosts.h); tests give the engine
+// implements it over its main window (game/GameHosts.h); tests give the engine
 // their own.
 #pragma once
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/GameApp.h"
-#include "game/WindowHosts.h"
+#include "game/GameHosts.h"
 #include "graphics/Surface.h"
 #include "io/SystemDataFile.h"
 #include "platform/Clock.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/GameApp.h"
-#include "game/WindowHosts.h"
+#include "game/GameHosts.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/Surface.h"
 #include "io/SystemDataFile.h"
