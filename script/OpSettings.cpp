@@ -283,43 +283,57 @@ OpResult CScriptVM::OpEXA() {
     return OpResult::Next;
 }
 
-void CScriptVM::WriteExtraArea(int32_t position, int32_t first, int32_t count, uint8_t kind) {
+bool CScriptVM::ExtraAreaRange(int32_t position, int32_t count, uint8_t kind, const char* failure,
+                               int32_t first, int32_t* last) {
     CSystemDataFile& saveFile = SaveFile();
     const int entry = kind == 0 ? kFlagArea : kVarArea;
-    const uint32_t at = saveFile.IsOpen() ? saveFile.directory[entry].offset : 0;
-    if (at == 0) return;
+    if (!saveFile.IsOpen() || saveFile.directory[entry].offset == 0) return false;
     if (kind > 1) {
-        ShowMessage(plat::Sjis(res::system::kAreaSaveFailed), plat::MB_OK);
-        return;
+        ShowMessage(plat::Sjis(failure), plat::MB_OK);
+        return false;
     }
     const int64_t size = kind == 0 ? system_.extraFlagCount : system_.extraVarCount;
-    if (position < 0 || position >= size || count <= 0) return;
+    if (position < 0 || position >= size || count <= 0) return false;
     const int64_t n = std::min<int64_t>(count, size - position);
+    *last = int32_t(std::min<int64_t>(int64_t(first) + n - 1, INT32_MAX));
+    return true;
+}
+
+void CScriptVM::WriteExtraArea(int32_t position, int32_t first, int32_t count, uint8_t kind) {
+    int32_t last = 0;
+    if (!ExtraAreaRange(position, count, kind, res::system::kAreaSaveFailed, first, &last)) return;
+    // As every record: the area is copied where no record lies, the elements go into
+    // the copy, and the entry moves to it once it is on disk. Killed at any moment,
+    // the area is wholly old or wholly new.
+    CSystemDataFile& saveFile = SaveFile();
+    const int entry = kind == 0 ? kFlagArea : kVarArea;
+    uint8_t header[4] = {};
+    if (!saveFile.ReadRecord(entry, 0, header, sizeof header)) return;
+    const uint64_t stored = GetU32(header);
+    const uint64_t bytes = 4 + (kind == 0 ? (stored + 7) / 8 : 4 * stored);
+    if (bytes > uint64_t(std::max<int64_t>(saveFile.GetFileLength(), 0))) return;
+    std::vector<uint8_t> area(bytes);
+    if (!saveFile.ReadRecord(entry, 0, area.data(), area.size())) return;
+    const uint32_t offset = saveFile.GetPlacementOffset(entry, bytes, SaveRecordSizes(*this));
+    if (offset == 0) return;
     CFile file(saveFile.GetHandle());
-    if (file.Seek(at, CFile::begin) != int64_t(at)) return;
-    const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + n - 1, INT32_MAX));
+    if (file.Seek(offset, CFile::begin) != int64_t(offset) || !file.Write(area.data(), uint32_t(bytes)))
+        return;
+    if (file.Seek(offset, CFile::begin) != int64_t(offset)) return;
     if (kind == 0)
         flags_->WriteRangeAt(file, first, last, position);
     else
         vars_->WriteRangeAt(file, first, last, position);
-    file.Flush();
+    if (file.Flush()) saveFile.SetRecordOffset(entry, offset);
 }
 
 void CScriptVM::ReadExtraArea(int32_t position, int32_t first, int32_t count, uint8_t kind) {
+    int32_t last = 0;
+    if (!ExtraAreaRange(position, count, kind, res::system::kAreaLoadFailed, first, &last)) return;
     CSystemDataFile& saveFile = SaveFile();
-    const int entry = kind == 0 ? kFlagArea : kVarArea;
-    const uint32_t at = saveFile.IsOpen() ? saveFile.directory[entry].offset : 0;
-    if (at == 0) return;
-    if (kind > 1) {
-        ShowMessage(plat::Sjis(res::system::kAreaLoadFailed), plat::MB_OK);
-        return;
-    }
-    const int64_t size = kind == 0 ? system_.extraFlagCount : system_.extraVarCount;
-    if (position < 0 || position >= size || count <= 0) return;
-    const int64_t n = std::min<int64_t>(count, size - position);
+    const uint32_t at = saveFile.directory[kind == 0 ? kFlagArea : kVarArea].offset;
     CFile file(saveFile.GetHandle());
     if (file.Seek(at, CFile::begin) != int64_t(at)) return;
-    const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + n - 1, INT32_MAX));
     if (kind == 0)
         flags_->ReadRangeAt(file, first, last, position);
     else

@@ -573,6 +573,11 @@ private:
     OpResult OpEXS();
     OpResult OpEXC();
     void ReadExtraAreaCounts();
+    // The elements an EXS or EXC moves: false when there are none (no area, a
+    // position outside it, nothing to move) or the kind is neither flags nor
+    // variables, which shows `failure`.
+    bool ExtraAreaRange(int32_t position, int32_t count, uint8_t kind, const char* failure, int32_t first,
+                        int32_t* last);
     void WriteExtraArea(int32_t position, int32_t first, int32_t count, uint8_t kind);
     void ReadExtraArea(int32_t position, int32_t first, int32_t count, uint8_t kind);
     // Writes bytes as a new record of the entry (placed where no record lies,

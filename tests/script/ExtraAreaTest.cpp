@@ -128,6 +128,24 @@ TEST_F(ExtraAreaTest, ExaKeepsAnAreaThatIsThereAndWhatWasWrittenSurvivesARestart
     EXPECT_TRUE(vmf->vm->GetLastMessage().empty());
 }
 
+TEST_F(ExtraAreaTest, ExsWritesANewAreaAndLeavesTheOldOneAsItWas) {
+    // The elements go into a copy placed where no record lies; the entry moves to
+    // it only once it is on disk, so an interrupted write leaves the old area whole.
+    Play("EXA 8, 3");
+    const std::vector<uint8_t> before = File();
+    const uint32_t oldVars = Entry(before, 61);
+    const std::vector<uint8_t> oldArea = Bytes(before, oldVars, 16);
+    vm().SetVariable(5, 1234);
+    Play("EXS 1, 5, 1, 1");
+    const std::vector<uint8_t> after = File();
+    const uint32_t newVars = Entry(after, 61);
+    ASSERT_NE(newVars, oldVars);
+    EXPECT_EQ(Bytes(after, oldVars, 16), oldArea);
+    EXPECT_EQ(U32(after, newVars), 3u);
+    EXPECT_EQ(U32(after, newVars + 4 + 4 * 1), 1234u);
+    EXPECT_EQ(Entry(after, 60), Entry(before, 60));
+}
+
 TEST_F(ExtraAreaTest, ExaWithOnlyTheFlagAreaAddsTheVariableArea) {
     for (int i = 0; i < 4; ++i) vm().Flags().SetBit(i, 1);
     Play("ES 0, 3");  // a flag area of four flags
