@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ConfirmScreenFixture.h"
-#include "GameFixture.h"
+#include "DemoFixture.h"
 #include "game/GameWnd.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
@@ -24,14 +23,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using e2e::GameFixture;
-
-constexpr int kOpPM = 0x2B;
-constexpr int kOpCC = 0x18;
-constexpr int kOpMPM = 0xD6;
-// The map's hover wait: a click anywhere answers it.
-constexpr int kOpIG = 0x85;
+using namespace e2e;
 
 // Variables and flags of the demo's scenarios (demo/scenario/START.tls).
 enum DemoVar {
@@ -45,83 +37,20 @@ enum DemoVar {
     kEnd = 40,
 };
 
-constexpr int kStoryX = 320, kStoryY = 400;
-// The choice's two items in the window at (10, 322): rows of 24 pixels from
-// (168, 376) and (168, 410), 360 wide.
-constexpr int kItemX = 300, kItemY[2] = {388, 422};
-
-class DemoGameTest : public ::testing::Test {
+class DemoGameTest : public DemoFixture {
 protected:
-    static void SetUpTestSuite() {
-        built_ = new ScratchDir();
-        std::string error;
-        ok_ = tldemo::BuildGame(TALELOOM_SOURCE_DIR "/demo", built_->File("demo-game"), error);
-        error_ = error;
-    }
-    static void TearDownTestSuite() {
-        delete built_;
-        built_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(ok_) << error_;
-        fs::copy(built_->File("demo-game"), run_.File("game"), fs::copy_options::recursive);
         // The demo is mixed for music at half: a player whose own wave-out level is
         // at half (without a MIDI output the music level follows that line).
         plat::MixerLines::Instance().SetValue(
             plat::MixerLines::kWaveOut, CMixerVolume::LevelToValue(128, 0, plat::MixerLines::kMaxValue));
-        harness_ = std::make_unique<GameFixture>(run_.File("game"));
-        ASSERT_TRUE(harness_->Start());
+        DemoFixture::SetUp();
     }
     void TearDown() override {
-        harness_.reset();
+        DemoFixture::TearDown();
         plat::MixerLines::Instance().SetValue(plat::MixerLines::kWaveOut, plat::MixerLines::kMaxValue);
     }
 
-    GameFixture& H() { return *harness_; }
-
-    bool WaitsForClick() {
-        const int op = H().CurrentOp();
-        return (op <= CScriptVM::kWaitClick && op >= CScriptVM::kWaitClickOnly) || op == kOpPM ||
-               op == kOpMPM || op == kOpIG;
-    }
-    // Plays on as a player would until `done`: clicks whenever the game waits and
-    // the item of `choice` at the choice; with `keys`, Enter for every wait and
-    // the arrow key down to the item, then Enter.
-    bool PlayUntil(const std::function<bool()>& done, int choice = 0, uint32_t limitMs = 60000,
-                   bool keys = false) {
-        uint32_t next = 0;
-        return H().RunUntil(
-            [&] {
-                if (done()) return true;
-                if (plat::headless::PendingEvents() != 0 || plat::TimeDiff(H().Elapsed(), next) < 0)
-                    return false;
-                const uint32_t at = H().Elapsed() + 20;
-                // The question whether to end the game here is answered no.
-                if (const auto no = e2e::ConfirmButton(1)) {
-                    H().Click(at, no->x, no->y);
-                    next = H().Elapsed() + 200;
-                    return false;
-                }
-                if (H().CurrentOp() == kOpCC) {
-                    if (!keys) {
-                        H().Click(at, kItemX, kItemY[choice]);
-                    } else {
-                        for (int k = 0; k <= choice; ++k) H().Key(at + 60 * uint32_t(k), plat::VK_DOWN);
-                        H().Key(at + 60 * uint32_t(choice + 1), plat::VK_RETURN);
-                    }
-                    next = H().Elapsed() + 400;
-                } else if (WaitsForClick()) {
-                    if (keys)
-                        H().Key(at, plat::VK_RETURN);
-                    else
-                        H().Click(at, kStoryX, kStoryY);
-                    next = H().Elapsed() + 200;
-                }
-                return false;
-            },
-            limitMs);
-    }
     // Near-white pixels in a rectangle of the frame: typed text.
     int BrightPixels(int x, int y, int w, int h) {
         int n = 0;
@@ -139,17 +68,7 @@ protected:
         for (uint32_t t = 0; t + 100 <= total; t += 50) best = std::max(best, H().ToneShare(hz, t, 100));
         return best;
     }
-
-    static ScratchDir* built_;
-    static bool ok_;
-    static std::string error_;
-    ScratchDir run_;
-    std::unique_ptr<GameFixture> harness_;
 };
-
-ScratchDir* DemoGameTest::built_ = nullptr;
-bool DemoGameTest::ok_ = false;
-std::string DemoGameTest::error_;
 
 TEST_F(DemoGameTest, TitleWaitsForAClickThenTheStoryIsTypedInItsWindow) {
     // The title fades in from black, then waits.
@@ -185,7 +104,8 @@ class DemoPathTest : public DemoGameTest, public ::testing::WithParamInterface<i
 
 TEST_P(DemoPathTest, EachPathSavesLoadsAndReachesTheEnd) {
     const int choice = GetParam();
-    ASSERT_TRUE(PlayUntil([&] { return H().Vm().IsEndReached() || H().Variable(kEnd) == 1; }, choice))
+    ASSERT_TRUE(
+        PlayUntil([&] { return H().Vm().IsEndReached() || H().Variable(kEnd) == 1; }, {.choice = choice}))
         << "stuck at op " << H().CurrentOp() << " in " << H().Vm().GetScenarioName();
     EXPECT_FALSE(H().Vm().IsStopped()) << H().Vm().GetLastMessage();
     EXPECT_EQ(H().Variable(kStars), 7);
@@ -207,7 +127,7 @@ TEST_P(DemoPathTest, EachPathSavesLoadsAndReachesTheEnd) {
     // The ending's dawn sky, then the last click ends the game.
     const auto sky = H().MeanColour(0, 0, 640, 40);
     EXPECT_GT(sky[2], 180);
-    ASSERT_TRUE(PlayUntil([&] { return H().Vm().IsEndReached(); }, choice, 10000));
+    ASSERT_TRUE(PlayUntil([&] { return H().Vm().IsEndReached(); }, {.choice = choice, .limitMs = 10000}));
     EXPECT_TRUE(H().MessageBoxes().empty());
 
     // Heard: the theme from the title on, the chime, the ending's note.
@@ -321,7 +241,8 @@ TEST_F(DemoGameTest, TheMultiLinePassageTypesItsLinesAndWaitsForAClick) {
 }
 
 TEST_F(DemoGameTest, TheKeyboardAlonePlaysThroughTheChoiceAndThePassage) {
-    ASSERT_TRUE(PlayUntil([&] { return H().Vm().IsEndReached(); }, 1, 90000, true))
+    ASSERT_TRUE(
+        PlayUntil([&] { return H().Vm().IsEndReached(); }, {.choice = 1, .keys = true, .limitMs = 90000}))
         << "stuck at op " << H().CurrentOp() << " in " << H().Vm().GetScenarioName();
     EXPECT_EQ(H().Variable(kChoice), 1);
     EXPECT_EQ(H().Variable(kPath), 2);

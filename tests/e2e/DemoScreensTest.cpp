@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ConfirmScreenFixture.h"
-#include "GameFixture.h"
+#include "DemoFixture.h"
 #include "platform/Clock.h"
 #include "script/ScriptVM.h"
 #include "support/ScratchDir.h"
@@ -17,64 +16,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using e2e::ConfirmButton;
-using e2e::GameFixture;
+using namespace e2e;
 
-constexpr int kOpPM = 0x2B;
-constexpr int kOpCC = 0x18;
-constexpr int kOpMPM = 0xD6;
-constexpr int kOpIG = 0x85;
-// The choice's first item (stay on the hill) in the message window.
-constexpr int kItemX = 300, kItemY = 388;
 constexpr int kPlays = 50, kAnswer = 60, kStars = 10;
-constexpr int kStoryX = 320, kStoryY = 400;
 
-class DemoScreensTest : public ::testing::Test {
+class DemoScreensTest : public DemoFixture {
 protected:
-    static void SetUpTestSuite() {
-        built_ = new ScratchDir();
-        ok_ = tldemo::BuildGame(TALELOOM_SOURCE_DIR "/demo", built_->File("demo-game"), error_);
-    }
-    static void TearDownTestSuite() {
-        delete built_;
-        built_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(ok_) << error_;
-        fs::copy(built_->File("demo-game"), run_.File("game"), fs::copy_options::recursive);
-        StartGame();
-    }
-    void StartGame() {
-        harness_.reset();
-        harness_ = std::make_unique<GameFixture>(run_.File("game"));
-        ASSERT_TRUE(harness_->Start());
-    }
-    GameFixture& H() { return *harness_; }
-
-    bool WaitsForClick() {
-        const int op = H().CurrentOp();
-        return (op <= CScriptVM::kWaitClick && op >= CScriptVM::kWaitClickOnly) || op == kOpPM ||
-               op == kOpMPM || op == kOpIG;
-    }
-    // Clicks the story on until `done` (the confirmation screen is left alone).
+    // Clicks the story on until `done`; the confirmation screen is left alone.
     bool PlayUntil(const std::function<bool()>& done, uint32_t limitMs = 60000) {
-        uint32_t nextClick = 0;
-        return H().RunUntil(
-            [&] {
-                if (done()) return true;
-                const bool choice = H().CurrentOp() == kOpCC;
-                if (!ConfirmButton(0) && (choice || WaitsForClick()) &&
-                    plat::headless::PendingEvents() == 0 && plat::TimeDiff(H().Elapsed(), nextClick) >= 0) {
-                    if (choice)
-                        H().Click(H().Elapsed() + 20, kItemX, kItemY);
-                    else
-                        H().Click(H().Elapsed() + 20, kStoryX, kStoryY);
-                    nextClick = H().Elapsed() + (choice ? 400 : 200);
-                }
-                return false;
-            },
-            limitMs);
+        return DemoFixture::PlayUntil(done, {.answerNo = false, .limitMs = limitMs});
     }
     bool ClickButton(int button) {
         const auto at = ConfirmButton(button);
@@ -82,17 +32,7 @@ protected:
         H().Click(H().Elapsed() + 20, at->x, at->y);
         return true;
     }
-
-    static ScratchDir* built_;
-    static bool ok_;
-    static std::string error_;
-    ScratchDir run_;
-    std::unique_ptr<GameFixture> harness_;
 };
-
-ScratchDir* DemoScreensTest::built_ = nullptr;
-bool DemoScreensTest::ok_ = false;
-std::string DemoScreensTest::error_;
 
 TEST_F(DemoScreensTest, TheQuestionAnsweredYesEndsTheGameAndNoGoesOn) {
     for (int button : {1, 0}) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "GameFixture.h"
+#include "DemoFixture.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Types.h"
@@ -18,63 +18,19 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using e2e::GameFixture;
+using namespace e2e;
 
-constexpr int kOpPM = 0x2B;
-constexpr int kOpCC = 0x18;
-constexpr int kOpMPM = 0xD6;
-constexpr int kOpIG = 0x85;
-// The choice's first item (stay on the hill) in the message window.
-constexpr int kItemX = 300, kItemY = 388;
 // demo/scenario/MAPDEMO.tls
 constexpr int kPlace = 50, kAnswer = 51;
-constexpr int kStoryX = 320, kStoryY = 400;
 
 }  // namespace
 
-class MapSceneGameTest : public ::testing::Test {
+class MapSceneGameTest : public DemoFixture {
 protected:
-    static void SetUpTestSuite() {
-        built_ = new ScratchDir();
-        std::string error;
-        ok_ = tldemo::BuildGame(TALELOOM_SOURCE_DIR "/demo", built_->File("demo-game"), error);
-        error_ = error;
-    }
-    static void TearDownTestSuite() {
-        delete built_;
-        built_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(ok_) << error_;
-        fs::copy(built_->File("demo-game"), run_.File("game"), fs::copy_options::recursive);
-        harness_ = std::make_unique<GameFixture>(run_.File("game"));
-        ASSERT_TRUE(harness_->Start());
-    }
-    void TearDown() override { harness_.reset(); }
-    GameFixture& H() { return *harness_; }
-
     bool InMap() { return H().Vm().GetScenarioName() == std::string("MAPDEMO"); }
     // Clicks through the story until the map waits for a place.
     void PlayToTheMap() {
-        uint32_t nextClick = 0;
-        ASSERT_TRUE(H().RunUntil(
-            [&] {
-                if (InMap() && H().CurrentOp() == kOpIG) return true;
-                const int op = H().CurrentOp();
-                const bool waits = (op <= CScriptVM::kWaitClick && op >= CScriptVM::kWaitClickOnly) ||
-                                   op == kOpPM || op == kOpMPM || op == kOpCC;
-                if (waits && plat::headless::PendingEvents() == 0 &&
-                    plat::TimeDiff(H().Elapsed(), nextClick) >= 0) {
-                    if (op == kOpCC)
-                        H().Click(H().Elapsed() + 20, kItemX, kItemY);
-                    else
-                        H().Click(H().Elapsed() + 20, kStoryX, kStoryY);
-                    nextClick = H().Elapsed() + (op == kOpCC ? 400 : 200);
-                }
-                return false;
-            },
-            60000))
+        ASSERT_TRUE(PlayUntil([&] { return InMap() && H().CurrentOp() == kOpIG; }))
             << "stuck at op " << H().CurrentOp() << " in " << H().Vm().GetScenarioName();
         H().RunUntil(H().Elapsed() + 100);
     }
@@ -112,17 +68,7 @@ protected:
         return plat::headless::ShownCursorOnScreen() ==
                plat::Cursor::System(plat::SystemCursor::kArrow).get();
     }
-
-    static ScratchDir* built_;
-    static bool ok_;
-    static std::string error_;
-    ScratchDir run_;
-    std::unique_ptr<GameFixture> harness_;
 };
-
-ScratchDir* MapSceneGameTest::built_ = nullptr;
-bool MapSceneGameTest::ok_ = false;
-std::string MapSceneGameTest::error_;
 
 TEST_F(MapSceneGameTest, APlaceClickedWithTheMouse) {
     // Before the scene the arrow of the window's creation is on show.
