@@ -14,6 +14,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WindowSystem.h"
 #include "platform/gfx/Font.h"
+#include "res/AppText.h"
 #include "res/PlatformText.h"
 
 namespace plat {
@@ -94,7 +95,7 @@ public:
         focus_ = ((flags & MB_DEFMASK) == MB_DEFBUTTON2 && buttons_.size() > 1) ? 1 : 0;
         FontSpec spec;
         spec.height = kFontCell;
-        spec.faceName = plat::Sjis("ＭＳ ゴシック");
+        spec.faceName = plat::Sjis(res::app::kFontGothic);
         font_ = CreateFont(spec);
         Layout();
     }

@@ -5,6 +5,7 @@
 
 #include "platform/TextCodec.h"
 #include "platform/gfx/FreeTypeFont.h"
+#include "res/AppText.h"
 
 namespace plat {
 namespace {
@@ -50,7 +51,7 @@ void SetFontFactory(FontFactory factory) {
 bool CheckJapaneseFont() {
     FontSpec spec;
     spec.height = 16;
-    spec.faceName = Utf8ToCp932("ＭＳ ゴシック");
+    spec.faceName = Utf8ToCp932(res::app::kFontGothic);
     if (CreateFont(spec)) return true;
     std::fprintf(stderr,
                  "taleloom: no Japanese font was found, so the game's text and its message boxes stay blank "
