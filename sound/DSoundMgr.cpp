@@ -349,11 +349,16 @@ void CDSoundMgr::UpdateFades(uint32_t now) {
     }
 }
 
+// The music's fades belong to its stream, not to the channel's own fade state.
 plat::BOOL CDSoundMgr::IsFadingOut(int channel) const {
+    if (channel == kMusicChannel)
+        return bgmStream && bgmStream->GetFadeMode() == CBgmStream::kFadeOut ? plat::TRUE : plat::FALSE;
     return ValidChannel(channel) && channels[channel].fadingOut ? plat::TRUE : plat::FALSE;
 }
 
 plat::BOOL CDSoundMgr::IsFadingIn(int channel) const {
+    if (channel == kMusicChannel)
+        return bgmStream && bgmStream->GetFadeMode() == CBgmStream::kFadeIn ? plat::TRUE : plat::FALSE;
     return ValidChannel(channel) && channels[channel].fadingIn ? plat::TRUE : plat::FALSE;
 }
 

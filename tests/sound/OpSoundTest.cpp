@@ -134,6 +134,21 @@ TEST_F(OpSoundTest, MusicLoadedOnlyPlaysOnMpAndReportsItsPosition) {
     EXPECT_GT(Share(330, 60, 100), 0.9);  // MP ran after 60 ms had been heard
 }
 
+TEST_F(OpSoundTest, TheMusicChannelReportsItsStreamsFadeOut) {
+    // What GPO and GO with music wait for: the stream's own fade, which the channel's
+    // fade flags never saw.
+    StartWith(
+        "ML \"MUSIC.ogg\", 1\n"
+        "MP 0, 0\n"
+        "MF 2000\n"
+        "loop: JP loop\n");
+    Steps(2);
+    EXPECT_FALSE(Channels()->IsFadingOut(CDSoundMgr::kMusicChannel));
+    Steps(1);
+    EXPECT_TRUE(Channels()->IsFadingOut(CDSoundMgr::kMusicChannel));
+    EXPECT_FALSE(Channels()->IsFadingIn(CDSoundMgr::kMusicChannel));
+}
+
 TEST_F(OpSoundTest, AwaitedVoiceEndsOnItsOwnAndStoresPositionOne) {
     StartWith("PCML \"V1\"\nPCMON 0\ng1: IF v9 < 1 goto g1\nPCMON 1\nHS 1, 1\nloop: JP loop\n");
     Steps(1);
