@@ -79,6 +79,7 @@ TEST_F(DemoGameTest, TitleWaitsForAClickThenTheStoryIsTypedInItsWindow) {
     EXPECT_LT(sky[0], 60);
     EXPECT_GT(sky[2], sky[0]);
     EXPECT_GT(BrightPixels(150, 170, 340, 50), 0) << "the title text";
+    EXPECT_GT(BrightPixels(272, 258, 100, 24), 20) << "the plays counted on the title";
     EXPECT_EQ(BrightPixels(118, 340, 490, 60), 0) << "no message window yet";
 
     H().RunUntil(H().Elapsed() + 300);  // the music has started streaming
