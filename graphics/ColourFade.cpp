@@ -75,13 +75,11 @@ public:
             }
         }
         Draw(0);
-        delete vram_.overlaySurface;
-        vram_.overlaySurface = work_;
-        vram_.overlayRect = kScreen;
+        vram_.SetOverlay(work_, kScreen);
         return true;
     }
     void Abandon() {
-        if (vram_.overlaySurface != work_) delete work_;
+        vram_.DropOverlay(work_);
         work_ = nullptr;
     }
 
@@ -103,8 +101,7 @@ public:
     void Finish() override {
         if (closed_) return;
         closed_ = true;
-        if (vram_.overlaySurface == work_) vram_.overlaySurface = nullptr;
-        delete work_;
+        vram_.DropOverlay(work_);
         work_ = nullptr;
         // The slots may have changed meanwhile: the final picture is taken now.
         CSurface* picture = fadeIn_ ? vram_.slots[slot_] : nullptr;

@@ -63,14 +63,12 @@ public:
         }
         plat::RECT rect = kScreen;
         work_->Copy(&out, {0, 0}, vram_.GetDisplaySurface(), &rect);
-        delete vram_.overlaySurface;
-        vram_.overlaySurface = work_;
-        vram_.overlayRect = kScreen;
+        vram_.SetOverlay(work_, kScreen);
         vram_.effectInProgress = 1;
         return true;
     }
     void Abandon() {
-        if (vram_.overlaySurface != work_) delete work_;
+        vram_.DropOverlay(work_);
         work_ = nullptr;
     }
 
@@ -105,8 +103,7 @@ public:
         if (closed_) return;
         closed_ = true;
         vram_.effectInProgress = 0;
-        if (vram_.overlaySurface == work_) vram_.overlaySurface = nullptr;
-        delete work_;
+        vram_.DropOverlay(work_);
         work_ = nullptr;
         CSurface* shown = vram_.GetDisplaySurface();
         const CSurface* picture = vram_.slots[slot_];

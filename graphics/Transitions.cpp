@@ -606,11 +606,6 @@ int32_t FadeLevel(uint32_t e, int64_t duration) {
     return duration <= 0 ? 255 : int32_t(std::min<int64_t>(255, int64_t(e) * 255 / duration));
 }
 
-void ReleaseOverlay(CVramManager& vram, CSurface* work) {
-    if (vram.overlaySurface == work) vram.overlaySurface = nullptr;
-    delete work;
-}
-
 // Type 17: the message windows are part of both pictures.
 class CTransCrossfade final : public CTransitionBase {
 public:
@@ -630,9 +625,7 @@ public:
         work.Copy(&out, {0, 0}, dstSurface_, &old);
         vram_.DrawMessageWindows(&work, {0, 0}, srcRect_);
         fade_.Store(false);
-        delete vram_.overlaySurface;
-        vram_.overlaySurface = fade_.work_;
-        vram_.overlayRect = WindowRect();
+        vram_.SetOverlay(fade_.work_, WindowRect());
         return true;
     }
 
@@ -653,7 +646,7 @@ private:
     }
     void Final() override { FinalCopy(); }
     void Close() override {
-        ReleaseOverlay(vram_, fade_.work_);
+        vram_.DropOverlay(fade_.work_);
         fade_.work_ = nullptr;
         CTransitionBase::Close();
     }
@@ -684,9 +677,7 @@ public:
         fade_.work_->Copy(&out, {0, 0}, target_, &old);
         fade_.Store(false);
         if (!LoadNew(firstSource)) return false;
-        delete vram_.overlaySurface;
-        vram_.overlaySurface = fade_.work_;
-        vram_.overlayRect = plat::RECT{dst_.x, dst_.y, dst_.x + w, dst_.y + h};
+        vram_.SetOverlay(fade_.work_, plat::RECT{dst_.x, dst_.y, dst_.x + w, dst_.y + h});
         vram_.effectInProgress = 1;
         return true;
     }
@@ -748,7 +739,7 @@ private:
     }
     void Close(bool drawFinal) {
         closed_ = true;
-        ReleaseOverlay(vram_, fade_.work_);
+        vram_.DropOverlay(fade_.work_);
         fade_.work_ = nullptr;
         vram_.effectInProgress = 0;
         if (!drawFinal || pictures_.empty() || !pictures_.back()) return;

@@ -179,6 +179,17 @@ void CVramManager::StopEffect(int32_t which) {
     if (which == 3 || which == 255) quakeActive = false;
 }
 
+void CVramManager::SetOverlay(CSurface* surface, const plat::RECT& rect) {
+    if (overlaySurface != surface) delete overlaySurface;
+    overlaySurface = surface;
+    overlayRect = rect;
+}
+
+void CVramManager::DropOverlay(CSurface* surface) {
+    if (overlaySurface == surface) overlaySurface = nullptr;
+    delete surface;
+}
+
 void CVramManager::PaintOverlay(plat::DC* dc, const plat::RECT& update) {
     if (!dc || !overlaySurface) return;
     // The overlay is a picture of its window rectangle.

@@ -110,6 +110,12 @@ public:
     static int32_t ScaleEffectDuration(int32_t duration, int32_t speed);
     // Draws the overlay of a fade or crossfade over window rectangle `update`.
     void PaintOverlay(plat::DC* dc, const plat::RECT& update);
+    // An effect's frame surface becomes the overlay over window rectangle `rect`; the
+    // manager owns it from here on and the previous overlay goes.
+    void SetOverlay(CSurface* surface, const plat::RECT& rect);
+    // An effect is done with its frame surface: it stops being the overlay, if it
+    // is, and is deleted.
+    void DropOverlay(CSurface* surface);
     void PresentWindowRect(const plat::RECT& windowRect) { Repaint(windowRect); }
     // Draws the message windows over `target` (window rectangle `source` at `at`).
     void DrawMessageWindows(CSurface* target, plat::POINT at, const plat::RECT& source);

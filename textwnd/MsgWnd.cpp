@@ -176,16 +176,19 @@ void CMsgWnd::AddDirty(const plat::RECT& rect) { dirtyRegion = Union(dirtyRegion
 
 // ---- typing ---------------------------------------------------------------------
 
+bool CMsgWnd::DelayRunning(uint32_t now) {
+    if (delayRemaining <= 0) return false;
+    const int32_t elapsed = plat::TimeDiff(now, lastTickTime);
+    if (elapsed > 0) {
+        delayRemaining -= elapsed;
+        lastTickTime = now;
+    }
+    return true;
+}
+
 void CMsgWnd::UpdateTyping() {
     const uint32_t now = Now();
-    if (delayRemaining > 0) {
-        const int32_t elapsed = plat::TimeDiff(now, lastTickTime);
-        if (elapsed > 0) {
-            delayRemaining -= elapsed;
-            lastTickTime = now;
-        }
-        return;
-    }
+    if (DelayRunning(now)) return;
     delayRemaining = IsSkipRequested() ? 0 : messageSpeed;
     for (;;) {
         if (state != kTyping) return;

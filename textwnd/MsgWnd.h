@@ -201,6 +201,9 @@ private:
     // waited would hold the interpreter for good.
     bool CanBeClicked() const { return frameOpen != 0; }
 
+    // While a typing or line delay of the game clock runs, counts `now` off it; false once
+    // it has run out.
+    bool DelayRunning(uint32_t now);
     void UpdateTyping();
     void UpdateWaitClick();
     Step ReadCode(const textstream::TextItem& item);

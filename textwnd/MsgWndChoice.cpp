@@ -539,14 +539,7 @@ void CMsgWnd::UpdateMultiLine() {
     if (state == kMultiWait) return UpdateMultiLineWait();
     // The delay counts milliseconds of the game clock, as typing does.
     const uint32_t now = Now();
-    if (delayRemaining > 0) {
-        const int32_t elapsed = plat::TimeDiff(now, lastTickTime);
-        if (elapsed > 0) {
-            delayRemaining -= elapsed;
-            lastTickTime = now;
-        }
-        return;
-    }
+    if (DelayRunning(now)) return;
     lastTickTime = now;
     delayRemaining = IsSkipRequested() ? 0 : messageSpeed;
     if (pageBreakPending) {

@@ -19,13 +19,7 @@ namespace {
 
 // An 8-bit picture whose pixel values are the given bytes, row by row.
 picenc::Bytes MaskPicture(int32_t w, int32_t h, uint8_t (*value)(int32_t x, int32_t y)) {
-    picenc::Palette8 palette;
-    for (int i = 0; i < 256; ++i) palette.Set(i, uint8_t(i), uint8_t(i), uint8_t(i));
-    const int32_t stride = picenc::Stride8(w);
-    picenc::Bytes indices(size_t(stride) * size_t(h), 0);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) indices[size_t(y) * size_t(stride) + size_t(x)] = value(x, y);
-    return picenc::Encode256G(w, h, palette, indices);
+    return picenc::EncodeValueMap(w, h, value);
 }
 
 CSurface* SolidSurface(int32_t w, int32_t h, uint32_t rgb, bool noMask = true) {

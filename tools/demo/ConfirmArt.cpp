@@ -54,15 +54,13 @@ tlpack::PackEntry Buttons() {
 }
 
 tlpack::PackEntry HitMask() {
-    picenc::Palette8 palette;
-    for (int i = 0; i < 256; ++i) palette.Set(i, uint8_t(i), uint8_t(i), uint8_t(i));
-    const int32_t stride = picenc::Stride8(kW);
-    picenc::Bytes indices(size_t(stride) * kH, 255);
-    for (int b = 0; b < 2; ++b)
-        for (int32_t y = L::kButtonY; y < L::kButtonY + L::kButtonH; ++y)
-            for (int32_t x = 0; x < L::kButtonW; ++x)
-                indices[size_t(y) * size_t(stride) + size_t((b == 0 ? L::kYesX : L::kNoX) + x)] = uint8_t(b);
-    return {"kak_mask.GGD", picenc::Encode256G(kW, kH, palette, indices)};
+    // Button 0 (yes) and 1 (no) over their looks, 255 (none) elsewhere.
+    return {"kak_mask.GGD", picenc::EncodeValueMap(kW, kH, [](int32_t x, int32_t y) {
+                if (y < L::kButtonY || y >= L::kButtonY + L::kButtonH) return uint8_t(255);
+                if (x >= L::kYesX && x < L::kYesX + L::kButtonW) return uint8_t(0);
+                if (x >= L::kNoX && x < L::kNoX + L::kButtonW) return uint8_t(1);
+                return uint8_t(255);
+            })};
 }
 
 }  // namespace

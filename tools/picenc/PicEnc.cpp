@@ -118,6 +118,17 @@ Bytes LzssCompress(const uint8_t* data, size_t size) {
     return out;
 }
 
+Bytes EncodeValueMap(int32_t width, int32_t height,
+                     const std::function<uint8_t(int32_t x, int32_t y)>& value) {
+    Palette8 palette;
+    for (int i = 0; i < 256; ++i) palette.Set(i, uint8_t(i), uint8_t(i), uint8_t(i));
+    const int32_t stride = Stride8(width);
+    Bytes indices(size_t(stride) * size_t(height), 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) indices[size_t(y) * size_t(stride) + size_t(x)] = value(x, y);
+    return Encode256G(width, height, palette, indices);
+}
+
 Bytes Encode256GRaw(int32_t width, int32_t storedHeight, const Palette8& palette, const Bytes& lzss) {
     Bytes out = Tag("256G");
     // BITMAPINFOHEADER: size, width, height, planes, bit count, the rest zero.

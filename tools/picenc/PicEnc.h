@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct Palette8 {
 // `storedHeight` sign writes the header as a bottom-up bitmap would.
 Bytes Encode256G(int32_t width, int32_t height, const Palette8& palette, const Bytes& indices,
                  bool negativeHeight = false);
+// A map of byte values (hit masks, click maps): each pixel's index is `value(x, y)`,
+// the palette a grey ramp so the map can be looked at.
+Bytes EncodeValueMap(int32_t width, int32_t height,
+                     const std::function<uint8_t(int32_t x, int32_t y)>& value);
 // The same with the LZSS data given as it stands (to make broken streams).
 Bytes Encode256GRaw(int32_t width, int32_t storedHeight, const Palette8& palette, const Bytes& lzss);
 // Builds a palette of the image's distinct colours (alpha ignored); false when
