@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +57,39 @@ void BM_SurfaceCopyTransparent(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_SurfaceCopyTransparent);
+
+// A masked 200x370 character drawn into a scene, against a plain copy of its bytes.
+// Goal: at most three copies.
+constexpr int kCharW = 200, kCharH = 370;
+
+void BM_MaskedCharacter(benchmark::State& state) {
+    CSurface scene, character;
+    scene.Create32(kW, kH, false);
+    character.Create32(kCharW, kCharH, false);
+    FillPattern(scene);
+    // A figure in the middle third; the black around it is transparent (mask bit 1).
+    for (int y = 0; y < kCharH; ++y)
+        for (int x = 0; x < kCharW; ++x) {
+            const bool figure = std::abs(x - kCharW / 2) < 60;
+            character.ColourBitmap().SetPixelValue(x, y, figure ? 0x00C08040u : 0u);
+            character.MaskBitmap().SetPixelValue(x, y, figure ? 0u : 1u);
+        }
+    const plat::RECT all{0, 0, kCharW, kCharH};
+    for (auto _ : state) {
+        scene.CopyTransparent(nullptr, plat::POINT{220, 110}, &character, &all);
+        benchmark::DoNotOptimize(scene.GetBits());
+    }
+}
+BENCHMARK(BM_MaskedCharacter);
+
+void BM_PlainCopyCharacter(benchmark::State& state) {
+    std::vector<uint8_t> a(size_t(kCharW) * kCharH * 4, 1), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+    }
+}
+BENCHMARK(BM_PlainCopyCharacter);
 
 void BM_DrawTextLine(benchmark::State& state) {
     plat::FontSpec spec;

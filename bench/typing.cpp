@@ -4,6 +4,7 @@
 // three frame composes. Both use the real Japanese font.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,10 +77,11 @@ public:
     CSystemDataFile systemData;
 };
 
-// Window 0 of `set`: a 640x160 frame at the bottom of the picture, opened for text.
-// The text rectangle (16, 16, 640, 160) holds seven lines of 39 characters.
-void OpenBottomWindow(CMsgWndSet& set) {
-    CMsgWnd* w = set.Window(0);
+// Window `index` of `set`: a 640x160 frame (a masked picture) with its text layer,
+// opened for text with its top at `top`. The text rectangle (16, 16, 640, 160) holds
+// seven lines of 39 characters.
+void OpenWindow(CMsgWndSet& set, int index, int32_t top) {
+    CMsgWnd* w = set.Window(index);
     w->frameImg = std::make_unique<CSurface>();
     w->frameImg->Create32(640, 160, false);
     w->frameImg->Fill(0, 0, 90);
@@ -91,8 +93,10 @@ void OpenBottomWindow(CMsgWndSet& set) {
     w->created = 1;
     w->messageRect = plat::RECT{16, 16, 656, 176};
     w->OpenText();
-    w->Move(0, 320);
+    w->Move(0, top);
 }
+
+void OpenBottomWindow(CMsgWndSet& set) { OpenWindow(set, 0, 320); }
 
 // One page: 7 x 39 full-width characters, then the page break.
 std::vector<uint8_t> PageStream() {
@@ -125,13 +129,16 @@ static void BM_TypePageWithSkipHeld(benchmark::State& state) {
 }
 BENCHMARK(BM_TypePageWithSkipHeld)->Unit(benchmark::kMicrosecond);
 
-static void BM_ComposeFrameWithWindow(benchmark::State& state) {
+// Composing a frame with 0, 1, 2, 4 or 8 such windows open (stacked 40 pixels apart),
+// against a plain copy of the frame's bytes in the same program. Goal: one window at
+// most three copies, each further window at most two more.
+static void BM_ComposeFrameWithWindows(benchmark::State& state) {
     SkipHeldHost host;
     CVramManager vram;
     auto windows = std::make_unique<CMsgWndSet>(&host, &host);
     CMsgWndSet& set = *windows;
     vram.Init(std::move(windows));
-    OpenBottomWindow(set);
+    for (int i = 0; i < int(state.range(0)); ++i) OpenWindow(set, i, 320 - 40 * i);
     vram.ClearSlot(0, 10, 20, 30);
     vram.DisplaySlot(0, 0, 0);
     plat::Bitmap window;
@@ -142,4 +149,14 @@ static void BM_ComposeFrameWithWindow(benchmark::State& state) {
         benchmark::DoNotOptimize(window.Bits());
     }
 }
-BENCHMARK(BM_ComposeFrameWithWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeFrameWithWindows)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+static void BM_MemcpyFrame(benchmark::State& state) {
+    std::vector<uint8_t> src(640 * 480 * 4, 7), dst(640 * 480 * 4);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);

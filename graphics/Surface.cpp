@@ -200,11 +200,10 @@ RECT* CSurface::CopyTransparent(RECT* outRect, POINT dst, const CSurface* src, c
         ClipRects(&dst, src, &area)) {
         const int32_t w = area.Width(), h = area.Height();
         if (src->maskBitmap.IsCreated()) {
-            // The masked copy is two raster operations: black must be transparent in the source.
-            plat::BitBlt(colourBitmap, dst.x, dst.y, w, h, &src->maskBitmap, area.left, area.top,
-                         plat::SRCAND);
-            plat::BitBlt(colourBitmap, dst.x, dst.y, w, h, &src->colourBitmap, area.left, area.top,
-                         plat::SRCPAINT);
+            // The mask clears the covered pixels, the colour is ORed in: black must be
+            // transparent in the source.
+            plat::MaskedPaint(colourBitmap, dst.x, dst.y, w, h, src->colourBitmap, src->maskBitmap, area.left,
+                              area.top);
             if (maskBitmap.IsCreated())
                 plat::BitBlt(maskBitmap, dst.x, dst.y, w, h, &src->maskBitmap, area.left, area.top,
                              plat::SRCAND);
@@ -261,9 +260,16 @@ void CSurface::AlphaBlendFrom(int32_t dx, int32_t dy, int32_t width, int32_t hei
             }
             const uint32_t a = alpha[x];
             if (a == 0) continue;
-            const uint8_t* sp = s + size_t(x) * 4;
-            uint8_t* dp = d + size_t(x) * 4;
-            for (int c = 0; c < 3; ++c) dp[c] = uint8_t((sp[c] * a + dp[c] * (256 - a)) >> 8);
+            uint32_t sp, dp;
+            std::memcpy(&sp, s + size_t(x) * 4, 4);
+            std::memcpy(&dp, d + size_t(x) * 4, 4);
+            // Each channel is (s a + d (256 - a)) >> 8. Red and blue share one multiply:
+            // neither sum reaches 2^16, so the lanes never carry into each other.
+            const uint32_t na = 256 - a;
+            const uint32_t rb = (((sp & 0xFF00FFu) * a + (dp & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
+            const uint32_t g = (((sp & 0xFF00u) * a + (dp & 0xFF00u) * na) >> 8) & 0xFF00u;
+            const uint32_t out = (dp & 0xFF000000u) | rb | g;
+            std::memcpy(d + size_t(x) * 4, &out, 4);
         }
     }
 }
@@ -334,8 +340,9 @@ void CSurface::MaskedBltToDC(plat::DC* dc, const RECT* srcRect, POINT dst) const
     const RECT r = Normalised(*srcRect);
     // Without a mask the surface counts as wholly opaque: a plain copy.
     if (!maskBitmap.IsCreated()) return BltToDC(dc, srcRect, dst);
-    dc->BitBlt(dst.x, dst.y, r.Width(), r.Height(), &maskBitmap, r.left, r.top, plat::SRCAND);
-    dc->BitBlt(dst.x, dst.y, r.Width(), r.Height(), &colourBitmap, r.left, r.top, plat::SRCPAINT);
+    if (dc->Target())
+        plat::MaskedPaint(*dc->Target(), dst.x, dst.y, r.Width(), r.Height(), colourBitmap, maskBitmap,
+                          r.left, r.top, dc->GetClipRegion());
 }
 
 int32_t CharAdvance(plat::DC* /*dc*/, const char* /*text*/, int32_t byteCount, int32_t size) {

@@ -39,9 +39,9 @@ bool InCoordRange(std::initializer_list<int32_t> values) {
     return true;
 }
 
-std::unique_ptr<CSurface> NewBlackSurface(int32_t width, int32_t height) {
+std::unique_ptr<CSurface> NewBlackSurface(int32_t width, int32_t height, bool withMask = true) {
     auto s = std::make_unique<CSurface>();
-    if (!s->Create32(width, height, false)) return nullptr;
+    if (!s->Create32(width, height, !withMask)) return nullptr;
     s->Fill(0, 0, 0);  // black, and by the fill rule a wholly transparent mask
     return s;
 }
@@ -76,8 +76,9 @@ CVramManager::~CVramManager() {
 }
 
 bool CVramManager::Init(std::unique_ptr<CMsgWndOverlay> msgWnds) {
+    // The back buffer only ever goes out as colour, so it has no mask plane to keep.
     for (CSurface** target : {&slots[0], &slots[1], &backBuffer}) {
-        auto s = NewBlackSurface(kScreenWidth, kScreenHeight);
+        auto s = NewBlackSurface(kScreenWidth, kScreenHeight, target != &backBuffer);
         if (!s) return false;
         delete *target;
         *target = s.release();
@@ -346,20 +347,21 @@ void CVramManager::Compose(plat::DC* dc, const plat::RECT& source, plat::POINT d
         return;
     }
     CSurface* scrollSource = scrollActive ? GetSlot(scrollSlot) : nullptr;
+    // Whether the slot's pixels cover the whole window area (nothing left to blacken).
+    const CSurfaceSize size = shown->GetSize();
+    const plat::RECT inSlot = Intersect(source, plat::RECT{0, 0, size.cx, size.cy});
+    const bool slotCovers =
+        SameRect(Intersect(Offset(inSlot, dest.x - source.left, dest.y - source.top), window), window);
     if (WndGetOpenStateAll() == 0 && !scrollSource) {
         // Nothing is drawn over the picture: the back buffer would only be a
         // second copy of the same pixels, so the slot goes straight out.
-        const CSurfaceSize size = shown->GetSize();
-        const plat::RECT inSlot = Intersect(source, plat::RECT{0, 0, size.cx, size.cy});
-        const plat::RECT covered =
-            Intersect(Offset(inSlot, dest.x - source.left, dest.y - source.top), window);
-        if (!SameRect(covered, window)) FillBlack(dc, window);
+        if (!slotCovers) FillBlack(dc, window);
         shown->BltToDC(dc, &source, dest);
         return;
     }
     // The back buffer mirrors the window: compose at the destination, then copy
     // that window area out.
-    backBuffer->FillRectRGB(window, 0, 0, 0);
+    if (scrollSource || !slotCovers) backBuffer->FillRectRGB(window, 0, 0, 0);
     plat::RECT out{};
     if (scrollSource) {
         plat::RECT src = scrollSrcRect;

@@ -130,6 +130,13 @@ RECT IntersectRects(const RECT& a, const RECT& b);
 bool BitBlt(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap* src, int32_t sx,
             int32_t sy, uint32_t rop, COLORREF brushColour = 0, const ClipRegion* clip = nullptr);
 
+// The masked copy in one pass: what BitBlt of `mask` with SRCAND followed by BitBlt of
+// `colour` with SRCPAINT leaves, each destination pixel read and written once. colour
+// (32-bit) and mask (1-bit) have the same size and share the source position; a
+// destination of another format falls back to the two transfers.
+bool MaskedPaint(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& colour,
+                 const Bitmap& mask, int32_t sx, int32_t sy, const ClipRegion* clip = nullptr);
+
 // Stretches the source rectangle (sx, sy, sw, sh) onto (dx, dy, dw, dh); a negative
 // width or height on one side mirrors. HALFTONE filters 32-bit results (area average
 // when shrinking, bilinear when enlarging, exact replication at exactly 2×);

@@ -148,7 +148,17 @@ void AlignMaskBytes(const uint8_t* srcRow, int32_t srcBytes, int64_t shift, int3
     if (o == 0) {
         if (count > 2) std::memcpy(out + 1, srcRow + base + 1, size_t(count - 2));
     } else {
-        for (int32_t j = 1; j + 1 < count; ++j)
+        // Eight bytes at a time read as one big-endian word: shifting it left by o
+        // moves every bit across the byte boundaries at once; the ninth byte fills in.
+        int32_t j = 1;
+        for (; j + 9 < count; j += 8) {
+            uint64_t word;
+            std::memcpy(&word, srcRow + base + j, 8);
+            word = (__builtin_bswap64(word) << o) | (uint64_t(srcRow[base + j + 8]) >> (8 - o));
+            word = __builtin_bswap64(word);
+            std::memcpy(out + j, &word, 8);
+        }
+        for (; j + 1 < count; ++j)
             out[j] = uint8_t((srcRow[base + j] << o) | (srcRow[base + j + 1] >> (8 - o)));
     }
     edge(count - 1);
@@ -162,6 +172,20 @@ void PackMaskBytes(const uint32_t* values, int32_t w, int32_t lead, int32_t coun
         const int32_t b = lead + x;
         if (values[x] & 1) out[b >> 3] |= uint8_t(0x80 >> (b & 7));
     }
+}
+
+// mid[i] = op(mid[i], from[i]) for n bytes, eight at a time where it can.
+template <typename Op>
+void CombineBytes(uint8_t* mid, const uint8_t* from, size_t n, Op op) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t d, v;
+        std::memcpy(&d, mid + i, 8);
+        std::memcpy(&v, from + i, 8);
+        d = op(d, v);
+        std::memcpy(mid + i, &d, 8);
+    }
+    for (; i < n; ++i) mid[i] = uint8_t(op(mid[i], from[i]));
 }
 
 // One row of a mask destination, bits [left, left + w), a byte at a time; the bytes at
@@ -195,12 +219,8 @@ void MaskRowOp(uint8_t* row, int32_t left, int32_t w, const uint8_t* s, uint32_t
     if (n == 0) return;
     switch (rop) {
         case SRCCOPY: std::memcpy(mid, from, n); break;
-        case SRCAND:
-            for (size_t i = 0; i < n; ++i) mid[i] &= from[i];
-            break;
-        case SRCPAINT:
-            for (size_t i = 0; i < n; ++i) mid[i] |= from[i];
-            break;
+        case SRCAND: CombineBytes(mid, from, n, [](auto d, auto v) { return d & v; }); break;
+        case SRCPAINT: CombineBytes(mid, from, n, [](auto d, auto v) { return d | v; }); break;
         case PATINVERT:
             if (patternSet)
                 for (size_t i = 0; i < n; ++i) mid[i] = uint8_t(~mid[i]);
@@ -381,6 +401,52 @@ bool BitBlt(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bit
         drew = true;
     }
     return drew;
+}
+
+bool MaskedPaint(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& colour,
+                 const Bitmap& mask, int32_t sx, int32_t sy, const ClipRegion* clip) {
+    const bool fused = dst.Format() == PixelFormat::Bgrx32 && colour.Format() == PixelFormat::Bgrx32 &&
+                       mask.Format() == PixelFormat::Mono1 && colour.Width() == mask.Width() &&
+                       colour.Height() == mask.Height() && &dst != &colour && !clip;
+    if (!fused) {
+        const bool cleared = BitBlt(dst, dx, dy, w, h, &mask, sx, sy, SRCAND, 0, clip);
+        const bool painted = BitBlt(dst, dx, dy, w, h, &colour, sx, sy, SRCPAINT, 0, clip);
+        return cleared || painted;
+    }
+    if (w <= 0 || h <= 0) return false;
+    const RECT area = ClipTransfer(dst, dx, dy, w, h, &colour, sx, sy);
+    if (area.IsEmpty()) return false;
+    const int32_t offX = sx - dx, offY = sy - dy, width = area.Width();
+    ValueConverter convert(mask, dst);
+    const uint32_t keep0 = convert(0), keep1 = convert(1), flip = keep0 ^ keep1;
+    // One pixel: the mask bit picks what of the destination stays, the colour is ORed in.
+    auto paintOne = [&](uint8_t* out, const uint8_t* from, uint32_t bit) {
+        uint32_t d, v;
+        std::memcpy(&d, out, 4);
+        std::memcpy(&v, from, 4);
+        const uint32_t result = ((d & (bit ? keep1 : keep0)) | v) & 0x00FFFFFFu;
+        std::memcpy(out, &result, 4);
+    };
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        const uint8_t* bits = mask.Row(y + offY);
+        const int32_t mx = area.left + offX;  // the mask bit under the block's first pixel
+        uint8_t* out = dst.Row(y) + size_t(area.left) * 4;
+        const uint8_t* from = colour.Row(y + offY) + size_t(mx) * 4;
+        int32_t x = 0;
+        for (; x < width && ((mx + x) & 7) != 0; ++x)
+            paintOne(out + size_t(x) * 4, from + size_t(x) * 4, MaskBit(bits, mx + x));
+        // Whole mask bytes: eight pixels from one table row.
+        for (; x + 8 <= width; x += 8) {
+            const uint8_t* select = reinterpret_cast<const uint8_t*>(kMaskExpand.select[bits[(mx + x) >> 3]]);
+            for (size_t half = 0; half < 32; half += 16) {
+                uint8_t* to = out + size_t(x) * 4 + half;
+                const Pixels4 keep = keep0 ^ (flip & Load4(select + half));
+                Store4(to, ((Load4(to) & keep) | Load4(from + size_t(x) * 4 + half)) & 0x00FFFFFFu);
+            }
+        }
+        for (; x < width; ++x) paintOne(out + size_t(x) * 4, from + size_t(x) * 4, MaskBit(bits, mx + x));
+    }
+    return true;
 }
 
 namespace {

@@ -293,3 +293,35 @@ TEST(Surface, CharAdvanceIsBytesTimesSizeOverTwo) {
     EXPECT_EQ(CharAdvance(nullptr, "\x82\xa0", 2, 15), 15);
     EXPECT_EQ(CharAdvance(nullptr, "A", 1, -15), -7);  // signed division
 }
+
+TEST(Surface, AlphaBlendMatchesThePerChannelFormulaForEveryAlpha) {
+    // Every alpha over scrambled colours: each channel is (s a + d (256 - a)) >> 8 and
+    // the destination's fourth byte stays.
+    constexpr int kWidth = 256;
+    CSurface src, dst;
+    ASSERT_TRUE(src.Create32(kWidth, 1, true));
+    ASSERT_TRUE(src.AllocAlpha(kWidth, 1, true));
+    ASSERT_TRUE(dst.Create32(kWidth, 1, false));
+    std::vector<uint32_t> before(kWidth), from(kWidth);
+    for (int x = 0; x < kWidth; ++x) {
+        from[size_t(x)] = uint32_t(x) * 2654435761u;
+        before[size_t(x)] = uint32_t(x + 17) * 40503u * 2246822519u;
+        std::memcpy(src.ColourBitmap().Row(0) + x * 4, &from[size_t(x)], 4);
+        std::memcpy(dst.ColourBitmap().Row(0) + x * 4, &before[size_t(x)], 4);
+        src.GetAlpha()[x] = uint8_t(x);
+    }
+    const RECT all{0, 0, kWidth, 1};
+    dst.CopyTransparent(nullptr, POINT{0, 0}, &src, &all);
+    for (int x = 0; x < kWidth; ++x) {
+        const uint32_t a = uint32_t(x), s = from[size_t(x)], d = before[size_t(x)];
+        uint32_t expected = d & 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const uint32_t c = a == 0 ? (d >> shift) & 0xFF
+                                      : (((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (256 - a)) >> 8;
+            expected |= c << shift;
+        }
+        uint32_t got;
+        std::memcpy(&got, dst.ColourBitmap().Row(0) + x * 4, 4);
+        EXPECT_EQ(got, expected) << "alpha " << x;
+    }
+}

@@ -130,3 +130,25 @@ TEST(GfxBlitRows, EveryFormatPairMatchesPixelByPixelAtEveryWidthAndOffset) {
                         }
     }
 }
+
+TEST(GfxBlitRows, MaskedPaintLeavesWhatAndThenOrLeaves) {
+    // The fused masked copy against the two transfers it replaces, at every width
+    // and at offsets inside mask bytes, including blocks clipped at either edge.
+    const int dstOffsets[] = {-5, 0, 1, 7, 9, 40};
+    const int srcOffsets[] = {0, 1, 7, 8, 9};
+    for (int w = 1; w <= 33; ++w)
+        for (int dx : dstOffsets)
+            for (int sx : srcOffsets) {
+                Bitmap dst, expected, colour, mask;
+                ASSERT_TRUE(Make(dst, PixelFormat::Bgrx32, 1));
+                ASSERT_TRUE(Make(expected, PixelFormat::Bgrx32, 1));
+                ASSERT_TRUE(Make(colour, PixelFormat::Bgrx32, 2));
+                ASSERT_TRUE(Make(mask, PixelFormat::Mono1, 3));
+                const bool drew = MaskedPaint(dst, dx, 1, w, 2, colour, mask, sx, 0);
+                const bool cleared = BitBlt(expected, dx, 1, w, 2, &mask, sx, 0, SRCAND);
+                BitBlt(expected, dx, 1, w, 2, &colour, sx, 0, SRCPAINT);
+                EXPECT_EQ(drew, cleared);
+                ASSERT_EQ(std::memcmp(dst.Bits(), expected.Bits(), size_t(dst.Stride()) * kH), 0)
+                    << "width " << w << ", " << sx << " -> " << dx;
+            }
+}
