@@ -47,6 +47,16 @@ bool CSurface::Create32(int32_t width, int32_t height, bool maskless) {
     return true;
 }
 
+bool CSurface::AttachView(plat::Bitmap& pixels) {
+    Destroy();
+    if (pixels.Format() != plat::PixelFormat::Bgrx32 ||
+        !colourBitmap.Attach32(pixels.Width(), pixels.Height(), pixels.Stride(), pixels.Bits()))
+        return false;
+    bitsPerPixel = 32;
+    noMask = 1;
+    return true;
+}
+
 bool CSurface::Create8(int32_t width, int32_t height, const plat::RGBQUAD* palette) {
     Destroy();
     if (!colourBitmap.Create8(width, height, palette) || !CreateMaskPlane(width, height)) {

@@ -43,6 +43,9 @@ public:
     void Destroy();
     // Both forms free what the surface held before. Sizes <= 0 or above 16384 fail.
     bool Create32(int32_t width, int32_t height, bool noMask);
+    // A maskless 32-bit surface drawing straight into the pixels of `pixels` (the
+    // window image); that bitmap must outlive the view or be attached again.
+    bool AttachView(plat::Bitmap& pixels);
     // palette: 256 entries of blue, green, red, reserved (stored as 0).
     bool Create8(int32_t width, int32_t height, const plat::RGBQUAD* palette);
     bool AllocAlpha(int32_t width, int32_t height, bool zeroFill);

@@ -359,19 +359,25 @@ void CVramManager::Compose(plat::DC* dc, const plat::RECT& source, plat::POINT d
         shown->BltToDC(dc, &source, dest);
         return;
     }
-    // The back buffer mirrors the window: compose at the destination, then copy
-    // that window area out.
-    if (scrollSource || !slotCovers) backBuffer->FillRectRGB(window, 0, 0, 0);
+    // The picture is composed at the destination in a surface that mirrors the
+    // window: the window image itself when it is a plain 640x480 image, otherwise the
+    // back buffer, whose window area is then copied out.
+    plat::Bitmap* image = dc->Target();
+    if (!windowView) windowView = std::make_unique<CSurface>();
+    const bool direct = image && !dc->GetClipRegion() && image->Width() == kScreenWidth &&
+                        image->Height() == kScreenHeight && windowView->AttachView(*image);
+    CSurface* target = direct ? windowView.get() : backBuffer;
+    if (scrollSource || !slotCovers) target->FillRectRGB(window, 0, 0, 0);
     plat::RECT out{};
     if (scrollSource) {
         plat::RECT src = scrollSrcRect;
-        backBuffer->Copy(&out, {scrollView.left + originX, scrollView.top + originY}, scrollSource, &src);
+        target->Copy(&out, {scrollView.left + originX, scrollView.top + originY}, scrollSource, &src);
     } else {
         plat::RECT src = source;
-        backBuffer->Copy(&out, dest, shown, &src);
+        target->Copy(&out, dest, shown, &src);
     }
-    if (msgWnds_) msgWnds_->DrawAll(backBuffer, dest, source);
-    backBuffer->BltToDC(dc, &window, {window.left, window.top});
+    if (msgWnds_) msgWnds_->DrawAll(target, dest, source);
+    if (!direct) backBuffer->BltToDC(dc, &window, {window.left, window.top});
 }
 
 void CVramManager::ComposeQuake(plat::DC* dc) {

@@ -301,6 +301,8 @@ public:
     int32_t originY = 0;
     CSurface* slots[kSlotCount] = {};
     CSurface* backBuffer = nullptr;
+    // The window image seen as a surface, for composing straight into it.
+    std::unique_ptr<CSurface> windowView;
 
     // Text drawn into slots: colour (blue, green, red), height, bold, italic.
     uint8_t textColour[3] = {255, 255, 255};
