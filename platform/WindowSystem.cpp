@@ -1,6 +1,8 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +61,8 @@ WindowSystem& WindowSystem::Get() {
 WindowSystem::WindowSystem() : image_(size_t(kScreenWidth) * kScreenHeight, 0) {
     for (auto& a : async_) a.store(0, std::memory_order_relaxed);
     sync_.fill(0);
+    const char* trace = std::getenv("TALELOOM_TRACE");
+    tracePicture_ = trace && std::strstr(trace, "picture");
 }
 
 BackendImpl& WindowSystem::Backend() {
@@ -360,6 +364,18 @@ void WindowSystem::PopOverlay(Overlay* overlay) {
     overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), overlay), overlays_.end());
 }
 
+void WindowSystem::TraceFirstPicture() {
+    if (!tracePicture_) return;
+    const bool blank =
+        std::all_of(image_.begin(), image_.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; });
+    if (blank) return;
+    tracePicture_ = false;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(
+        stderr, "taleloom: first picture at %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+}
+
 void WindowSystem::RequestPresent() {
     if (!topLevel_ || !topLevel_->HasWindow()) return;
     BackendImpl& b = Backend();
@@ -367,6 +383,7 @@ void WindowSystem::RequestPresent() {
     if (!b.RateLimitsPresents() || !presentedOnce_ ||
         TimeDiff(now, lastPresent_) >= int32_t(kMinPresentIntervalMs)) {
         b.Present(image_.data());
+        TraceFirstPicture();
         lastPresent_ = now;
         presentedOnce_ = true;
         presentPending_ = false;
@@ -380,6 +397,7 @@ void WindowSystem::FlushPresent() {
     presentPending_ = false;
     if (!topLevel_ || !topLevel_->HasWindow() || !backend_) return;
     backend_->Present(image_.data());
+    TraceFirstPicture();
     lastPresent_ = NowMs();
     presentedOnce_ = true;
 }

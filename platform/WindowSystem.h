@@ -171,6 +171,7 @@ public:
 private:
     WindowSystem();
     void ApplyInputState(const Entry& e);
+    void TraceFirstPicture();
     uint32_t MouseKeyFlags() const;
     void SetAsync(int vk, bool down);
     void SetSync(int vk, bool down);
@@ -199,6 +200,9 @@ private:
     std::vector<uint32_t> image_;
     bool presentPending_ = false;
     bool presentedOnce_ = false;
+    // TALELOOM_TRACE=picture: the wall-clock time of the first presented picture that
+    // is not all black goes to stderr (scripts/measure-idle reads it).
+    bool tracePicture_ = false;
     uint32_t lastPresent_ = 0;
     std::vector<Overlay*> overlays_;
 

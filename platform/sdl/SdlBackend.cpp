@@ -1,6 +1,7 @@
 // The SDL2 backend: one window with a streaming texture for the 640x480 image,
 // scaled with letterbox; events translated into the platform's messages.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -57,6 +58,46 @@ int MapKey(const SDL_Keysym& k) {
     }
 }
 
+// Whether the machine has a GPU device node at all: without one an accelerated
+// renderer can only be Mesa's software rasteriser.
+bool HasGpuDevice() {
+    for (const char* node : {"/dev/dri/renderD128", "/dev/dri/card0", "/dev/dri/card1"})
+        if (access(node, F_OK) == 0) return true;
+    return false;
+}
+
+// Whether an OpenGL renderer draws through a software rasteriser (llvmpipe, softpipe,
+// swrast): it then costs a large library and many threads for what SDL's own
+// software renderer does as fast.
+bool IsSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(text, soft)) return true;
+    return false;
+}
+
+// The window's renderer: the accelerated one where a real GPU draws, SDL's software
+// renderer (with the window surface unaccelerated too) everywhere else. A renderer
+// the player names in SDL_RENDER_DRIVER is taken as it comes.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+    const bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (named || HasGpuDevice()) {
+        SDL_Renderer* accelerated = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (accelerated && (named || !IsSoftwareGl(accelerated))) return accelerated;
+        if (accelerated) SDL_DestroyRenderer(accelerated);
+    }
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 class SdlBackend final : public BackendImpl {
 public:
     SdlBackend() {
@@ -111,8 +152,7 @@ public:
             std::fprintf(stderr, "taleloom: cannot open the window (%s)\n", SDL_GetError());
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = CreateRenderer(window_);
         if (renderer_) {
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          kScreenWidth, kScreenHeight);
