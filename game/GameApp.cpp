@@ -50,6 +50,7 @@ void CGameApp::ResetToConstructed() {
     InitFonts();
     g_quitRequested = 0;
     failureStatus = 0;
+    housekeptAt = 0;
 }
 
 bool CGameApp::InitInstance() {
@@ -205,7 +206,7 @@ void CGameApp::SaveSettings() {
     writer.Close();
 }
 
-bool CGameApp::OnIdle(long) {
+bool CGameApp::OnIdle(long count) {
     if (g_quitRequested) return false;
     CGameWnd* wnd = g_pGameWnd;
     if (wnd == nullptr) return false;
@@ -220,7 +221,8 @@ bool CGameApp::OnIdle(long) {
         return true;
     }
 
-    lastActiveTime = plat::NowMs();
+    const uint32_t now = plat::NowMs();  // the one clock reading of this pass
+    lastActiveTime = now;
     CScriptVM* vm = wnd->GetVm();
     // The skip modes the keys started end as soon as the key is up, even when its
     // key-up went to a dialog.
@@ -229,16 +231,20 @@ bool CGameApp::OnIdle(long) {
         if (plat::GetKeyState(plat::VK_SHIFT) >= 0) vm->SetShiftSkip(0);
     }
 
-    uint32_t now = plat::NowMs();
-    int32_t sinceTick = plat::TimeDiff(now, tickClock);
-    if (sinceTick > int32_t(kTickMs)) {
-        wnd->Tick(uint32_t(sinceTick) / kTickMs, now);
-        tickClock = now - uint32_t(sinceTick) % kTickMs;
-    } else if (sinceTick < 0) {
-        tickClock = now;
+    // Everything the housekeeping looks at moves with the clock or with an event: a
+    // later pass in the same millisecond with no event between (a script computing)
+    // skips it.
+    if (count == 0 || now != housekeptAt) {
+        housekeptAt = now;
+        int32_t sinceTick = plat::TimeDiff(now, tickClock);
+        if (sinceTick > int32_t(kTickMs)) {
+            wnd->Tick(uint32_t(sinceTick) / kTickMs, now);
+            tickClock = now - uint32_t(sinceTick) % kTickMs;
+        } else if (sinceTick < 0) {
+            tickClock = now;
+        }
+        wnd->Update(now);
     }
-
-    wnd->Update(now);
 
     bool stepped = false;
     if (vm != nullptr && wnd->IsVisibleAndNotMinimized() && vm->ContinueOp(now) != 0) {

@@ -44,6 +44,9 @@ private:
     // Non-zero once the run failed (a start that did not get through, a script
     // stopped by its error): ExitInstance answers it as the program's status.
     int failureStatus = 0;
+    // The millisecond of the last pass that ran the window's housekeeping (animation
+    // ticks, effects, fades, sound ends, the message windows).
+    uint32_t housekeptAt = 0;
 };
 
 extern CGameApp theApp;
