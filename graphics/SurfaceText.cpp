@@ -1,5 +1,7 @@
 // Text into surfaces: the plain, spaced, shadowed, supersampled and anti-aliased forms.
 // The game places every character itself, one at a time, by CharAdvance.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -104,20 +106,43 @@ int32_t CSurface::DrawTextAA(int32_t x, int32_t y, COLORREF colour, COLORREF sha
                              int32_t size, const char* text, bool shadow) {
     if (bitsPerPixel != 32 || !HasAlphaPlane() || !text || !font) return 0;
     const int32_t width = colourBitmap.Width(), height = colourBitmap.Height();
-    // The text is drawn at twice its size on a canvas of twice the surface's size.
-    plat::Bitmap work;
-    if (!work.CreateMask(width * 2, height * 2)) return 0;
+    // The text is drawn at twice its size, each character at twice its place, on a
+    // canvas that covers only the surface pixels the run's ink reaches.
     std::unique_ptr<plat::Font> doubled = DoubledFont(*font);
     if (!doubled) return 0;
-    plat::DC workDC = TextDC(work, doubled.get(), plat::Rgb(255, 255, 255));
     const int len = int(std::char_traits<char>::length(text));
+    struct Placed {
+        int offset, bytes;
+        int32_t x;
+    };
+    std::vector<Placed> placed;
+    int64_t inkLeft = INT64_MAX, inkTop = INT64_MAX, inkRight = INT64_MIN, inkBottom = INT64_MIN;
     int32_t cx = x;
     for (int i = 0; i < len;) {
         const int n = plat::Cp932CharBytes(text + i, len - i);
-        workDC.TextOut(cx * 2, y * 2, text + i, n);
-        cx += CharAdvance(&workDC, text + i, n, size);
+        placed.push_back(Placed{i, n, cx});
+        const plat::RECT ink = plat::TextInkBounds(*doubled, cx * 2, y * 2, text + i, n);
+        if (!ink.IsEmpty()) {
+            inkLeft = std::min<int64_t>(inkLeft, ink.left);
+            inkTop = std::min<int64_t>(inkTop, ink.top);
+            inkRight = std::max<int64_t>(inkRight, ink.right);
+            inkBottom = std::max<int64_t>(inkBottom, ink.bottom);
+        }
+        cx += CharAdvance(nullptr, text + i, n, size);
         i += n;
     }
+    // Surface pixel p covers canvas pixels 2p and 2p + 1 in each direction.
+    auto floorHalf = [](int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+    const int32_t left = int32_t(std::clamp<int64_t>(floorHalf(inkLeft), 0, width));
+    const int32_t top = int32_t(std::clamp<int64_t>(floorHalf(inkTop), 0, height));
+    const int32_t right = int32_t(std::clamp<int64_t>(floorHalf(inkRight + 1), left, width));
+    const int32_t bottom = int32_t(std::clamp<int64_t>(floorHalf(inkBottom + 1), top, height));
+    if (inkLeft >= inkRight || left >= right || top >= bottom) return cx - x;
+    const int32_t boxWidth = right - left;
+    plat::Bitmap work;
+    if (!work.CreateMask(boxWidth * 2, (bottom - top) * 2)) return 0;
+    plat::DC workDC = TextDC(work, doubled.get(), plat::Rgb(255, 255, 255));
+    for (const Placed& p : placed) workDC.TextOut((p.x - left) * 2, (y - top) * 2, text + p.offset, p.bytes);
 
     static constexpr uint8_t kCoverageAlpha[5] = {0, 128, 170, 212, 255};
     static constexpr uint8_t kBitsSet[4] = {0, 1, 1, 2};
@@ -129,13 +154,13 @@ int32_t CSurface::DrawTextAA(int32_t x, int32_t y, COLORREF colour, COLORREF sha
         alpha[int64_t(py) * width + px] = a;
     };
     // Each canvas byte covers four surface pixels of one row (two bits each from the
-    // upper and the lower canvas row); the canvas is mostly empty, so empty stretches
-    // are passed eight bytes at a time. Top to bottom, left to right: a later text
-    // pixel covers an earlier shadow pixel. The bottom row takes no text.
-    const int32_t canvasBytes = (2 * width + 7) / 8;
-    for (int32_t py = 0; py + 1 < height; ++py) {
-        const uint8_t* upper = work.Row(2 * py);
-        const uint8_t* lower = work.Row(2 * py + 1);
+    // upper and the lower canvas row); empty stretches are passed eight bytes at a
+    // time. Top to bottom, left to right: a later text pixel covers an earlier shadow
+    // pixel. The bottom row takes no text.
+    const int32_t canvasBytes = (2 * boxWidth + 7) / 8;
+    for (int32_t py = top; py < bottom && py + 1 < height; ++py) {
+        const uint8_t* upper = work.Row(2 * (py - top));
+        const uint8_t* lower = work.Row(2 * (py - top) + 1);
         for (int32_t k = 0; k < canvasBytes; ++k) {
             if (k + 8 <= canvasBytes) {
                 uint64_t a, b;
@@ -147,11 +172,11 @@ int32_t CSurface::DrawTextAA(int32_t x, int32_t y, COLORREF colour, COLORREF sha
                 }
             }
             if ((upper[k] | lower[k]) == 0) continue;
-            for (int32_t q = 0; q < 4 && 4 * k + q < width; ++q) {
+            for (int32_t q = 0; q < 4 && 4 * k + q < boxWidth; ++q) {
                 const int shift = 6 - 2 * q;
                 const int count = kBitsSet[(upper[k] >> shift) & 3] + kBitsSet[(lower[k] >> shift) & 3];
                 if (count == 0) continue;
-                const int32_t px = 4 * k + q;
+                const int32_t px = left + 4 * k + q;
                 put(px, py, textPixel, kCoverageAlpha[count]);
                 // Shadow pixels that would fall outside the surface are dropped.
                 if (shadow && px + 2 < width && py + 2 < height) put(px + 2, py + 2, shadowPixel, 128);

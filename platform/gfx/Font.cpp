@@ -1,6 +1,8 @@
 #include "platform/gfx/Font.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/TextCodec.h"
@@ -65,24 +67,57 @@ int32_t DrawTextToBitmap(Bitmap& dst, int32_t x, int32_t y, const char* text, in
     if (!dst.IsCreated()) return 0;
     const uint32_t value = dst.ColorToPixel(colour);
     const RECT bounds = dst.Bounds();
+    const PixelFormat format = dst.Format();
     int64_t penX = x;
     ForEachChar(text, len, [&](char32_t ch) {
         const Glyph& g = font.GetGlyph(ch);
+        // The glyph's columns that land inside the bitmap, found once per glyph.
+        const int64_t originX = penX + g.left;
+        const int32_t firstX = int32_t(std::clamp<int64_t>(bounds.left - originX, 0, g.width));
+        const int32_t endX = int32_t(std::clamp<int64_t>(bounds.right - originX, firstX, g.width));
         for (int32_t gy = 0; gy < g.height; ++gy) {
             const int64_t py = int64_t(y) + g.top + gy;
             if (py < bounds.top || py >= bounds.bottom) continue;
             const uint8_t* cov = g.coverage.data() + size_t(gy) * size_t(g.width);
-            for (int32_t gx = 0; gx < g.width; ++gx) {
+            uint8_t* row = dst.Row(int32_t(py));
+            for (int32_t gx = firstX; gx < endX; ++gx) {
                 if (!cov[gx]) continue;
-                const int64_t px = penX + g.left + gx;
-                if (px < bounds.left || px >= bounds.right) continue;
-                if (clip && !clip->Contains(int32_t(px), int32_t(py))) continue;
-                dst.SetPixelValue(int32_t(px), int32_t(py), value);
+                const int32_t px = int32_t(originX + gx);
+                if (clip && !clip->Contains(px, int32_t(py))) continue;
+                // The row is written straight, in the bitmap's own format.
+                switch (format) {
+                    case PixelFormat::Mono1: {
+                        const uint8_t bit = uint8_t(0x80 >> (px & 7));
+                        row[px >> 3] =
+                            (value & 1) ? uint8_t(row[px >> 3] | bit) : uint8_t(row[px >> 3] & ~bit);
+                        break;
+                    }
+                    case PixelFormat::Indexed8: row[px] = uint8_t(value); break;
+                    default: std::memcpy(row + size_t(px) * 4, &value, 4); break;
+                }
             }
         }
         penX += g.advance;
     });
     return int32_t(penX - x);
+}
+
+RECT TextInkBounds(Font& font, int32_t x, int32_t y, const char* text, int len) {
+    int64_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    int64_t penX = x;
+    ForEachChar(text, len, [&](char32_t ch) {
+        const Glyph& g = font.GetGlyph(ch);
+        if (g.width > 0 && g.height > 0) {
+            left = std::min(left, penX + g.left);
+            right = std::max(right, penX + g.left + g.width);
+            top = std::min(top, int64_t(y) + g.top);
+            bottom = std::max(bottom, int64_t(y) + g.top + g.height);
+        }
+        penX += g.advance;
+    });
+    if (left >= right || top >= bottom) return RECT{};
+    auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return RECT{clamp32(left), clamp32(top), clamp32(right), clamp32(bottom)};
 }
 
 SIZE GetTextExtent(Font& font, const char* text, int len) {

@@ -94,6 +94,9 @@ bool CheckJapaneseFont();
 // the font's glyph advance. Returns the total advance.
 int32_t DrawTextToBitmap(Bitmap& dst, int32_t x, int32_t y, const char* text, int len, COLORREF colour,
                          Font& font, const ClipRegion* clip = nullptr);
+// The rectangle DrawTextToBitmap with the same arguments would set pixels in (before
+// any clipping); empty for text without ink.
+RECT TextInkBounds(Font& font, int32_t x, int32_t y, const char* text, int len);
 // Width (sum of glyph advances) and cell height of the text.
 SIZE GetTextExtent(Font& font, const char* text, int len);
 

@@ -178,3 +178,80 @@ TEST(SurfaceRealFont, JapaneseTextRendersAndItsMaskMatchesItsColour) {
         }
     EXPECT_GT(inked, 60);
 }
+
+// Anti-aliased text against the rule written out pixel by pixel: every character's
+// glyph at twice its size on a canvas of twice the surface, four canvas bits per
+// surface pixel, the shadow two pixels down and right. Runs placed across every edge.
+TEST(SurfaceRealFont, AntiAliasedTextMatchesTheCoverageRuleAcrossTheEdges) {
+    plat::FontSpec spec;
+    spec.height = 16;
+    spec.faceName = plat::Utf8ToCp932("ＭＳ ゴシック");
+    auto font = plat::CreateFont(spec);
+    ASSERT_TRUE(font) << "no Japanese font found by fontconfig";
+    plat::FontSpec doubledSpec = spec;
+    doubledSpec.height *= 2;
+    auto doubled = plat::CreateFont(doubledSpec);
+    ASSERT_TRUE(doubled);
+    constexpr int kW = 61, kH = 23, kSz = 16;
+    const std::string text = plat::Utf8ToCp932("夜空gに星、A!");
+    struct Case {
+        int x, y;
+        bool shadow;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{3, 2, true}, Case{-9, -5, true}, Case{40, 12, true},
+                         Case{-30, 15, false}, Case{55, -10, true}}) {
+        CSurface s;
+        ASSERT_TRUE(s.Create32(kW, kH, true));
+        ASSERT_TRUE(s.AllocAlpha(kW, kH, true));
+        std::vector<uint32_t> colour(kW * kH);
+        std::vector<uint8_t> alpha(kW * kH);
+        for (int i = 0; i < kW * kH; ++i) {
+            colour[size_t(i)] = uint32_t(i) * 2654435761u & 0x00FFFFFF;
+            alpha[size_t(i)] = uint8_t(i * 7);
+            s.ColourBitmap().SetPixelValue(i % kW, i / kW, colour[size_t(i)]);
+            s.GetAlpha()[i] = alpha[size_t(i)];
+        }
+        // The canvas, from the glyphs themselves.
+        std::vector<uint8_t> canvas(size_t(4 * kW * kH));
+        int pen = c.x;
+        for (size_t i = 0; i < text.size();) {
+            const int n = plat::Cp932CharBytes(text.c_str() + i, int(text.size() - i));
+            const uint16_t code =
+                n == 2 ? uint16_t(uint8_t(text[i]) << 8 | uint8_t(text[i + 1])) : uint8_t(text[i]);
+            const plat::Glyph& g = doubled->GetGlyph(plat::Cp932CharToUnicode(code));
+            for (int gy = 0; gy < g.height; ++gy)
+                for (int gx = 0; gx < g.width; ++gx) {
+                    const int cx = pen * 2 + g.left + gx, cy = c.y * 2 + g.top + gy;
+                    if (g.coverage[size_t(gy * g.width + gx)] && cx >= 0 && cx < 2 * kW && cy >= 0 &&
+                        cy < 2 * kH)
+                        canvas[size_t(cy * 2 * kW + cx)] = 1;
+                }
+            pen += n * kSz / 2;
+            i += size_t(n);
+        }
+        static constexpr uint8_t kAlpha[5] = {0, 128, 170, 212, 255};
+        for (int py = 0; py + 1 < kH; ++py)
+            for (int px = 0; px < kW; ++px) {
+                const int count = canvas[size_t(2 * py * 2 * kW + 2 * px)] +
+                                  canvas[size_t(2 * py * 2 * kW + 2 * px + 1)] +
+                                  canvas[size_t((2 * py + 1) * 2 * kW + 2 * px)] +
+                                  canvas[size_t((2 * py + 1) * 2 * kW + 2 * px + 1)];
+                if (count == 0) continue;
+                colour[size_t(py * kW + px)] = 0x00FFEEDD;
+                alpha[size_t(py * kW + px)] = kAlpha[count];
+                if (c.shadow && px + 2 < kW && py + 2 < kH) {
+                    colour[size_t((py + 2) * kW + px + 2)] = 0x00112233;
+                    alpha[size_t((py + 2) * kW + px + 2)] = 128;
+                }
+            }
+        EXPECT_EQ(s.DrawTextAA(c.x, c.y, Rgb(0xFF, 0xEE, 0xDD), Rgb(0x11, 0x22, 0x33), font.get(), kSz,
+                               text.c_str(), c.shadow),
+                  pen - c.x);
+        for (int i = 0; i < kW * kH; ++i) {
+            ASSERT_EQ(Px(s, i % kW, i / kW), colour[size_t(i)])
+                << "at " << i % kW << "," << i / kW << " case " << c.x;
+            ASSERT_EQ(s.GetAlpha()[i], alpha[size_t(i)])
+                << "at " << i % kW << "," << i / kW << " case " << c.x;
+        }
+    }
+}
