@@ -84,7 +84,8 @@ protected:
     // Clicks the area of mask value `value` of screen `id` once the screen runs,
     // and plays on until `done`.
     bool ClickThen(int id, int value, const std::function<bool()>& done) {
-        if (!harness->RunUntil([&] { return Running(id) && e2e::SlotScreenArea(id, value); }, 5000)) return false;
+        if (!harness->RunUntil([&] { return Running(id) && e2e::SlotScreenArea(id, value); }, 5000))
+            return false;
         const plat::POINT at = *e2e::SlotScreenArea(id, value);
         harness->Click(harness->Elapsed() + 20, at.x, at.y);
         return harness->RunUntil(done, 5000);
@@ -117,7 +118,8 @@ TEST_F(SlotScreensGameTest, SavedIntoSlotTwoFromTheSaveScreenAndLoadedBackFromTh
     const plat::POINT row2 = CSlotScreen::RowPosition(2);
     const CSurface* shown = Screen(kSave)->GetPlaneSurface(0);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(PixelOf(*shown, row2.x + CSlotScreen::kThumbX + 48, row2.y + CSlotScreen::kThumbY + 36), 0xC82828u);
+    EXPECT_EQ(PixelOf(*shown, row2.x + CSlotScreen::kThumbX + 48, row2.y + CSlotScreen::kThumbY + 36),
+              0xC82828u);
     const CSurface* strip = g_pGameWnd->GetThumbnailSurface();
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(PixelOf(*strip, 48, 72 * 2 + 36), 0xC82828u);
