@@ -96,7 +96,12 @@ bool CSlotScreen::Open() {
     // Truncated toward zero: without a save the list opens on the first page.
     page = std::clamp(lastSaved / kSlotsPerPage, 0, PageCount() - 1);
     used.fill(0);
-    for (int slot = 0; slot < SlotCount(); ++slot) used[size_t(slot)] = slots && slots->IsUsed(slot) ? 1 : 0;
+    for (int slot = 0; slot < SlotCount(); ++slot) {
+        used[size_t(slot)] = slots && slots->IsUsed(slot) ? 1 : 0;
+        // The strip is filled when the game starts; a save made since then by the
+        // script or a quick save would otherwise show an old picture.
+        if (used[size_t(slot)]) slots->ReloadThumbnail(slot);
+    }
     LoadResources();
     return true;
 }

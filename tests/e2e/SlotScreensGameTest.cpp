@@ -23,6 +23,7 @@
 
 namespace {
 
+// The script saves into slot 5 itself before it opens the save screen.
 // v1 the picture shown (1 red, 2 blue), v5 saved, v7 changed after the save, v8
 // reached only when the load screen closed without loading, v9 the step reached;
 // v20 LOAD's verdict, v21 its end. Flag 3 set before the save, flag 4 after it.
@@ -31,6 +32,7 @@ constexpr const char* kStart =
     " SETGAMEINFO \"赤い夜\"\n"
     " GC 0, 200, 40, 40\n GN 0, 0, 0\n"
     " HS 1, 1\n HS 5, 11\n SK 3, 1\n"
+    " EXT 1, 5, -1\n"
     " OPSL 2\n"
     " HS 9, 1\n"
     " HS 1, 2\n HS 5, 99\n HS 7, 1\n SK 3, 0\n SK 4, 1\n"
@@ -102,11 +104,20 @@ protected:
 TEST_F(SlotScreensGameTest, SavedIntoSlotTwoFromTheSaveScreenAndLoadedBackFromTheLoadScreen) {
     constexpr int kSave = CSysScreenMgr::kSave, kLoadId = CSysScreenMgr::kLoad;
     ASSERT_TRUE(harness->RunUntil([&] { return Running(kSave); }, 5000));
-    // No save yet: the first page, no badge; the script waits under the screen.
+    // The script's own save is the last one, its picture in its row; the script
+    // waits under the screen.
     EXPECT_EQ(Screen(kSave)->Page(), 0);
-    EXPECT_EQ(Screen(kSave)->LastSavedSlot(), -1);
+    EXPECT_EQ(Screen(kSave)->LastSavedSlot(), 5);
     EXPECT_EQ(Screen(kSave)->PageCount(), 5);
     EXPECT_EQ(harness->Variable(9), 0);
+    // What the window shows in the middle of a row's picture, once the fades are over.
+    auto thumbnailInRow = [&](int row) {
+        harness->RunUntil(harness->Elapsed() + 600);
+        const plat::POINT at = CSlotScreen::RowPosition(row);
+        return harness->Pixel(at.x + CSlotScreen::kThumbX + 48, at.y + CSlotScreen::kThumbY + 36);
+    };
+    EXPECT_EQ(thumbnailInRow(5), 0xC82828u);
+    EXPECT_NE(thumbnailInRow(2), 0xC82828u);
 
     // Row 2, then the save panel's first button.
     ASSERT_TRUE(ClickThen(kSave, 2, [&] { return Screen(kSave) && Screen(kSave)->Mode() == 2; }));
@@ -115,11 +126,7 @@ TEST_F(SlotScreensGameTest, SavedIntoSlotTwoFromTheSaveScreenAndLoadedBackFromTh
     EXPECT_TRUE(Screen(kSave)->IsSlotUsed(2));
     EXPECT_EQ(Screen(kSave)->LastSavedSlot(), 2);
     // The list shows the new row: slot 2's thumbnail (the red game picture) in its row.
-    const plat::POINT row2 = CSlotScreen::RowPosition(2);
-    const CSurface* shown = Screen(kSave)->GetPlaneSurface(0);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(PixelOf(*shown, row2.x + CSlotScreen::kThumbX + 48, row2.y + CSlotScreen::kThumbY + 36),
-              0xC82828u);
+    EXPECT_EQ(thumbnailInRow(2), 0xC82828u);
     const CSurface* strip = g_pGameWnd->GetThumbnailSurface();
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(PixelOf(*strip, 48, 72 * 2 + 36), 0xC82828u);
@@ -152,7 +159,8 @@ TEST_F(SlotScreensGameTest, SavedIntoSlotTwoFromTheSaveScreenAndLoadedBackFromTh
     // The record of slot 2 as a reader of the file sees it.
     const std::vector<uint8_t> file = harness->SaveFile();
     ASSERT_GE(file.size(), kHeaderSize);
-    for (size_t slot : {0u, 1u, 3u}) EXPECT_EQ(U32(file, kDirectoryAt + slot * kDirEntrySize), 0u) << slot;
+    for (size_t slot : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(U32(file, kDirectoryAt + slot * kDirEntrySize), 0u) << slot;
     const size_t at = U32(file, kDirectoryAt + 2 * kDirEntrySize);
     const size_t flagBytes = (20 + 7) / 8, vars = 30;
     ASSERT_GE(at, kHeaderSize);
