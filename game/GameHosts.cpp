@@ -16,10 +16,12 @@
 #include "platform/MessageBox.h"
 #include "platform/Types.h"
 #include "platform/audio/AudioDevice.h"
+#include "screens/SaveSlotAccess.h"
 #include "screens/SysScreenHost.h"
 #include "screens/SysScreenMgr.h"
 #include "screens/SysScreenMgrHost.h"
 #include "script/GameFlags.h"
+#include "script/GameInfo.h"
 #include "script/ScriptVM.h"
 #include "script/TextState.h"
 #include "script/VarArray.h"
@@ -285,6 +287,47 @@ namespace {
 
 // ---- every screen ---------------------------------------------------------------------
 
+// The save slots of the running game: its interpreter and the save file. Without
+// a main window or interpreter every slot reads as empty and nothing is saved.
+class CGameSaveSlots final : public CSaveSlotAccess {
+public:
+    bool IsUsed(int slot) override { return IsSaveSlotUsed(theSystemData, slot); }
+    int FindLatest() override {
+        CScriptVM* vm = Vm();
+        return vm ? vm->FindLatestSaveSlot() : -1;
+    }
+    bool ReadTime(int slot, SaveSlotTime& out) override {
+        CScriptVM* vm = Vm();
+        SYSTEMTIME t{};
+        if (!vm || !vm->ReadSlotTime(slot, &t)) return false;
+        out = SaveSlotTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+        return true;
+    }
+    bool ReadInfo(int slot, SaveSlotInfo& out) override {
+        CScriptVM* vm = Vm();
+        GameInfo info{};
+        if (!vm || !vm->ReadSlotGameInfo(slot, &info)) return false;
+        static_assert(sizeof out.title == sizeof info.title && sizeof out.excerpt == sizeof info.excerpt);
+        std::copy_n(info.title, sizeof info.title, out.title);
+        std::copy_n(info.excerpt, sizeof info.excerpt, out.excerpt);
+        return true;
+    }
+    bool Save(int slot) override {
+        CScriptVM* vm = Vm();
+        return vm != nullptr && vm->SaveToSlot(slot);
+    }
+    bool Load(int slot) override {
+        CScriptVM* vm = Vm();
+        return vm != nullptr && vm->LoadSlotAndRefresh(slot);
+    }
+    bool ReloadThumbnail(int slot) override {
+        return g_pGameWnd != nullptr && g_pGameWnd->LoadThumbnail(slot);
+    }
+
+private:
+    static CScriptVM* Vm() { return g_pGameWnd ? g_pGameWnd->GetVm() : nullptr; }
+};
+
 // Without a main window the screens find no pictures, packs or sound and draw nothing.
 class CGameWndScreenHost final : public CSysScreenHost {
 public:
@@ -348,9 +391,11 @@ public:
         plat::MessageBox(textCp932, theApp.title, plat::MB_OK);
     }
     GameAppSettings& Settings() override { return theApp; }
+    CSaveSlotAccess* SaveSlots() override { return &slots; }
 
 private:
     static constexpr int kArrowCursor = -2;
+    CGameSaveSlots slots;
 };
 
 // ---- every message window --------------------------------------------------------------

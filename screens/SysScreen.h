@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +20,7 @@
 
 class CSurface;
 class CSysScreenHost;
+struct SaveSlotTime;
 
 // Copy a rectangle of a source plane to a destination point.
 struct ScreenCell {
@@ -215,6 +217,13 @@ public:
     bool AnyMoverActive() const { return moversActive != 0; }
     int32_t GetStripWidth() const { return stripWidth; }
     int32_t GetStripHeight() const { return stripHeight; }
+
+    // ---- save slots (the host's CSaveSlotAccess) ----
+    // Slot -1 is the running game. False for an empty slot or without save slots.
+    // The lines are copied zero-terminated into buffers of `size` bytes.
+    bool GetSaveSlotTime(int slot, SaveSlotTime* out) const;
+    bool GetSaveSlotTitle(int slot, char* buffer, size_t size) const;
+    bool GetSaveSlotExcerpt(int slot, char* buffer, size_t size) const;
 
     // ---- main-window state ----
     void SetCursorShape(int number);

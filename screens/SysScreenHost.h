@@ -15,6 +15,7 @@ class CGfxPackFile;
 class CPackFile;
 class CSoundEffectMgr;
 class CMixerVolume;
+class CSaveSlotAccess;
 struct GameAppSettings;
 
 class CSysScreenHost {
@@ -57,4 +58,7 @@ public:
     // The application's settings: the sound levels and the voice-test count the
     // screens' sounds use, the message speed and text switches of the windows.
     virtual GameAppSettings& Settings() = 0;
+    // The save slots the save and load screens work on; null where there are none
+    // (a host without a running game), and every slot then reads as empty.
+    virtual CSaveSlotAccess* SaveSlots() { return nullptr; }
 };

@@ -5,6 +5,8 @@
 #include "graphics/Surface.h"
 #include "platform/Input.h"
 #include "screens/ConfirmScreen.h"
+#include "screens/LoadScreen.h"
+#include "screens/SaveScreen.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenMgrHost.h"
 #include "sound/DSoundMgr.h"
@@ -21,6 +23,8 @@ constexpr uint16_t kButton1Bit = 1u << 4;
 // Every screen the game has, by id; ids without a screen yet stay empty.
 std::unique_ptr<CSysScreen> MakeScreen(int id, CSysScreenMgr& mgr) {
     switch (id) {
+        case CSysScreenMgr::kSave: return std::make_unique<CSaveScreen>(mgr);
+        case CSysScreenMgr::kLoad: return std::make_unique<CLoadScreen>(mgr);
         case CSysScreenMgr::kConfirm: return std::make_unique<CConfirmScreen>(mgr);
         default: return nullptr;
     }

@@ -83,6 +83,19 @@ OpResult CScriptVM::OpMSGBOX() {
     return OpResult::Next;
 }
 
+OpResult CScriptVM::OpOPSL() {
+    const uint8_t kind = ReadByte();
+    // The script waits under the screen: it does not run while a screen is open.
+    if (CSysScreenMgr* screens = host_->Screens()) {
+        if (kind == 0 || kind == 2)
+            screens->OpenSave();
+        else if (kind == 1 || kind == 3)
+            screens->OpenLoad();
+    }
+    EndOp();
+    return OpResult::Next;
+}
+
 void CScriptVM::SetResultAndEnd(int answer) {
     vars_->Set(system_.msgBoxVariable, answer);
     EndOp();

@@ -557,6 +557,8 @@ private:
     OpResult OpAWAIT();
     OpResult OpPPF();
     OpResult OpSVF();
+    // Opens the save screen (kinds 0 and 2) or the load screen (1 and 3).
+    OpResult OpOPSL();
     OpResult OpSETGAMEINFO();
     OpResult OpTIMERSET();
     OpResult OpTIMEREND();
