@@ -5,8 +5,10 @@
 #include "graphics/Surface.h"
 #include "platform/Input.h"
 #include "screens/ConfirmScreen.h"
+#include "screens/MenuScreen.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenMgrHost.h"
+#include "screens/TitleScreen.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundChannels.h"
 
@@ -22,6 +24,8 @@ constexpr uint16_t kButton1Bit = 1u << 4;
 std::unique_ptr<CSysScreen> MakeScreen(int id, CSysScreenMgr& mgr) {
     switch (id) {
         case CSysScreenMgr::kConfirm: return std::make_unique<CConfirmScreen>(mgr);
+        case CSysScreenMgr::kMenu: return std::make_unique<CMenuScreen>(mgr);
+        case CSysScreenMgr::kTitle: return std::make_unique<CTitleScreen>(mgr);
         default: return nullptr;
     }
 }
