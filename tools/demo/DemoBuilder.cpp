@@ -10,6 +10,7 @@
 #include "tools/demo/DemoArt.h"
 #include "tools/demo/DemoSound.h"
 #include "tools/demo/MapScene.h"
+#include "tools/demo/TitleMenuArt.h"
 #include "tools/pack/Packer.h"
 
 namespace tldemo {
@@ -68,6 +69,7 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     if (!MakeSounds(outDir, sounds, error)) return false;
     sounds.data.push_back(RuleMask());
     std::vector<tlpack::PackEntry> pictures = DrawPictures();
+    for (tlpack::PackEntry& entry : DrawTitleMenuPictures()) pictures.push_back(std::move(entry));
     AddMapScene(pictures, sounds.data);
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
