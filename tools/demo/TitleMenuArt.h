@@ -27,7 +27,7 @@ struct TitleLayout {
 // of a button fit the screen's 512-pixel strip.
 struct MenuLayout {
     static constexpr int32_t kButtonX = 500, kButtonW = 124, kButtonH = 44;
-    static constexpr int32_t kFirstY = 110, kPitch = 58, kCloseY = 362;
+    static constexpr int32_t kFirstY = 30, kPitch = 54, kCloseY = 250;  // above the message window
     static constexpr int32_t ButtonY(int b) { return b < 4 ? kFirstY + kPitch * b : kCloseY; }
 };
 
