@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,7 +43,10 @@ public:
         ++quickLoadQuestions;
         return true;
     }
-    void SetScriptVariable(int32_t index, int32_t value) override { variables[index] = value; }
+    void SetScriptVariable(int32_t index, int32_t value) override {
+        variables[index] = value;
+        if (variableSink) variableSink(index, value);
+    }
     void RequestClose() override { ++closeRequests; }
 
     std::vector<std::string> opened;
@@ -51,6 +55,8 @@ public:
     bool quickSlotUsed = true, quickConfirm = false, quickLoadWorks = true;
     int quickLoads = 0, quickLoadQuestions = 0, closeRequests = 0;
     std::map<int32_t, int32_t> variables;
+    // Where the variables go besides the record (an interpreter's), when set.
+    std::function<void(int32_t, int32_t)> variableSink;
 
 private:
     bool Opened(const char* name) {
