@@ -102,8 +102,22 @@ void CTitleScreen::OnOpening() {
     state = kRunning;
 }
 
+void CTitleScreen::RedrawAfterFade() {
+    if (!fadeStarted) return;
+    CVramManager* vram = Host().GetVram();
+    if (vram && vram->CurrentEffect() == EffectKind::kCrossfade) return;
+    // The fade's last frame covered the looks drawn while it ran.
+    fadeStarted = 0;
+    if (hover != kNoButton) DrawButton(kHover, hover, false);
+    if (focus != kNoButton && focus != hover) DrawButton(kHover, focus, false);
+    FlushDirty();
+}
+
 void CTitleScreen::OnRunning() {
-    if (ButtonsLive()) return;
+    if (ButtonsLive()) {
+        RedrawAfterFade();
+        return;
+    }
     if (introFrame == -1) introStart = now;
     // A late tick goes straight to the last step it has reached: the intro always
     // ends, however long a pass took.

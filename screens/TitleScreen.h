@@ -67,6 +67,8 @@ private:
     void ShowPlane(int plane, uint32_t durationMs);
     // A crossfade the title started may still read its planes: it ends first.
     void EndOwnFade();
+    // Once the final picture's fade is over, the lit button is drawn lit again.
+    void RedrawAfterFade();
 
     CSysScreenMgr& mgr;
     uint8_t fadeStarted = 0;

@@ -1,5 +1,6 @@
 // The demo's title screen and system menu played headless, every button found
-// from the screens' hit masks: the title's second start and quit, F4 on the title
+// from the screens' hit masks: the title's second start and quit, its lit button
+// kept through the fade of the finished title, F4 on the title
 // loading the newest of two quick saves of an earlier run, and a right click in
 // the story opening the menu, whose strips slide in and whose close button
 // slides them out and lets the story go on.
@@ -15,6 +16,7 @@
 #include "platform/headless/Headless.h"
 #include "screens/MenuScreen.h"
 #include "script/ScriptVM.h"
+#include "tools/demo/TitleMenuArt.h"
 
 namespace {
 
@@ -56,6 +58,19 @@ TEST_F(TitleMenuGameTest, SecondStartGoesToTheEpilogueAndQuitEndsTheGame) {
     ASSERT_TRUE(ClickAt(ConfirmButton(0)));
     H().RunUntil([&] { return !plat::headless::WindowOpen(); }, 3000);
     EXPECT_FALSE(plat::headless::WindowOpen());
+}
+
+TEST_F(TitleMenuGameTest, TheButtonUnderThePointerStaysLitThroughTheTitlesFade) {
+    ASSERT_TRUE(H().RunUntil([&] { return TitleButton(CTitleScreen::kStart).has_value(); }, 5000));
+    const plat::POINT start = *TitleButton(CTitleScreen::kStart), load = *TitleButton(CTitleScreen::kLoad);
+    // Pointed at while the finished title is still fading in.
+    plat::headless::ScheduleMove(plat::NowMs() + 10, start.x, start.y);
+    H().RunUntil(H().Elapsed() + 2000);
+    const int dx = tldemo::TitleLayout::kButtonW / 2 - 12;
+    EXPECT_NE(H().Pixel(start.x - dx, start.y), H().Pixel(load.x - dx, load.y)) << "start lit, load not";
+    EXPECT_EQ(H().Pixel(load.x - dx, load.y),
+              H().Pixel(load.x - dx, load.y + 2 * tldemo::TitleLayout::kPitch))
+        << "the unlit buttons alike";
 }
 
 TEST_F(TitleMenuGameTest, F4OnTheTitleLoadsTheNewestQuickSave) {
