@@ -14,9 +14,12 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
+#include "platform/Sjis.h"
 #include "platform/Types.h"
 #include "platform/audio/AudioDevice.h"
 #include "screens/SaveSlotAccess.h"
+#include "res/InputText.h"
+#include "screens/ScreenLaunchHost.h"
 #include "screens/SysScreenHost.h"
 #include "screens/SysScreenMgr.h"
 #include "screens/SysScreenMgrHost.h"
@@ -505,6 +508,36 @@ private:
     }
 };
 
+// ---- the system menu's and the title's launchers ------------------------------------------
+
+class CGameWndLaunchHost final : public CScreenLaunchHost {
+public:
+    bool OpenSaveScreen() override { return g_pGameWnd != nullptr && g_pGameWnd->OpenSaveScreen(); }
+    bool OpenLoadScreen() override { return g_pGameWnd != nullptr && g_pGameWnd->OpenLoadScreen(); }
+    bool OpenOptionsScreen() override { return g_pGameWnd != nullptr && g_pGameWnd->OpenOptionScreen(); }
+    bool OpenBacklogScreen() override { return g_pGameWnd != nullptr && g_pGameWnd->OpenBacklogScreenNow(); }
+    bool IsSaveAllowed() override { return g_pGameWnd != nullptr && g_pGameWnd->IsSaveAllowed(); }
+    bool IsLoadAllowed() override { return g_pGameWnd != nullptr && g_pGameWnd->IsLoadAllowed(); }
+    bool AnyQuickSlotUsed() override { return g_pGameWnd != nullptr && g_pGameWnd->AnyQuickSlotUsed(); }
+    bool IsQuickConfirmOn() override { return g_pGameWnd == nullptr || g_pGameWnd->IsQuickConfirmOn(); }
+    bool QuickLoad() override { return g_pGameWnd != nullptr && g_pGameWnd->QuickLoad(); }
+    bool AskQuickLoad() override {
+        if (!g_pGameWnd) return false;
+        g_pGameWnd->SetConfirmKind(CSysScreenMgr::kConfirm, kQuickLoadKind);
+        return g_pGameWnd->OpenConfirm(plat::Sjis(res::input::kQuickLoadConfirm).c_str(),
+                                       QuickLoadConfirmCallback, g_pGameWnd);
+    }
+    void SetScriptVariable(int32_t index, int32_t value) override {
+        if (CScriptVM* vm = g_pGameWnd ? g_pGameWnd->GetVm() : nullptr) vm->SetVariable(index, value);
+    }
+    void RequestClose() override {
+        if (g_pGameWnd) g_pGameWnd->PostMessage(plat::WM_CLOSE);
+    }
+
+private:
+    static constexpr int kQuickLoadKind = 4;
+};
+
 // ---- the screen manager -------------------------------------------------------------------
 
 class CGameWndScreenMgrHost final : public CSysScreenMgrHost {
@@ -545,6 +578,10 @@ public:
     }
     void WithdrawQuickSaveLoad() override {
         if (g_pGameWnd) g_pGameWnd->ui.loadAllowed = g_pGameWnd->ui.saveAllowed = 0;
+    }
+    CScreenLaunchHost& Launchers() override {
+        static CGameWndLaunchHost host;
+        return host;
     }
 
 private:

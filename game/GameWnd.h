@@ -270,7 +270,8 @@ public:
     // (the newest); -1 when none.
     int PickQuickSlot(bool forSave) const;
     void QuickSave();
-    void QuickLoad();
+    // Loads the newest quick save; true only when a game was loaded.
+    bool QuickLoad();
     // Cell `slot` of the thumbnail strip from the save file (black for an empty slot).
     bool LoadThumbnail(int slot);
     bool LoadAllThumbnails();

@@ -137,12 +137,14 @@ void CGameWnd::QuickSave() {
     plat::SleepMs(kQuickSavePauseMs);
 }
 
-void CGameWnd::QuickLoad() {
-    if (!vm) return;
+bool CGameWnd::QuickLoad() {
+    if (!vm) return false;
     const int slot = PickQuickSlot(false);
-    if (slot < 0) return;
-    vm->LoadSlotAndRefresh(slot);
+    if (slot < 0) return false;
+    // A load that failed changed nothing the screens need to hear of.
+    if (!vm->LoadSlotAndRefresh(slot)) return false;
     NotifyScreensGameLoaded();
+    return true;
 }
 
 // ---- thumbnails ----------------------------------------------------------------------

@@ -7,8 +7,10 @@
 #include "screens/ConfirmScreen.h"
 #include "screens/LoadScreen.h"
 #include "screens/SaveScreen.h"
+#include "screens/MenuScreen.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenMgrHost.h"
+#include "screens/TitleScreen.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundChannels.h"
 
@@ -26,6 +28,8 @@ std::unique_ptr<CSysScreen> MakeScreen(int id, CSysScreenMgr& mgr) {
         case CSysScreenMgr::kSave: return std::make_unique<CSaveScreen>(mgr);
         case CSysScreenMgr::kLoad: return std::make_unique<CLoadScreen>(mgr);
         case CSysScreenMgr::kConfirm: return std::make_unique<CConfirmScreen>(mgr);
+        case CSysScreenMgr::kMenu: return std::make_unique<CMenuScreen>(mgr);
+        case CSysScreenMgr::kTitle: return std::make_unique<CTitleScreen>(mgr);
         default: return nullptr;
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/Types.h"
+#include "screens/ScreenLaunchHost.h"
 
 class CSurface;
 class CSysScreenHost;
@@ -42,4 +43,7 @@ public:
     // A yes to the quick-load question: quick save and quick load are withdrawn
     // until the script grants them again.
     virtual void WithdrawQuickSaveLoad() = 0;
+    // The main window's launchers, permissions and quick load that the system
+    // menu and the title screen use; a host without a window opens nothing.
+    virtual CScreenLaunchHost& Launchers() { return CNullScreenLaunchHost::Instance(); }
 };

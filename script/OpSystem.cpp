@@ -96,6 +96,18 @@ OpResult CScriptVM::OpOPSL() {
     return OpResult::Next;
 }
 
+// The title screen runs while the script waits for the screens to close; it
+// writes the player's choice into the variable as it closes.
+OpResult CScriptVM::OpTITLE() {
+    const int32_t variable = ReadValue();
+    EndOp();
+    CSysScreenMgr* screens = host_->Screens();
+    // Without a title to show the story starts: the choice is start (0), not
+    // whatever the variable held before.
+    if (!screens || !screens->OpenTitle(variable)) vars_->Set(variable, 0);
+    return OpResult::Next;
+}
+
 void CScriptVM::SetResultAndEnd(int answer) {
     vars_->Set(system_.msgBoxVariable, answer);
     EndOp();

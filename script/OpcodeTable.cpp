@@ -165,7 +165,7 @@ const OpcodeRow OpcodeTable::kRows[] = {
     {0xE6, "OPPROP", "", K::Plain, nullptr},
     {0xE7, "DISABLE", "B B B", K::Plain, nullptr},
     {0xE8, "ENABLE", "B B B", K::Plain, nullptr},
-    {0xE9, "TITLE", "V", K::Plain, nullptr},
+    {0xE9, "TITLE", "V", K::Plain, &CScriptVM::OpTITLE},
     {0xEF, "EXT", "", K::Ext, &CScriptVM::OpEXT},
     {0xF0, "CNF", "B N", K::Plain, &CScriptVM::OpCNF},
     {0xF1, "ATIMES", "V", K::Plain, &CScriptVM::OpATIMES},

@@ -550,6 +550,7 @@ private:
 
     // ---- system, dialog and timer opcodes (script/OpSystem.cpp) ----
     OpResult OpMSGBOX();
+    OpResult OpTITLE();
     // Replaces a data archive; a name that is not plain or an archive that cannot be
     // used ends the game with its message.
     OpResult OpCNF();

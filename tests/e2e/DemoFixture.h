@@ -1,7 +1,8 @@
 // The demo game played headless: the game folder built once per test program from
 // demo/, a fresh copy started for each test, and a player that answers every wait
-// the way a person would (a click on the story, the chosen item at the choice, no
-// to the question whether to end, or the keyboard alone).
+// the way a person would (start on the title screen, a click on the story, the
+// chosen item at the choice, no to the question whether to end, or the keyboard
+// alone).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "ConfirmScreenFixture.h"
 #include "GameFixture.h"
+#include "TitleMenuFixture.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/headless/Headless.h"
@@ -33,9 +35,10 @@ inline constexpr int kItemX = 300, kItemY[2] = {388, 422};
 
 // How the player answers while PlayUntil runs.
 struct PlayStyle {
-    int choice = 0;        // the item picked at the choice
-    bool keys = false;     // Enter and the arrow keys instead of the mouse
-    bool answerNo = true;  // the confirmation screen answered no; else left alone
+    int title = CTitleScreen::kStart;  // the title screen's button
+    int choice = 0;                    // the item picked at the choice
+    bool keys = false;                 // Enter and the arrow keys instead of the mouse
+    bool answerNo = true;              // the confirmation screen answered no; else left alone
     uint32_t limitMs = 60000;
 };
 
@@ -73,6 +76,17 @@ protected:
                 if (plat::headless::PendingEvents() != 0 || plat::TimeDiff(H().Elapsed(), next) < 0)
                     return false;
                 const uint32_t at = H().Elapsed() + 20;
+                if (const auto button = TitleButton(style.title)) {
+                    if (!style.keys) {
+                        H().Click(at, button->x, button->y);
+                    } else {
+                        // The first arrow takes the focus to start, the others on down.
+                        for (int k = 0; k <= style.title; ++k) H().Key(at + 60 * uint32_t(k), plat::VK_DOWN);
+                        H().Key(at + 60 * uint32_t(style.title + 1), plat::VK_RETURN);
+                    }
+                    next = H().Elapsed() + 400;
+                    return false;
+                }
                 if (ConfirmButton(0)) {
                     if (const auto no = ConfirmButton(1); no && style.answerNo) {
                         H().Click(at, no->x, no->y);
@@ -98,6 +112,14 @@ protected:
                 return false;
             },
             style.limitMs);
+    }
+
+    // Waits for the title's buttons and picks one, until the title has closed.
+    bool PassTitle(int button = CTitleScreen::kStart) {
+        if (!H().RunUntil([&] { return TitleButton(button).has_value(); }, 5000)) return false;
+        const plat::POINT at = *TitleButton(button);
+        H().Click(H().Elapsed() + 10, at.x, at.y);
+        return H().RunUntil([&] { return !OpenScreen(CSysScreenMgr::kTitle); }, 2000);
     }
 
     ScratchDir run_;

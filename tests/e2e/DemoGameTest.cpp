@@ -71,9 +71,10 @@ protected:
 };
 
 TEST_F(DemoGameTest, TitleWaitsForAClickThenTheStoryIsTypedInItsWindow) {
-    // The title fades in from black, then waits.
+    // Start on the title screen; the night's card fades in from black, then waits.
+    ASSERT_TRUE(PassTitle()) << "the title screen";
     ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() == CScriptVM::kWaitClick; }, 3000))
-        << "the title waits for a click";
+        << "the card waits for a click";
     // The title's night sky at the top, its golden title in the middle.
     const auto sky = H().MeanColour(0, 0, 640, 40);
     EXPECT_LT(sky[0], 60);

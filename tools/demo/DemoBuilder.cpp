@@ -11,6 +11,7 @@
 #include "tools/demo/DemoSound.h"
 #include "tools/demo/MapScene.h"
 #include "tools/demo/SlotScreenArt.h"
+#include "tools/demo/TitleMenuArt.h"
 #include "tools/pack/Packer.h"
 
 namespace tldemo {
@@ -70,6 +71,7 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     sounds.data.push_back(RuleMask());
     std::vector<tlpack::PackEntry> pictures = DrawPictures();
     for (tlpack::PackEntry& entry : DrawSlotScreenPictures()) pictures.push_back(std::move(entry));
+    for (tlpack::PackEntry& entry : DrawTitleMenuPictures()) pictures.push_back(std::move(entry));
     AddMapScene(pictures, sounds.data);
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
