@@ -62,7 +62,8 @@ Control* Dialog::DefaultButton() {
     for (Panel* p : Panels()) {
         if (!p->IsPanelVisible()) continue;
         for (const auto& c : p->Controls())
-            if (c->GetKind() == Kind::kPushButton && c->HasStyle(kDefault) && c->IsInteractive()) return c.get();
+            if (c->GetKind() == Kind::kPushButton && c->HasStyle(kDefault) && c->IsInteractive())
+                return c.get();
     }
     return nullptr;
 }

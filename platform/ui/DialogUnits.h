@@ -21,7 +21,9 @@ struct DialogUnits {
     constexpr int X(int du) const { return MulDiv(du, baseX, 4); }
     constexpr int Y(int du) const { return MulDiv(du, baseY, 8); }
     // Converts each edge on its own, as MapDialogRect does.
-    constexpr RECT Map(const RECT& du) const { return RECT{X(du.left), Y(du.top), X(du.right), Y(du.bottom)}; }
+    constexpr RECT Map(const RECT& du) const {
+        return RECT{X(du.left), Y(du.top), X(du.right), Y(du.bottom)};
+    }
 };
 
 }  // namespace plat::ui

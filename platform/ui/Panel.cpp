@@ -27,7 +27,8 @@ Control* Panel::FindByText(std::string_view textCp932) {
 
 void Panel::CheckRadioButton(int firstId, int lastId, int id) {
     for (auto& c : controls_)
-        if (c->GetKind() == Kind::kRadio && c->Id() >= firstId && c->Id() <= lastId) c->SetCheck(c->Id() == id);
+        if (c->GetKind() == Kind::kRadio && c->Id() >= firstId && c->Id() <= lastId)
+            c->SetCheck(c->Id() == id);
 }
 
 int Panel::GetCheckedRadioButton(int firstId, int lastId) const {

@@ -8,15 +8,16 @@
 namespace plat::ui {
 namespace {
 
-constexpr int kMargin = 7;        // around the tabs, the page frame and the buttons
+constexpr int kMargin = 7;  // around the tabs, the page frame and the buttons
 constexpr int kTabHeight = 20;
-constexpr int kPageInset = 4;     // from the page frame to the page's client area
+constexpr int kPageInset = 4;  // from the page frame to the page's client area
 constexpr int kButtonGap = 6;
 const RECT kButtonDu{0, 0, 50, 14};
 
 }  // namespace
 
-PropertyPage::PropertyPage(std::string_view titleCp932, SIZE templateDu) : title_(titleCp932), template_(templateDu) {}
+PropertyPage::PropertyPage(std::string_view titleCp932, SIZE templateDu)
+    : title_(titleCp932), template_(templateDu) {}
 
 PropertyPage::~PropertyPage() {
     if (sheet_) sheet_->RemovePage(this);
@@ -27,7 +28,9 @@ void PropertyPage::SetModified(bool modified) {
     if (sheet_) sheet_->UpdateApply();
 }
 
-PropertySheet::PropertySheet(std::string_view captionCp932) : Dialog(captionCp932) { SetCancelResult(IDCANCEL); }
+PropertySheet::PropertySheet(std::string_view captionCp932) : Dialog(captionCp932) {
+    SetCancelResult(IDCANCEL);
+}
 
 PropertySheet::~PropertySheet() {
     for (PropertyPage* p : pages_) {
@@ -74,7 +77,8 @@ void PropertySheet::OnInitDialog() {
     const RECT button = MapDialogRect(kButtonDu);
     const int frameTop = kMargin + kTabHeight;
     const int frameBottom = frameTop + page.cy + 2 * kPageInset;
-    const int width = std::max<int>(page.cx + 2 * kPageInset + 2 * kMargin, 3 * button.right + 2 * kButtonGap + 2 * kMargin);
+    const int width = std::max<int>(page.cx + 2 * kPageInset + 2 * kMargin,
+                                    3 * button.right + 2 * kButtonGap + 2 * kMargin);
     const int height = frameBottom + kMargin + button.bottom + kMargin;
     CenterClient(SIZE{width, height});
     pageOffset_ = POINT{kMargin + kPageInset, frameTop + kPageInset};
@@ -86,12 +90,13 @@ void PropertySheet::OnInitDialog() {
     Add(Kind::kPushButton, IDOK, Sjis(res::kButtonOk), RECT{bx, by, bx + button.right, by + button.bottom},
         kTabStop | kGroup | kDefault);
     bx += button.right + kButtonGap;
-    Add(Kind::kPushButton, IDCANCEL, Sjis(res::kButtonCancel), RECT{bx, by, bx + button.right, by + button.bottom},
-        kTabStop);
+    Add(Kind::kPushButton, IDCANCEL, Sjis(res::kButtonCancel),
+        RECT{bx, by, bx + button.right, by + button.bottom}, kTabStop);
     bx += button.right + kButtonGap;
-    apply_ = &Add(Kind::kPushButton, kApplyId, Sjis(res::kButtonApply), RECT{bx, by, bx + button.right, by + button.bottom},
-                  kTabStop);
-    tabs_ = &Add(Kind::kTabs, kTabsId, "", RECT{kMargin + 2, kMargin, width - kMargin, frameTop + 1}, kTabStop | kGroup);
+    apply_ = &Add(Kind::kPushButton, kApplyId, Sjis(res::kButtonApply),
+                  RECT{bx, by, bx + button.right, by + button.bottom}, kTabStop);
+    tabs_ = &Add(Kind::kTabs, kTabsId, "", RECT{kMargin + 2, kMargin, width - kMargin, frameTop + 1},
+                 kTabStop | kGroup);
     std::vector<std::string> titles;
     for (PropertyPage* p : pages_) titles.push_back(p->Title());
     tabs_->SetItems(titles);

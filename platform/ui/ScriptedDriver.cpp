@@ -11,7 +11,8 @@ namespace plat::ui {
 namespace {
 
 std::string Describe(const ScriptedDriver::Target& t) {
-    return t.textCp932.empty() ? "control " + std::to_string(t.id) : "control \"" + Cp932ToUtf8(t.textCp932) + "\"";
+    return t.textCp932.empty() ? "control " + std::to_string(t.id)
+                               : "control \"" + Cp932ToUtf8(t.textCp932) + "\"";
 }
 
 POINT Centre(const RECT& r) { return POINT{r.left + r.Width() / 2, r.top + r.Height() / 2}; }
@@ -36,7 +37,8 @@ Control* ScriptedDriver::FindControl(Dialog& dialog, const Target& target, Panel
         if (!p->IsPanelVisible()) continue;
         for (const auto& c : p->Controls()) {
             if (!c->IsVisible()) continue;
-            const bool match = target.textCp932.empty() ? c->Id() == target.id : c->Text() == target.textCp932;
+            const bool match =
+                target.textCp932.empty() ? c->Id() == target.id : c->Text() == target.textCp932;
             if (!match) continue;
             if (panel) *panel = p;
             return c.get();

@@ -172,15 +172,17 @@ public:
             const ImDrawIdx* idx = list->IdxBuffer.Data;
             for (const ImDrawCmd& cmd : list->CmdBuffer) {
                 if (cmd.UserCallback) continue;
-                const SDL_Rect clip{int(cmd.ClipRect.x), int(cmd.ClipRect.y), int(cmd.ClipRect.z - cmd.ClipRect.x),
+                const SDL_Rect clip{int(cmd.ClipRect.x), int(cmd.ClipRect.y),
+                                    int(cmd.ClipRect.z - cmd.ClipRect.x),
                                     int(cmd.ClipRect.w - cmd.ClipRect.y)};
                 if (clip.w <= 0 || clip.h <= 0) continue;
                 SDL_RenderSetClipRect(renderer_, &clip);
                 const ImDrawVert* v = vtx + cmd.VtxOffset;
                 SDL_RenderGeometryRaw(renderer_, texture_, &v->pos.x, int(sizeof(ImDrawVert)),
                                       reinterpret_cast<const SDL_Color*>(&v->col), int(sizeof(ImDrawVert)),
-                                      &v->uv.x, int(sizeof(ImDrawVert)), list->VtxBuffer.Size - int(cmd.VtxOffset),
-                                      idx + cmd.IdxOffset, int(cmd.ElemCount), int(sizeof(ImDrawIdx)));
+                                      &v->uv.x, int(sizeof(ImDrawVert)),
+                                      list->VtxBuffer.Size - int(cmd.VtxOffset), idx + cmd.IdxOffset,
+                                      int(cmd.ElemCount), int(sizeof(ImDrawIdx)));
             }
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -429,7 +431,8 @@ private:
     void DrawButton(Dialog& d, Control& c, const RECT& rect, bool live, bool focused, bool outlined) {
         bool activated = false, held = false, hovered = false;
         Control* cp = &c;
-        if (live && Item(cp, rect, &activated, &held, &hovered)) actions_.push_back([&d, cp] { d.Press(*cp); });
+        if (live && Item(cp, rect, &activated, &held, &hovered))
+            actions_.push_back([&d, cp] { d.Press(*cp); });
         if (live && activated) actions_.push_back([&d, cp] { d.SetFocus(cp); });
         const bool pressed = held && hovered;
         RECT r = rect;
@@ -454,7 +457,8 @@ private:
     void DrawCheck(Dialog& d, Control& c, const RECT& rect, bool live, bool focused) {
         bool activated = false, held = false, hovered = false;
         Control* cp = &c;
-        if (live && Item(cp, rect, &activated, &held, &hovered)) actions_.push_back([&d, cp] { d.Press(*cp); });
+        if (live && Item(cp, rect, &activated, &held, &hovered))
+            actions_.push_back([&d, cp] { d.Press(*cp); });
         if (live && activated) actions_.push_back([&d, cp] { d.SetFocus(cp); });
         const bool pressed = held && hovered;
         const int cy = rect.top + rect.Height() / 2;
@@ -465,13 +469,14 @@ private:
             Edge(Inset(box, 1), kDark, kFace);
             Fill(Inset(box, 2), inside);
             if (c.IsChecked())
-                ImGui::RenderCheckMark(List(), V(box.left + 3, box.top + 3), Col(c.IsEnabled() ? kText : kGrayText),
-                                       7.0f);
+                ImGui::RenderCheckMark(List(), V(box.left + 3, box.top + 3),
+                                       Col(c.IsEnabled() ? kText : kGrayText), 7.0f);
         } else {
             const ImVec2 centre(float(box.left) + 6.0f, float(cy) + 0.5f);
             List()->AddCircleFilled(centre, 6.0f, Col(inside), 20);
             List()->AddCircle(centre, 6.0f, Col(kShadow), 20, 1.0f);
-            if (c.IsChecked()) List()->AddCircleFilled(centre, 2.5f, Col(c.IsEnabled() ? kText : kGrayText), 12);
+            if (c.IsChecked())
+                List()->AddCircleFilled(centre, 2.5f, Col(c.IsEnabled() ? kText : kGrayText), 12);
         }
         const int x = rect.left + 17;
         Text(x, TextTop(rect), c.Utf8(), c.IsEnabled() ? kText : kGrayText, rect);
@@ -518,8 +523,8 @@ private:
             const int x = SliderXFor(c, rect, c.RangeMax());
             Fill(RECT{x, g.tickTop, x + 1, g.tickTop + 3}, kDark);
         }
-        const RECT thumb{thumbX - kSliderThumbWidth / 2, g.thumbTop, thumbX - kSliderThumbWidth / 2 + kSliderThumbWidth,
-                         g.thumbBottom};
+        const RECT thumb{thumbX - kSliderThumbWidth / 2, g.thumbTop,
+                         thumbX - kSliderThumbWidth / 2 + kSliderThumbWidth, g.thumbBottom};
         Fill(thumb, kFace);
         Edge(thumb, kLight, kDark);
         Edge(Inset(thumb, 1), kFace, c.IsEnabled() ? kShadow : kFace);
@@ -540,7 +545,8 @@ private:
         const int selected = c.Pos();
         Control* cp = &c;
         for (size_t i = 0; i < items.size(); ++i) {
-            const RECT r{items[i].left + o.x, items[i].top + o.y, items[i].right + o.x, items[i].bottom + o.y};
+            const RECT r{items[i].left + o.x, items[i].top + o.y, items[i].right + o.x,
+                         items[i].bottom + o.y};
             bool activated = false, held = false, hovered = false;
             if (live) {
                 Item(&items[i], r, &activated, &held, &hovered, ImGuiButtonFlags_PressedOnClick);
@@ -553,14 +559,16 @@ private:
                 }
             }
             const bool on = int(i) == selected;
-            const RECT t{r.left - (on ? 2 : 0), r.top + (on ? 0 : 2), r.right + (on ? 2 : 0), r.bottom + (on ? 1 : 0)};
+            const RECT t{r.left - (on ? 2 : 0), r.top + (on ? 0 : 2), r.right + (on ? 2 : 0),
+                         r.bottom + (on ? 1 : 0)};
             Fill(t, kFace);
             Fill(RECT{t.left, t.top + 1, t.left + 1, t.bottom}, kLight);
             Fill(RECT{t.left + 1, t.top, t.right - 1, t.top + 1}, kLight);
             Fill(RECT{t.right - 1, t.top + 1, t.right, t.bottom}, kDark);
             Fill(RECT{t.right - 2, t.top + 1, t.right - 1, t.bottom}, kShadow);
             const int w = TextWidth(c.ItemsUtf8()[i]);
-            Text(r.left + (r.Width() - w) / 2, TextTop(t), c.ItemsUtf8()[i], c.IsEnabled() ? kText : kGrayText, t);
+            Text(r.left + (r.Width() - w) / 2, TextTop(t), c.ItemsUtf8()[i],
+                 c.IsEnabled() ? kText : kGrayText, t);
             if (on && focused) Dotted(RECT{t.left + 3, t.top + 3, t.right - 3, t.bottom - 3});
         }
     }
