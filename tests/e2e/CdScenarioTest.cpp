@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/WindowSystem.h"
+#include "platform/headless/Headless.h"
 #include "sound/CDAudio.h"
 #include "sound/MixerControl.h"
 #include "support/SoundGameFixture.h"
@@ -32,6 +33,7 @@ protected:
     bool Step() {
         plat::WindowSystem& ws = plat::WindowSystem::Get();
         plat::WindowSystem::Entry entry;
+        ws.PumpBackend(true);
         while (ws.Take(&entry)) ws.Dispatch(entry);
         const bool ok = Pass();
         if (CBgmStream* voice = Cd()->GetVoice()) voice->WaitForRefills(2000);
@@ -73,6 +75,28 @@ TEST_F(CdScenarioTest, TrackPlaysOnAcrossARateChangeAndEndsOnce) {
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(Step());
     const uint32_t end = uint32_t(heard.size() * 1000 / Rate());
     EXPECT_LT(Rms(end - 350, 300), 50.0) << "nothing starts again";
+}
+
+TEST_F(CdScenarioTest, TheGameInTheBackgroundHoldsTheTrack) {
+    WriteDisc();
+    StartWith("DAP 2, 0, 0\nloop: JP loop\n");
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(Step());
+    ASSERT_TRUE(Cd()->IsPlaying());
+    plat::headless::ScheduleFocus(clock->Now(), false);
+    ASSERT_TRUE(Step());
+    EXPECT_TRUE(Cd()->IsPaused());
+    heard.clear();
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(Step());
+    EXPECT_LT(Rms(100, 300), 50.0) << "silent in the background";
+    plat::headless::ScheduleFocus(clock->Now(), true);
+    ASSERT_TRUE(Step());
+    ASSERT_TRUE(Cd()->IsPlaying());
+    uint32_t ms = 0;
+    ASSERT_TRUE(Cd()->GetPositionMs(&ms));
+    EXPECT_NEAR(double(ms), 500, 60) << "the track held where it was";
+    heard.clear();
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(Step());
+    EXPECT_GT(Share(kTrack2, 100, 300), 0.8);
 }
 
 TEST_F(CdScenarioTest, MusicNameWithoutWaveMusicPlaysItsTrackAndFadesOut) {
