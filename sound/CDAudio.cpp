@@ -235,6 +235,10 @@ void CCDAudio::Pause(uint8_t pause) {
     }
     playing_ = 1;
     paused_ = 0;
+    // A piece that ended just before the pause had its notice ignored while
+    // nothing played: it is told again, or the track would never end or loop.
+    if (voiceHasPiece_ && endedSerial_.load() == spanSerial_ && notifyWnd_)
+        notifyWnd_->PostMessage(plat::MM_MCINOTIFY, kNotifySuccessful, static_cast<plat::LPARAM>(deviceId_));
 }
 
 void CCDAudio::OnPlayComplete() {

@@ -302,6 +302,25 @@ TEST_F(CDAudioTest, PauseHoldsAndResumePlaysOnToTheEndOfTheTrack) {
     EXPECT_LT(Share(kA, after, 500) + Share(kB, after, 500), 0.05);
 }
 
+TEST_F(CDAudioTest, AnEndMissedDuringAPauseIsToldAgainOnTheResume) {
+    WriteImage("DISC", {{true, {{kA, 2500}}}});
+    PlayTrack(2, true);
+    int notices = 0;
+    for (int i = 0; i < 20 && notices == 0; ++i) {
+        Render(100);
+        notices = Count(TakePosted(), plat::MM_MCINOTIFY);
+    }
+    ASSERT_EQ(notices, 1);
+    cd->Pause(1);  // the window loses the focus before it answers: the notice is dropped
+    cd->Pause(0);
+    const std::vector<plat::MSG> posted = TakePosted();
+    ASSERT_EQ(Count(posted, plat::MM_MCINOTIFY), 1);
+    cd->OnPlayComplete();
+    const uint32_t again = HeardMs();
+    Render(600);
+    EXPECT_GT(Share(kA, again + 100, 400), 0.8) << "the loop went on";
+}
+
 TEST_F(CDAudioTest, ClosingAPausedTrackKeepsItFromComingBack) {
     WriteImage("DISC", {{true, {{kA, 4000}}}});
     PlayTrack(2);
