@@ -14,6 +14,7 @@
 #include "game/PopupMenuHolder.h"
 #include "graphics/GfxPackFile.h"
 #include "graphics/VramManager.h"
+#include "io/FileUtil.h"
 #include "io/PackFile.h"
 #include "io/SystemDataFile.h"
 #include "platform/Clock.h"
@@ -212,6 +213,8 @@ int CGameWnd::OnCreate() {
     if (CheckSoundStatus(soundResult, code) < 0) return -1;
     if (CDSoundMgr* ds = DSound()) ds->MuteEffects(theApp.seOn == 0 ? 1 : 0);
     mixer->SetLevel(0, 255);
+    cd->SetGameFolder(GetExeDirectory());
+    cd->Attach(mixer.get(), DSound());
 
     vram = std::make_unique<CVramManager>();
     // The message windows reach the game through the main window's hosts; the VRAM

@@ -74,13 +74,16 @@ void CScriptVM::ApplyMusicMutes() {
     if (CMixerVolume* mixer = host_->Mixer()) mixer->SetCdMute(mute);
 }
 
-// Starts the CD track at the music level, rising from silence over fadeMs.
+// Starts the CD track at the music level, rising from silence over fadeMs. A
+// fade-in is only set up while nothing plays, so a playing track gives way
+// first; the line goes to silence only when a fade will bring it back (without
+// a CD line the track plays at the level it has).
 void CScriptVM::PlayCdTrack(CCDAudio* cd, int track, bool loop, int fadeMs) {
     SetMixerLine(kMixerCdLine, Settings().bgmLevel);
     cd->SetTrack(track, loop ? 1 : 0);
     if (fadeMs > 0) {
-        cd->FadeIn(static_cast<uint32_t>(fadeMs));
-        SetMixerLine(kMixerCdLine, 0);
+        if (cd->IsPlaying()) cd->Close();
+        if (cd->FadeIn(static_cast<uint32_t>(fadeMs)) && cd->IsFading()) SetMixerLine(kMixerCdLine, 0);
     }
     cd->Play();
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kBufferMs = 8000;
 constexpr uint32_t kFadeStepMs = 40;
 constexpr uint32_t kNoTimeout = UINT32_MAX;
 constexpr int kNoQuarter = -1;
@@ -131,9 +130,12 @@ long CBgmStream::BgmFileTell(void* source) {
 // ---------------------------------------------------------------- life
 
 plat::BOOL CBgmStream::Create(plat::AudioDevice* dev, uint32_t rate, uint16_t nChannels, uint16_t bits,
-                              BgmOpenCallback openCb, BgmCloseCallback closeCb, uint8_t sticky) {
-    if (!dev) return plat::FALSE;
+                              BgmOpenCallback openCb, BgmCloseCallback closeCb, uint8_t sticky,
+                              uint32_t newBufferMs) {
+    if (!dev || newBufferMs < 100) return plat::FALSE;
     Destroy();
+    bufferMs = newBufferMs;
+    paused = false;
     format = plat::MakePcmFormat(nChannels, rate, bits);
     device = dev;
     openCallback = std::move(openCb);
@@ -181,6 +183,31 @@ void CBgmStream::Destroy() {
     device = nullptr;
 }
 
+void CBgmStream::SetLine(int newLine) {
+    std::lock_guard<std::mutex> g(lock);
+    line = newLine;
+    for (auto& ch : channels)
+        if (ch.buffer) ch.buffer->SetLine(line);
+}
+
+void CBgmStream::SetEndNotice(BgmEndNotice notice) {
+    std::lock_guard<std::mutex> g(lock);
+    endNotice = std::move(notice);
+}
+
+void CBgmStream::Pause(bool pause) {
+    std::lock_guard<std::mutex> g(lock);
+    ChannelRecord& ch = channels[current];
+    if (!created || !ch.buffer || !ch.parts[1].Present()) return;
+    if (pause && ch.buffer->IsPlaying()) {
+        ch.buffer->Stop();
+        paused = true;
+    } else if (!pause && paused) {
+        paused = false;
+        ch.buffer->Play(true);
+    }
+}
+
 // ---------------------------------------------------------------- buffers and sources
 
 bool CBgmStream::MakeBuffer(ChannelRecord& ch, const plat::WAVEFORMATEX& f) {
@@ -189,7 +216,7 @@ bool CBgmStream::MakeBuffer(ChannelRecord& ch, const plat::WAVEFORMATEX& f) {
     ch.buffer.reset();
     if (f.nBlockAlign == 0) return false;
     // Quarters hold whole frames, so a refill never splits a sample.
-    const uint32_t bytes = static_cast<uint32_t>(uint64_t{f.nAvgBytesPerSec} * kBufferMs / 1000);
+    const uint32_t bytes = static_cast<uint32_t>(uint64_t{f.nAvgBytesPerSec} * bufferMs / 1000);
     const uint32_t quarter = bytes / 4 / f.nBlockAlign * f.nBlockAlign;
     if (quarter == 0) return false;
     auto buffer = device->CreateStreamBuffer(f, quarter * 4, stickyFocus != 0);
@@ -203,6 +230,7 @@ bool CBgmStream::MakeBuffer(ChannelRecord& ch, const plat::WAVEFORMATEX& f) {
         return false;
     }
     buffer->SetVolume(masterVolume);
+    buffer->SetLine(line);
     ch.buffer = std::move(buffer);
     ch.bufferSize = quarter * 4;
     ch.quarter = quarter;
@@ -282,20 +310,26 @@ plat::BOOL CBgmStream::Open(const char* introName, const char* loopName) {
             part.start = requests[p]->start;
             part.end = std::max(requests[p]->end, requests[p]->start);
             part.position = part.start;
+            part.source = std::move(requests[p]->source);
         }
-        if (opened && ch.parts[1].handle >= 0) {
+        // A part is read from its PCM source when it has one, else from its file.
+        auto openPart = [this](SourcePart& part, plat::WAVEFORMATEX* f) {
+            if (part.source) {
+                *f = part.source->Format();
+                const bool pcm = f->wFormatTag == plat::WAVE_FORMAT_PCM && f->nBlockAlign != 0;
+                return pcm && part.source->Rewind() ? 2 : -1;
+            }
+            if (part.handle < 0) return -1;
+            if (OpenOggSource(part, f)) return 1;
+            if (!part.decoderOpen && OpenWaveSource(part, f)) return 0;
+            return -1;
+        };
+        if (opened && ch.parts[1].Present()) {
             plat::WAVEFORMATEX loopFormat{}, introFormat{};
-            int loopKind = -1, introKind = -1;
-            if (OpenOggSource(ch.parts[1], &loopFormat))
-                loopKind = 1;
-            else if (!ch.parts[1].decoderOpen && OpenWaveSource(ch.parts[1], &loopFormat))
-                loopKind = 0;
+            const int loopKind = openPart(ch.parts[1], &loopFormat);
             ok = loopKind >= 0;
-            if (ok && ch.parts[0].handle >= 0) {
-                if (OpenOggSource(ch.parts[0], &introFormat))
-                    introKind = 1;
-                else if (!ch.parts[0].decoderOpen && OpenWaveSource(ch.parts[0], &introFormat))
-                    introKind = 0;
+            if (ok && ch.parts[0].Present()) {
+                const int introKind = openPart(ch.parts[0], &introFormat);
                 ok = introKind == loopKind && SameShape(introFormat, loopFormat) &&
                      introFormat.nBlockAlign == loopFormat.nBlockAlign;
             }
@@ -322,15 +356,17 @@ void CBgmStream::Play(uint32_t fadeMs, uint8_t loop) {
     {
         std::lock_guard<std::mutex> g(lock);
         // Without a new piece on the other channel the playing one stays in charge.
-        if (!created || channels[other].parts[1].handle < 0) return;
+        if (!created || !channels[other].parts[1].Present()) return;
         std::swap(current, other);
+        paused = false;
         ChannelRecord& ch = channels[current];
         ch.buffer->Stop();
-        ch.currentPart = ch.parts[0].handle >= 0 ? 0 : 1;
+        ch.currentPart = ch.parts[0].Present() ? 0 : 1;
         ch.buffer->SetCurrentPosition(0);
         for (SourcePart& part : ch.parts) {
             part.position = part.start;
             if (part.decoderOpen) ov_raw_seek(&part.decoder, 0);
+            if (part.source) part.source->Rewind();
         }
         ch.loop = loop;
         ch.ended = 0;
@@ -370,6 +406,7 @@ void CBgmStream::Stop(uint32_t fadeMs) {
         if (!created) return;
         if (fadeMs == 0) {
             fadeMode = kFadeNone;
+            paused = false;
             CloseChannelLocked(current);
             CloseChannelLocked(other);
             return;
@@ -402,8 +439,9 @@ void CBgmStream::CloseChannel(uint8_t channel) {
 void CBgmStream::CloseChannelLocked(uint8_t channel) {
     if (channel > 1) return;
     ChannelRecord& ch = channels[channel];
-    if (ch.parts[0].handle < 0 && ch.parts[1].handle < 0) return;
+    if (!ch.parts[0].Present() && !ch.parts[1].Present()) return;
     if (ch.buffer) ch.buffer->Stop();
+    if (channel == current) paused = false;
     if (closeCallback) closeCallback(ch.parts[0].handle, ch.parts[1].handle);
     for (SourcePart& part : ch.parts) {
         if (part.decoderOpen) ov_clear(&part.decoder);
@@ -474,15 +512,51 @@ bool CBgmStream::IsPlaying() const {
 uint32_t CBgmStream::GetPositionMs() const {
     std::lock_guard<std::mutex> g(lock);
     const ChannelRecord& ch = channels[current];
-    if (!ch.buffer || ch.parts[1].handle < 0) return 0;
+    if (!ch.buffer || !ch.parts[1].Present()) return 0;
     const uint32_t rate = ch.buffer->Format().nSamplesPerSec;
     return rate == 0 ? 0 : static_cast<uint32_t>(ch.buffer->GetPlayedFrames() * 1000 / rate);
+}
+
+uint64_t CBgmStream::GetPlayedFrames() const {
+    std::lock_guard<std::mutex> g(lock);
+    const ChannelRecord& ch = channels[current];
+    return ch.buffer && ch.parts[1].Present() ? ch.buffer->GetPlayedFrames() : 0;
 }
 
 // ---------------------------------------------------------------- fills
 
 bool CBgmStream::Fill(ChannelRecord& ch, uint8_t* out, uint32_t n) {
+    if (ch.kind == 2) return FillSource(ch, out, n);
     return ch.kind == 1 ? FillOgg(ch, out, n) : FillWave(ch, out, n);
+}
+
+bool CBgmStream::FillSource(ChannelRecord& ch, uint8_t* out, uint32_t n) {
+    const uint8_t silence = ch.buffer ? SilenceByte(ch.buffer->Format()) : 0;
+    if (ch.ended) {
+        std::memset(out, silence, n);
+        return false;
+    }
+    uint32_t done = 0;
+    bool restartedEmpty = false;
+    while (done < n) {
+        SourcePart& part = ch.parts[ch.currentPart];
+        const uint32_t got = part.source ? std::min(part.source->Read(out + done, n - done), n - done) : 0;
+        if (got > 0) {
+            done += got;
+            restartedEmpty = false;
+            continue;
+        }
+        // As with files: the loop part starts over, an empty loop ends the piece.
+        if ((ch.currentPart == 1 && !ch.loop) || restartedEmpty || !ch.parts[1].source ||
+            !ch.parts[1].source->Rewind()) {
+            std::memset(out + done, silence, n - done);
+            ch.ended = 1;
+            return false;
+        }
+        ch.currentPart = 1;
+        restartedEmpty = true;
+    }
+    return true;
 }
 
 bool CBgmStream::FillWave(ChannelRecord& ch, uint8_t* out, uint32_t n) {
@@ -561,19 +635,24 @@ bool CBgmStream::FillOgg(ChannelRecord& ch, uint8_t* out, uint32_t n) {
 
 // ---------------------------------------------------------------- threads
 
-void CBgmStream::OnNotify(int event, uint32_t epoch) {
+bool CBgmStream::OnNotify(int event, uint32_t epoch) {
     std::lock_guard<std::mutex> g(lock);
-    ChannelRecord& ch = channels[event / 4];
+    const int index = event / 4;
+    ChannelRecord& ch = channels[index];
     const int quarter = event % 4;
     // A notification from before the last Play rewound the buffer is stale.
-    if (!ch.buffer || ch.buffer->GetPositionEpoch() != epoch) return;
+    if (!ch.buffer || ch.buffer->GetPositionEpoch() != epoch) return false;
     if (ch.endQuarter == quarter) {
         // The last of the data has just been played.
-        if (ch.buffer) ch.buffer->Stop();
+        ch.buffer->Stop();
         ch.endQuarter = kNoQuarter;
-        return;
+        return index == current && ch.parts[1].Present();
     }
-    if (ch.buffer && ch.buffer->IsPlaying()) FillQuarterLocked(ch, (quarter + 2) % 4);
+    // A notice that arrives just after a pause still refills, or the resumed
+    // piece would replay an old quarter.
+    const bool held = paused && index == current;
+    if (ch.buffer->IsPlaying() || held) FillQuarterLocked(ch, (quarter + 2) % 4);
+    return false;
 }
 
 void CBgmStream::RefillThread() {
@@ -590,7 +669,14 @@ void CBgmStream::RefillThread() {
             epoch = sig.epoch[event];
             sig.refilling = true;
         }
-        OnNotify(event, epoch);
+        if (OnNotify(event, epoch)) {
+            BgmEndNotice notice;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                notice = endNotice;
+            }
+            if (notice) notice();
+        }
         {
             std::lock_guard<std::mutex> l(sig.m);
             sig.refilling = false;

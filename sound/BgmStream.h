@@ -5,6 +5,10 @@
 // intro part played once before its loop part. A fade thread steps the volumes
 // every 40 ms along a 500-point logarithmic curve. One lock guards the sources,
 // the fade fields, the channel indices and the volumes.
+//
+// The same machinery carries other streamed voices (the CD tracks): the open
+// callback may hand in a PCM source instead of a file, the buffers may play
+// through another mixer line, and an end notice tells when a piece has played out.
 #pragma once
 
 #include <vorbis/vorbisfile.h>
@@ -22,19 +26,36 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/WaveFormat.h"
 
+// A PCM source a part may be read from instead of a file. Read and Rewind run
+// with the stream's lock held, on the thread that opens, plays or refills.
+class CBgmSource {
+public:
+    virtual ~CBgmSource() = default;
+    // The shape of what Read gives: PCM, 8-bit unsigned or 16-bit, 1 or 2 channels.
+    virtual plat::WAVEFORMATEX Format() const = 0;
+    // Fills up to `bytes` bytes with whole frames; the bytes given, 0 at the end.
+    virtual uint32_t Read(uint8_t* out, uint32_t bytes) = 0;
+    // Back to the first frame of the part; false when that cannot be done.
+    virtual bool Rewind() = 0;
+};
+
 // What the open callback fills for one part: the caller sets the name (null or
 // empty: no such part); the callback sets a readable descriptor (−1 none) and
-// the byte range of the entry inside it.
+// the byte range of the entry inside it, or else a PCM source.
 struct BgmPartRequest {
     const char* name = nullptr;
     int handle = -1;
     uint64_t start = 0;
     uint64_t end = 0;
+    std::shared_ptr<CBgmSource> source;
 };
 
 // Called on the thread that opens a piece, with the stream's lock held.
 using BgmOpenCallback = std::function<plat::BOOL(BgmPartRequest* intro, BgmPartRequest* loop)>;
 using BgmCloseCallback = std::function<void(int intro, int loop)>;
+// Called on the refill thread, without the stream's lock, once the current piece
+// has played to the end of its data (not after Stop). It must not block.
+using BgmEndNotice = std::function<void()>;
 
 class CBgmStream {
 public:
@@ -43,6 +64,8 @@ public:
     static constexpr int kFadeNone = 0;
     static constexpr int kFadeIn = 1;
     static constexpr int kFadeOut = 2;
+    // The buffer of each channel holds this much sound, refilled a quarter at a time.
+    static constexpr uint32_t kDefaultBufferMs = 8000;
 
     CBgmStream();
     virtual ~CBgmStream();
@@ -50,8 +73,15 @@ public:
     CBgmStream& operator=(const CBgmStream&) = delete;
 
     plat::BOOL Create(plat::AudioDevice* device, uint32_t rate, uint16_t channels, uint16_t bits,
-                      BgmOpenCallback openCallback, BgmCloseCallback closeCallback, uint8_t stickyFocus);
+                      BgmOpenCallback openCallback, BgmCloseCallback closeCallback, uint8_t stickyFocus,
+                      uint32_t bufferMs = kDefaultBufferMs);
     void Destroy();
+    // The mixer line the buffers play through (wave out unless set).
+    void SetLine(int line);
+    void SetEndNotice(BgmEndNotice notice);
+    // Holds the current piece where it is, or lets it go on; a stopped or ended
+    // piece stays as it is.
+    void Pause(bool pause);
     // Prepares the other channel with a new piece.
     plat::BOOL Open(const char* introName, const char* loopName);
     // Starts the prepared piece, fading it in over fadeMs (0: at once).
@@ -66,10 +96,12 @@ public:
     void SetMasterVolume(int32_t volume);
     int32_t GetMasterVolume() const;
     int GetFadeMode() const;
-    // True while the current channel's buffer plays.
+    // True while the current channel's buffer plays (not while paused).
     bool IsPlaying() const;
     // Milliseconds the current piece has played since its start.
     uint32_t GetPositionMs() const;
+    // Frames of the piece's own rate played since its start.
+    uint64_t GetPlayedFrames() const;
     int32_t GetChannelVolume(uint8_t channel) const;
     uint8_t GetCurrentIndex() const;
 
@@ -87,6 +119,8 @@ private:
         uint64_t position = 0;
         bool decoderOpen = false;
         OggVorbis_File decoder{};
+        std::shared_ptr<CBgmSource> source;
+        bool Present() const { return handle >= 0 || source != nullptr; }
     };
     struct ChannelRecord {
         std::shared_ptr<plat::AudioBuffer> buffer;
@@ -94,7 +128,7 @@ private:
         uint32_t bufferSize = 0;
         uint32_t quarter = 0;
         int currentPart = 1;
-        int kind = 0;  // 1 Ogg Vorbis, 0 PCM WAVE
+        int kind = 0;  // 0 PCM WAVE, 1 Ogg Vorbis, 2 PCM source
         int32_t volume = 0;
         int32_t fadeOutStartVolume = 0;
         uint8_t loop = 0;
@@ -120,11 +154,13 @@ private:
     bool Fill(ChannelRecord& ch, uint8_t* out, uint32_t n);
     bool FillWave(ChannelRecord& ch, uint8_t* out, uint32_t n);
     bool FillOgg(ChannelRecord& ch, uint8_t* out, uint32_t n);
+    bool FillSource(ChannelRecord& ch, uint8_t* out, uint32_t n);
     void FillQuarterLocked(ChannelRecord& ch, int quarter);
     uint32_t FadeOutStepLocked(uint8_t channel);
     void RefillThread();
     void FadeThread();
-    void OnNotify(int event, uint32_t epoch);
+    // True when the current piece has just played out.
+    bool OnNotify(int event, uint32_t epoch);
 
     plat::AudioDevice* device = nullptr;
     std::array<ChannelRecord, 2> channels;
@@ -142,6 +178,10 @@ private:
     uint8_t stickyFocus = 0;
     uint8_t crossFade = 0;
     uint8_t mute = 0;
+    bool paused = false;
+    int line = plat::MixerLines::kWaveOut;
+    uint32_t bufferMs = kDefaultBufferMs;
+    BgmEndNotice endNotice;
     BgmOpenCallback openCallback = nullptr;
     BgmCloseCallback closeCallback = nullptr;
     plat::WAVEFORMATEX format{};

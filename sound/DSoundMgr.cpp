@@ -8,6 +8,7 @@
 #include "platform/audio/Codec.h"
 #include "sound/BgmStream.h"
 #include "sound/SoundChannelListener.h"
+#include "sound/SoundDeviceClient.h"
 #include "sound/VolumeTable.h"
 
 namespace {
@@ -35,7 +36,23 @@ bool IsEffectChannel(int channel) {
 CDSoundMgr::CDSoundMgr(const GameAppSettings& settings, CSoundChannelListener* listener)
     : settings(settings), listener(listener) {}
 
-CDSoundMgr::~CDSoundMgr() { Release(); }
+CDSoundMgr::~CDSoundMgr() {
+    Release();
+    const std::vector<CSoundDeviceClient*> clients = std::move(deviceClients);
+    deviceClients.clear();
+    for (CSoundDeviceClient* client : clients) client->OnManagerGone();
+}
+
+void CDSoundMgr::AddDeviceClient(CSoundDeviceClient* client) {
+    if (!client || std::find(deviceClients.begin(), deviceClients.end(), client) != deviceClients.end())
+        return;
+    deviceClients.push_back(client);
+    if (device) client->OnDeviceOpened(*device);
+}
+
+void CDSoundMgr::RemoveDeviceClient(CSoundDeviceClient* client) {
+    deviceClients.erase(std::remove(deviceClients.begin(), deviceClients.end(), client), deviceClients.end());
+}
 
 uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
     uint8_t result = 0;
@@ -43,8 +60,10 @@ uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
     const uint32_t rate = newRateIndex == 1 ? 44100 : 22050;
     if (device && device->OutputRate() != rate) Release();
     rateIndex = newRateIndex == 1 ? 1 : 0;
+    bool opened = false;
     if (!device) {
         device = plat::AudioDevice::Open(rate);
+        opened = device != nullptr;
         if (!device) {
             result = 1;
             code = kResultNoDriver;
@@ -61,6 +80,8 @@ uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
         };
         if (!bgmStream->Create(device.get(), rate, 2, 16, open, CloseBgmFiles, 1)) bgmStream.reset();
     }
+    if (opened)
+        for (CSoundDeviceClient* client : deviceClients) client->OnDeviceOpened(*device);
     if (resultCode) *resultCode = code;
     return result;
 }
@@ -72,6 +93,8 @@ void CDSoundMgr::Release() {
         bgmStream->Destroy();
         bgmStream.reset();
     }
+    if (device)
+        for (CSoundDeviceClient* client : deviceClients) client->OnDeviceClosing();
     device.reset();
 }
 

@@ -26,6 +26,7 @@ class CFile;
 class CBgmStream;
 class CPackFile;
 class CSoundChannelListener;
+class CSoundDeviceClient;
 struct BgmPartRequest;
 
 class CDSoundMgr {
@@ -86,6 +87,10 @@ public:
     // (null: no music opens). Not owned.
     void SetMusicPack(CPackFile* pack) { musicPack = pack; }
     CPackFile* GetMusicPack() const { return musicPack; }
+    // Players with voices of their own on the device (sound/SoundDeviceClient.h);
+    // not owned. Adding one while a device is open tells it at once.
+    void AddDeviceClient(CSoundDeviceClient* client);
+    void RemoveDeviceClient(CSoundDeviceClient* client);
 
     // Parses an uncompressed RIFF WAVE read through the file: format (18 bytes),
     // data and its size. The walk stops at `length` or at what was read.
@@ -122,6 +127,7 @@ private:
     uint8_t effectsMute = 0, bgmMute = 0, voiceMute = 0;
     std::unique_ptr<CBgmStream> bgmStream;
     uint32_t pendingBgmFade = 0;
+    std::vector<CSoundDeviceClient*> deviceClients;
 };
 
 // The stream's file callbacks: open the parts' entries of the wave-music kind

@@ -19,6 +19,7 @@
 #include "script/GameFlags.h"
 #include "script/ScriptVM.h"
 #include "sound/BgmStream.h"
+#include "sound/CDAudio.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundEffectMgr.h"
 #include "support/ScratchDir.h"
@@ -96,6 +97,8 @@ void GameFixture::Pass() {
         }
         if (CBgmStream* stream = g_pGameWnd->GetSoundMgr()->GetDSoundMgr()->GetBgmStream())
             stream->WaitForRefills(2000);
+        if (CBgmStream* cdVoice = g_pGameWnd->GetCd() ? g_pGameWnd->GetCd()->GetVoice() : nullptr)
+            cdVoice->WaitForRefills(2000);
     } else {
         rendered_ = clock_->Now();
     }
