@@ -20,6 +20,7 @@
 #include "script/ScriptVM.h"
 #include "sound/BgmStream.h"
 #include "sound/DSoundMgr.h"
+#include "sound/MoviePlayer.h"
 #include "sound/SoundEffectMgr.h"
 #include "support/ScratchDir.h"
 #include "support/SoundGameFixture.h"
@@ -99,6 +100,7 @@ void GameFixture::Pass() {
     } else {
         rendered_ = clock_->Now();
     }
+    if (CMoviePlayer* movie = g_pGameWnd ? g_pGameWnd->GetMovie() : nullptr) movie->WaitForDecoder(2000);
     plat::WindowSystem& ws = plat::WindowSystem::Get();
     ws.PumpBackend(true);
     plat::WindowSystem::Entry entry;
