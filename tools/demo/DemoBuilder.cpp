@@ -8,6 +8,7 @@
 
 #include "tools/asm/Assembler.h"
 #include "tools/demo/DemoArt.h"
+#include "tools/demo/DemoMovie.h"
 #include "tools/demo/DemoSound.h"
 #include "tools/demo/MapScene.h"
 #include "tools/pack/Packer.h"
@@ -66,6 +67,7 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     if (!AssembleScenarios(fs::path(sourceDir) / "scenario", scenarios, error)) return false;
     SoundKinds sounds;
     if (!MakeSounds(outDir, sounds, error)) return false;
+    if (!MakeMovies(outDir, error)) return false;
     sounds.data.push_back(RuleMask());
     std::vector<tlpack::PackEntry> pictures = DrawPictures();
     AddMapScene(pictures, sounds.data);
