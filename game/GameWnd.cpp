@@ -42,6 +42,7 @@ CGameWnd* g_pGameWnd = nullptr;
 namespace {
 
 constexpr int kMovieOpcode = 0xF3;
+static_assert(WM_USER_MOVIE_EVENT == CMoviePlayer::kEventMessage);
 constexpr plat::WPARAM kMciNotifySuccessful = 1;
 constexpr plat::RECT kClientRect{0, 0, plat::kScreenWidth, plat::kScreenHeight};
 
@@ -205,6 +206,7 @@ void CGameWnd::StartKeepAliveSound() {
 int CGameWnd::OnCreate() {
     lifecycle.created = 1;
     movie = std::make_unique<CMoviePlayer>(this, 1);
+    movie->SetAudioDevice([this] { return DSound() != nullptr ? DSound()->GetDevice() : nullptr; });
     cd = std::make_unique<CCDAudio>(this, theApp.cdDrive, 2, 17);
     mixer = std::make_unique<CMixerVolume>(theApp);
     soundMgr = std::make_unique<CSoundEffectMgr>(theApp, &MainWindowSoundListener());
@@ -276,6 +278,7 @@ void CGameWnd::UpdateWaitCursor() {
 void CGameWnd::Update(uint32_t now) {
     if (!IsVisibleAndNotMinimized()) return;
     if (vram) vram->TickEffects(now);
+    if (movie) movie->Tick(now);
     if (cd) cd->FadeTick(now);
     CDSoundMgr* ds = DSound();
     if (ds != nullptr && vm != nullptr) {
@@ -498,6 +501,7 @@ void CGameWnd::OnPaint(const plat::RECT& rect) {
     else if (vram)
         vram->OnPaint(&dc, &update);
     if (!IsScreenActive()) PaintCommandWindows(&dc);
+    if (movie) movie->Paint(image, update);
 }
 
 void CGameWnd::PaintCommandWindows(plat::DC* dc) {

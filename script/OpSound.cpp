@@ -17,6 +17,7 @@
 #include "io/PackFile.h"
 #include "platform/Input.h"
 #include "platform/Sjis.h"
+#include "platform/TextCodec.h"
 #include "platform/Types.h"
 #include "res/SoundOpText.h"
 #include "script/GameFlags.h"
@@ -614,12 +615,11 @@ OpResult CScriptVM::OpAVIP() {
     const std::string name = ReadName();
     std::string path = Settings().folder[1] + name;
     if (!HasExtension(name)) path += ".AVI";
-    CMoviePlayer* movie = host_->Movie();
-    // Without a way to play movies the game goes on as with movies switched off.
-    if (!Settings().movieEnabled || !movie || !movie->HasBackend()) {
+    if (!Settings().movieEnabled) {
         EndOp();
         return OpResult::Next;
     }
+    CMoviePlayer* movie = host_->Movie();
     auto playFailed = [&] {
         char text[512];
         std::snprintf(text, sizeof text, plat::Sjis(res::sound::kMoviePlayFailed).c_str(), path.c_str());
@@ -627,7 +627,8 @@ OpResult CScriptVM::OpAVIP() {
         EndOp();
         return OpResult::Next;
     };
-    if (!IsBareName(name)) return playFailed();
+    // Judged in UTF-8: a CP932 trail byte may look like a backslash.
+    if (!movie || !IsBareName(plat::Cp932ToUtf8(name))) return playFailed();
     movie->SetVideoPosition(x, y, width, height);
     if (!movie->Open(path.c_str())) {
         ShowMessage(plat::Sjis(res::sound::kMovieInitFailed), plat::MB_OK);

@@ -21,6 +21,7 @@
 #include "sound/BgmStream.h"
 #include "sound/CDAudio.h"
 #include "sound/DSoundMgr.h"
+#include "sound/MoviePlayer.h"
 #include "sound/SoundEffectMgr.h"
 #include "support/ScratchDir.h"
 #include "support/SoundGameFixture.h"
@@ -87,21 +88,32 @@ void GameFixture::Pass() {
     // Blocking effects advance the manual clock themselves; the audio catches up
     // with whatever time has gone.
     if (plat::AudioDevice* device = Device()) {
+        // Counted in frames since a fixed time, so the fractions of a millisecond
+        // never add up to more sound than time.
         const uint32_t now = clock_->Now();
-        const uint32_t frames = uint32_t(uint64_t(now - rendered_) * device->OutputRate() / 1000);
+        if (device->OutputRate() != renderRate_) {
+            renderRate_ = device->OutputRate();
+            renderFrom_ = rendered_;
+            renderedFrames_ = 0;
+        }
+        const uint64_t due = uint64_t(now - renderFrom_) * renderRate_ / 1000;
+        const uint32_t frames = uint32_t(due - renderedFrames_);
         if (frames > 0) {
             std::vector<int16_t> out(size_t(frames) * 2);
             device->RenderFrames(out.data(), frames);
             for (uint32_t i = 0; i < frames; ++i) heard_.push_back(out[2 * size_t(i)]);
-            rendered_ += uint32_t(uint64_t(frames) * 1000 / device->OutputRate());
         }
+        renderedFrames_ = due;
+        rendered_ = now;
         if (CBgmStream* stream = g_pGameWnd->GetSoundMgr()->GetDSoundMgr()->GetBgmStream())
             stream->WaitForRefills(2000);
         if (CBgmStream* cdVoice = g_pGameWnd->GetCd() ? g_pGameWnd->GetCd()->GetVoice() : nullptr)
             cdVoice->WaitForRefills(2000);
     } else {
         rendered_ = clock_->Now();
+        renderRate_ = 0;
     }
+    if (CMoviePlayer* movie = g_pGameWnd ? g_pGameWnd->GetMovie() : nullptr) movie->WaitForDecoder(2000);
     plat::WindowSystem& ws = plat::WindowSystem::Get();
     ws.PumpBackend(true);
     plat::WindowSystem::Entry entry;

@@ -86,6 +86,9 @@ private:
     std::unique_ptr<plat::ManualClock> clock_;
     uint32_t start_ = 0;
     uint32_t rendered_ = 0;  // clock time up to which audio was rendered
+    uint32_t renderFrom_ = 0;
+    uint32_t renderRate_ = 0;
+    uint64_t renderedFrames_ = 0;  // frames rendered since renderFrom_ at renderRate_
     bool started_ = false;
     std::vector<int16_t> heard_;
 };

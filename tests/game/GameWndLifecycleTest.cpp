@@ -1,12 +1,14 @@
 // The main window's creation and its failures, activation in window and full
 // screen, and closing with the quit question.
 #include "platform/Sjis.h"
+#include "platform/WindowSystem.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/Codec.h"
 #include "res/AppText.h"
 #include "script/ScriptVM.h"
 #include "sound/MoviePlayer.h"
 #include "support/GameWndFixture.h"
+#include "support/MovieFixture.h"
 
 class GameWndTest : public GameFolderTest {
 protected:
@@ -228,16 +230,25 @@ TEST_F(GameWndTest, CloseThroughTheLoopAsksOnceAndYesEndsTheRun) {
 }
 
 TEST_F(GameWndTest, MovieEndEventEndsOnlyTheMovieInstruction) {
+    SKIP_WITHOUT_MOVIES();
     theApp.movieEnabled = 1;
+    // A silent movie of 400 ms: its pictures run on the clock.
+    tlmovie::MovieSpec spec = movietest::ThreeScenes();
+    spec.scenes.resize(1);
+    spec.audio = false;
+    ASSERT_TRUE(movietest::Written(game + "/op.avi", spec));
     WriteScenario("START", "AVIP 0, 0, 640, 480, \"OP\"\n HS 1, 1\nwait: CLK 1, 0\n JP wait\n");
     ASSERT_TRUE(Start());
     CGameWnd* w = g_pGameWnd;
     CMoviePlayer* movie = w->GetMovie();
     ASSERT_NE(movie, nullptr);
-    movie->standIn.enabled = true;
     CScriptVM* vm = w->GetVm();
-    auto pass = [&, t = uint32_t(600000)]() mutable {
+    uint32_t t = 600000;
+    auto pass = [&] {
         clock->Set(t += 20);
+        plat::WindowSystem::Entry entry;
+        while (plat::WindowSystem::Get().Take(&entry)) plat::WindowSystem::Get().Dispatch(entry);
+        ASSERT_TRUE(movie->WaitForDecoder(5000));
         theApp.OnIdle(0);
     };
     for (int i = 0; i < 20 && vm->GetCurrentOp() != 0xF3; ++i) pass();
@@ -250,18 +261,17 @@ TEST_F(GameWndTest, MovieEndEventEndsOnlyTheMovieInstruction) {
     EXPECT_EQ(vm->GetCurrentOp(), 0xF3);
     EXPECT_EQ(vm->GetVariable(1), 0);
     // The end stops the movie and ends the instruction; the script goes on.
-    movie->standIn.nextEvent = 2;
-    w->SendMessage(WM_USER_MOVIE_EVENT);
+    for (int i = 0; i < 40 && movie->IsRunning(); ++i) pass();
     EXPECT_FALSE(movie->IsRunning());
-    EXPECT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitIdle);
     for (int i = 0; i < 5 && vm->GetCurrentOp() != CScriptVM::kWaitClick; ++i) pass();
     EXPECT_EQ(vm->GetVariable(1), 1);
     ASSERT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitClick);
 
-    // A late end event from a movie that still runs leaves another instruction alone.
-    movie->standIn.running = true;
-    movie->standIn.nextEvent = 2;
-    w->SendMessage(WM_USER_MOVIE_EVENT);
+    // The end of a movie played outside the movie instruction leaves the
+    // instruction in progress alone.
+    ASSERT_TRUE(movie->Open("./OP.AVI"));
+    ASSERT_EQ(movie->Play(w, 0), 1);
+    for (int i = 0; i < 40 && movie->IsRunning(); ++i) pass();
     EXPECT_FALSE(movie->IsRunning());
     EXPECT_EQ(vm->GetCurrentOp(), CScriptVM::kWaitClick);
 }

@@ -271,11 +271,13 @@ TEST_F(OpSoundTest, InTheBackgroundOnlyMusicIsHeard) {
     EXPECT_GT(Share(880, 0, 200), 0.2);
 }
 
-TEST_F(OpSoundTest, MovieWithoutBackendEndsQuietly) {
+// A movie that cannot be opened (missing here; or any movie in a build without
+// the movie backend) says so and the script goes on.
+TEST_F(OpSoundTest, MovieThatCannotOpenSaysSo) {
     StartWith("AVIP 0, 0, 640, 480, \"OPENING\"\nHS 1, 1\nloop: JP loop\n");
     Steps(2);
     EXPECT_EQ(vm->GetVariable(1), 1);
-    EXPECT_EQ(vm->GetLastMessage(), "");
+    EXPECT_EQ(vm->GetLastMessage(), plat::Sjis(res::sound::kMovieInitFailed));
 }
 
 }  // namespace

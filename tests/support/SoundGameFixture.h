@@ -19,6 +19,7 @@
 #include "script/ScriptVM.h"
 #include "sound/BgmStream.h"
 #include "sound/DSoundMgr.h"
+#include "sound/MoviePlayer.h"
 #include "sound/SoundEffectMgr.h"
 #include "support/GameWndFixture.h"
 #include "tools/wave/Wave.h"
@@ -111,6 +112,7 @@ protected:
         Device()->RenderFrames(out.data(), frames);
         for (uint32_t i = 0; i < frames; ++i) heard.push_back(out[2 * size_t(i)]);
         if (CBgmStream* stream = Channels()->GetBgmStream()) stream->WaitForRefills(2000);
+        if (CMoviePlayer* movie = g_pGameWnd->GetMovie()) movie->WaitForDecoder(2000);
         now += ms;
         clock->Set(now);
         return theApp.OnIdle(0);

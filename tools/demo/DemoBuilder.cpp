@@ -9,6 +9,7 @@
 #include "tools/asm/Assembler.h"
 #include "tools/demo/DemoArt.h"
 #include "tools/demo/DemoCd.h"
+#include "tools/demo/DemoMovie.h"
 #include "tools/demo/DemoSound.h"
 #include "tools/demo/MapScene.h"
 #include "tools/demo/SlotScreenArt.h"
@@ -70,6 +71,7 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     SoundKinds sounds;
     if (!MakeSounds(outDir, sounds, error)) return false;
     if (!MakeCdImage(outDir, error)) return false;
+    if (!MakeMovies(outDir, error)) return false;
     sounds.data.push_back(RuleMask());
     std::vector<tlpack::PackEntry> pictures = DrawPictures();
     for (tlpack::PackEntry& entry : DrawSlotScreenPictures()) pictures.push_back(std::move(entry));
