@@ -4,6 +4,7 @@
 
 #include "graphics/Surface.h"
 #include "platform/Input.h"
+#include "screens/BacklogScreen.h"
 #include "screens/ConfirmScreen.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenMgrHost.h"
@@ -22,6 +23,7 @@ constexpr uint16_t kButton1Bit = 1u << 4;
 std::unique_ptr<CSysScreen> MakeScreen(int id, CSysScreenMgr& mgr) {
     switch (id) {
         case CSysScreenMgr::kConfirm: return std::make_unique<CConfirmScreen>(mgr);
+        case CSysScreenMgr::kBacklog: return std::make_unique<CBacklogScreen>(mgr);
         default: return nullptr;
     }
 }

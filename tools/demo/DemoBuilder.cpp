@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tools/asm/Assembler.h"
+#include "tools/demo/BacklogArt.h"
 #include "tools/demo/DemoArt.h"
 #include "tools/demo/DemoSound.h"
 #include "tools/demo/MapScene.h"
@@ -69,6 +70,8 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     sounds.data.push_back(RuleMask());
     std::vector<tlpack::PackEntry> pictures = DrawPictures();
     AddMapScene(pictures, sounds.data);
+    for (tlpack::PackEntry& entry : DrawBacklogPictures()) pictures.push_back(std::move(entry));
+    for (tlpack::PackEntry& entry : MakeLineVoices()) sounds.voice.push_back(std::move(entry));
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
            WriteArchive(out / "GGD", std::move(pictures), error) &&
