@@ -557,6 +557,8 @@ private:
     OpResult OpAWAIT();
     OpResult OpPPF();
     OpResult OpSVF();
+    // Opens the options screen; the script goes on once it has closed.
+    OpResult OpOPPROP();
     OpResult OpSETGAMEINFO();
     OpResult OpTIMERSET();
     OpResult OpTIMEREND();

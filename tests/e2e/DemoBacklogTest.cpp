@@ -59,13 +59,16 @@ TEST_F(DemoBacklogTest, PageUpOpensTheNewestPageAndItsIconReplaysTheVoice) {
     H().Key(H().Elapsed() + 20, plat::VK_PRIOR);
     ASSERT_TRUE(H().RunUntil([&] { return Running(); }, 3000)) << "the backlog opens";
     CBacklogScreen& backlog = *Backlog();
-    // The three spoken lines, then the question, which has no voice; the choice on
-    // screen is not logged yet.
-    EXPECT_EQ(backlog.count, 4);
+    // The three spoken lines, then the options screen's line and the question,
+    // which have no voice; the choice on screen is not logged yet.
+    EXPECT_EQ(backlog.count, 5);
     EXPECT_EQ(backlog.top, backlog.count - 1) << "the newest page first";
     EXPECT_FALSE(backlog.HasVoice(backlog.top)) << "the question is not spoken";
     EXPECT_EQ(backlog.FilterButton(0), CSysScreen::kNoButton);
 
+    H().Key(H().Elapsed() + 20, plat::VK_UP);
+    H().RunUntil(H().Elapsed() + 100);
+    EXPECT_FALSE(backlog.HasVoice(backlog.top));
     // Up brings the spoken lines into the first row, newest first.
     for (int line : {2, 1}) {
         H().Key(H().Elapsed() + 20, plat::VK_UP);

@@ -73,6 +73,11 @@ protected:
                 if (plat::headless::PendingEvents() != 0 || plat::TimeDiff(H().Elapsed(), next) < 0)
                     return false;
                 const uint32_t at = H().Elapsed() + 20;
+                if (OptionsOpen()) {
+                    H().Key(at, plat::VK_ESCAPE);  // the options screen is left as it was
+                    next = H().Elapsed() + 600;
+                    return false;
+                }
                 if (ConfirmButton(0)) {
                     if (const auto no = ConfirmButton(1); no && style.answerNo) {
                         H().Click(at, no->x, no->y);
@@ -98,6 +103,11 @@ protected:
                 return false;
             },
             style.limitMs);
+    }
+
+    static bool OptionsOpen() {
+        CSysScreenMgr* mgr = g_pGameWnd ? g_pGameWnd->GetScreenMgr() : nullptr;
+        return mgr && mgr->IsScreenOpen(CSysScreenMgr::kOptions);
     }
 
     ScratchDir run_;

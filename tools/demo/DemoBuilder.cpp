@@ -11,6 +11,7 @@
 #include "tools/demo/DemoArt.h"
 #include "tools/demo/DemoSound.h"
 #include "tools/demo/MapScene.h"
+#include "tools/demo/OptionsArt.h"
 #include "tools/pack/Packer.h"
 
 namespace tldemo {
@@ -71,6 +72,7 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     std::vector<tlpack::PackEntry> pictures = DrawPictures();
     AddMapScene(pictures, sounds.data);
     for (tlpack::PackEntry& entry : DrawBacklogPictures()) pictures.push_back(std::move(entry));
+    for (tlpack::PackEntry& entry : DrawOptionsPictures()) pictures.push_back(std::move(entry));
     for (tlpack::PackEntry& entry : MakeLineVoices()) sounds.voice.push_back(std::move(entry));
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
