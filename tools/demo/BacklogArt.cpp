@@ -25,9 +25,9 @@ picenc::Cell CellOf(int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w, i
 // bar's groove on the right. Cell 1 covers the whole screen.
 tlpack::PackEntry Page() {
     Canvas c(kW, kH);
-    c.Fill(Rgba{6, 8, 28, 190});
+    c.Fill(Rgba{6, 8, 28, 225});
     c.FillRoundRect(12, 6, 584, 468, 14, Rgba{160, 170, 240, 120});
-    c.FillRoundRect(14, 8, 580, 464, 12, Rgba{8, 10, 36, 200});
+    c.FillRoundRect(14, 8, 580, 464, 12, Rgba{8, 10, 36, 235});
     for (int i = 1; i < 5; ++i)
         c.FillRect(30, L::kIconY - 6 + L::kRowStep * i, 550, 1, Rgba{120, 130, 200, 120});
     c.FillRoundRect(L::kBarX + 10, L::kBarTop, 12, L::kBarBottom - L::kBarTop, 6, Rgba{90, 100, 170, 230});
