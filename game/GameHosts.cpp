@@ -20,6 +20,7 @@
 #include "screens/SaveSlotAccess.h"
 #include "res/InputText.h"
 #include "screens/ScreenLaunchHost.h"
+#include "screens/OptionScreenHost.h"
 #include "screens/SysScreenHost.h"
 #include "screens/SysScreenMgr.h"
 #include "screens/SysScreenMgrHost.h"
@@ -588,7 +589,41 @@ private:
     static constexpr uint32_t kClickSoundMs = 300;
 };
 
+// ---- the options screen --------------------------------------------------------------------
+
+class CGameWndOptionHost final : public COptionScreenHost {
+public:
+    CSystemDataFile& SystemData() override { return theSystemData; }
+    void SetVariable(int32_t index, int32_t value) override {
+        if (CScriptVM* vm = Vm()) vm->SetVariable(index, value);
+    }
+    bool IsTextSpeedOn() override { return Vm() != nullptr && Vm()->IsTextSpeedOn(); }
+    bool IsSkipping() override { return Vm() != nullptr && Vm()->IsSkipping(false); }
+    int GetSkipModeBits() override { return Vm() ? Vm()->GetSkipModeBits() : 0; }
+    void PostCommand(uint32_t id) override {
+        if (g_pGameWnd) g_pGameWnd->PostMessage(plat::WM_COMMAND, id, 0);
+    }
+    void PostClose() override {
+        if (g_pGameWnd) g_pGameWnd->PostMessage(plat::WM_CLOSE, 0, 0);
+    }
+    void SetDisplayMode(bool fullScreen) override {
+        if (g_pGameWnd) g_pGameWnd->SetDisplayMode(fullScreen ? 1 : 0, 0);
+    }
+    void ReturnToTitle() override {
+        if (g_pGameWnd) g_pGameWnd->ReturnToTitle();
+    }
+    bool IsShiftDown() override { return plat::GetAsyncKeyState(plat::VK_SHIFT) < 0; }
+
+private:
+    static CScriptVM* Vm() { return g_pGameWnd ? g_pGameWnd->GetVm() : nullptr; }
+};
+
 }  // namespace
+
+COptionScreenHost& MainWindowOptionScreenHost() {
+    static CGameWndOptionHost host;
+    return host;
+}
 
 CSysScreenMgrHost& MainWindowScreenMgrHost() {
     static CGameWndScreenMgrHost host;

@@ -123,6 +123,8 @@ CSysScreenHost& MainWindowScreenHost();
 CSysScreenMgrHost& MainWindowScreenMgrHost();
 CMsgWndHost& MainWindowMsgWndHost();
 CMsgWndTextHost& MainWindowTextHost();
+class COptionScreenHost;
+COptionScreenHost& MainWindowOptionScreenHost();
 
 // The game's side of the media folders' hosts: what the channel manager reports
 // upward, and the message windows the VRAM manager draws over the picture. The

@@ -23,6 +23,7 @@
 #include "platform/Sjis.h"
 #include "platform/gfx/Bitmap.h"
 #include "res/AppText.h"
+#include "screens/OptionsScreen.h"
 #include "screens/SysScreenHost.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameFlags.h"
@@ -251,6 +252,8 @@ int CGameWnd::OnCreate() {
     cursors->Select(-2);
     popupMenu = std::make_unique<CPopupMenuHolder>();
     screenMgr = std::make_unique<CSysScreenMgr>(MainWindowScreenMgrHost());
+    screenMgr->SetScreen(CSysScreenMgr::kOptions,
+                         std::make_unique<COptionScreen>(*screenMgr, MainWindowOptionScreenHost()));
     screenMgr->Init();
     StartKeepAliveSound();
     return 0;

@@ -111,6 +111,8 @@ static void ReleaseButton(CGameWnd* window, uint8_t& captured) {
 void CGameWnd::OnLButtonDown(uint32_t flags, plat::POINT pt) {
     if (InputClosed()) return DropCaptures(this);
     if (IsScreenActive()) {
+        // The screens read the held button to drag their knobs.
+        if (!mouse.keyClick) mouse.leftHeld = 1;
         screenMgr->OnLButtonDown(flags, pt);
         CaptureButton(this, mouse.leftCaptured);
         return;

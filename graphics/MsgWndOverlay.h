@@ -89,6 +89,8 @@ public:
     virtual bool GetLogPageVoice(int32_t page, char* buffer) const = 0;
     // `entry` is the backlog's own record type, passed through untouched.
     virtual bool GetLogPageEntry(int32_t page, CLogEntry* entry) const = 0;
+    // The speaker id of a shown page's first line; -1 for no speaker or no such page.
+    virtual int32_t GetLogPageSpeaker(int32_t page) const = 0;
     virtual bool DrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface, plat::RECT* outRect,
                                  int32_t size, plat::COLORREF colour, plat::COLORREF shadowColour,
                                  int32_t spacing, int32_t extraHeight) = 0;

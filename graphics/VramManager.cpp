@@ -610,6 +610,9 @@ void CVramManager::WndGetLogPageVoice(int32_t page, char* buffer) {
 bool CVramManager::WndGetLogPageEntry(int32_t page, CLogEntry* entry) {
     return msgWnds_ && msgWnds_->GetLogPageEntry(page, entry);
 }
+int32_t CVramManager::WndGetLogPageSpeaker(int32_t page) {
+    return msgWnds_ ? msgWnds_->GetLogPageSpeaker(page) : -1;
+}
 void CVramManager::WndDrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface,
                                       plat::RECT* outRect, int32_t size, plat::COLORREF colour,
                                       plat::COLORREF shadow, int32_t spacing, int32_t extraHeight) {

@@ -280,6 +280,7 @@ public:
     int32_t WndGetLogPageCount();
     void WndGetLogPageVoice(int32_t page, char* buffer);
     bool WndGetLogPageEntry(int32_t page, CLogEntry* entry);
+    int32_t WndGetLogPageSpeaker(int32_t page);
     void WndDrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface, plat::RECT* outRect,
                             int32_t size, plat::COLORREF colour, plat::COLORREF shadow, int32_t spacing,
                             int32_t extraHeight);

@@ -4,6 +4,7 @@
 
 #include "graphics/Surface.h"
 #include "platform/Input.h"
+#include "screens/BacklogScreen.h"
 #include "screens/ConfirmScreen.h"
 #include "screens/LoadScreen.h"
 #include "screens/SaveScreen.h"
@@ -30,6 +31,7 @@ std::unique_ptr<CSysScreen> MakeScreen(int id, CSysScreenMgr& mgr) {
         case CSysScreenMgr::kConfirm: return std::make_unique<CConfirmScreen>(mgr);
         case CSysScreenMgr::kMenu: return std::make_unique<CMenuScreen>(mgr);
         case CSysScreenMgr::kTitle: return std::make_unique<CTitleScreen>(mgr);
+        case CSysScreenMgr::kBacklog: return std::make_unique<CBacklogScreen>(mgr);
         default: return nullptr;
     }
 }

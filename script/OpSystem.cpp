@@ -136,6 +136,12 @@ OpResult CScriptVM::OpSVF() {
     return OpResult::Next;
 }
 
+OpResult CScriptVM::OpOPPROP() {
+    EndOp();
+    if (CSysScreenMgr* screens = host_->Screens()) screens->OpenOptions();
+    return OpResult::Next;
+}
+
 OpResult CScriptVM::OpSETGAMEINFO() {
     SetGameInfoTitle(ReadLine(255).c_str());
     EndOp();

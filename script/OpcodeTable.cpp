@@ -162,7 +162,7 @@ const OpcodeRow OpcodeTable::kRows[] = {
     {0xE3, "CBSET", "B B B W T", K::Plain, nullptr},
     {0xE4, "SLDRSET", "B B B B T T T B V V V B W W", K::Plain, nullptr},
     {0xE5, "OPSL", "B", K::Plain, &CScriptVM::OpOPSL},
-    {0xE6, "OPPROP", "", K::Plain, nullptr},
+    {0xE6, "OPPROP", "", K::Plain, &CScriptVM::OpOPPROP},
     {0xE7, "DISABLE", "B B B", K::Plain, nullptr},
     {0xE8, "ENABLE", "B B B", K::Plain, nullptr},
     {0xE9, "TITLE", "V", K::Plain, &CScriptVM::OpTITLE},

@@ -560,6 +560,8 @@ private:
     OpResult OpSVF();
     // Opens the save screen (kinds 0 and 2) or the load screen (1 and 3).
     OpResult OpOPSL();
+    // Opens the options screen; the script goes on once it has closed.
+    OpResult OpOPPROP();
     OpResult OpSETGAMEINFO();
     OpResult OpTIMERSET();
     OpResult OpTIMEREND();

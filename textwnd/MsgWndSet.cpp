@@ -247,6 +247,11 @@ bool CMsgWndSet::GetLogPageEntry(int32_t page, CLogEntry* entry) const {
     return Window0() && entry && Window0()->GetPageEntry(page, entry);
 }
 
+int32_t CMsgWndSet::GetLogPageSpeaker(int32_t page) const {
+    CLogEntry entry;
+    return GetLogPageEntry(page, &entry) ? entry.speakerId : -1;
+}
+
 bool CMsgWndSet::DrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface, plat::RECT* outRect,
                                  int32_t size, uint32_t colour, uint32_t shadowColour, int32_t spacing,
                                  int32_t extraHeight) {

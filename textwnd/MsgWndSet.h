@@ -98,6 +98,7 @@ public:
     int32_t GetLogPageCount() const override;
     bool GetLogPageVoice(int32_t page, char* buffer) const override;
     bool GetLogPageEntry(int32_t page, CLogEntry* entry) const override;
+    int32_t GetLogPageSpeaker(int32_t page) const override;
     bool DrawLogToScreen(int32_t page, int32_t x, int32_t y, CSurface* surface, plat::RECT* outRect,
                          int32_t size, uint32_t colour, uint32_t shadowColour, int32_t spacing,
                          int32_t extraHeight) override;

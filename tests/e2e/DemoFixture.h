@@ -87,6 +87,11 @@ protected:
                     next = H().Elapsed() + 400;
                     return false;
                 }
+                if (OptionsOpen()) {
+                    H().Key(at, plat::VK_ESCAPE);  // the options screen is left as it was
+                    next = H().Elapsed() + 600;
+                    return false;
+                }
                 if (ConfirmButton(0)) {
                     if (const auto no = ConfirmButton(1); no && style.answerNo) {
                         H().Click(at, no->x, no->y);
@@ -120,6 +125,11 @@ protected:
         const plat::POINT at = *TitleButton(button);
         H().Click(H().Elapsed() + 10, at.x, at.y);
         return H().RunUntil([&] { return !OpenScreen(CSysScreenMgr::kTitle); }, 2000);
+    }
+
+    static bool OptionsOpen() {
+        CSysScreenMgr* mgr = g_pGameWnd ? g_pGameWnd->GetScreenMgr() : nullptr;
+        return mgr && mgr->IsScreenOpen(CSysScreenMgr::kOptions);
     }
 
     ScratchDir run_;

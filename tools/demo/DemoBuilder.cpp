@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tools/asm/Assembler.h"
+#include "tools/demo/BacklogArt.h"
 #include "tools/demo/DemoArt.h"
 #include "tools/demo/DemoCd.h"
 #include "tools/demo/DemoMovie.h"
@@ -14,6 +15,7 @@
 #include "tools/demo/MapScene.h"
 #include "tools/demo/SlotScreenArt.h"
 #include "tools/demo/TitleMenuArt.h"
+#include "tools/demo/OptionsArt.h"
 #include "tools/pack/Packer.h"
 
 namespace tldemo {
@@ -77,6 +79,9 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     for (tlpack::PackEntry& entry : DrawSlotScreenPictures()) pictures.push_back(std::move(entry));
     for (tlpack::PackEntry& entry : DrawTitleMenuPictures()) pictures.push_back(std::move(entry));
     AddMapScene(pictures, sounds.data);
+    for (tlpack::PackEntry& entry : DrawBacklogPictures()) pictures.push_back(std::move(entry));
+    for (tlpack::PackEntry& entry : DrawOptionsPictures()) pictures.push_back(std::move(entry));
+    for (tlpack::PackEntry& entry : MakeLineVoices()) sounds.voice.push_back(std::move(entry));
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&
            WriteArchive(out / "GGD", std::move(pictures), error) &&
