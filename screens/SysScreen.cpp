@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include "graphics/ScreenEffect.h"
 #include "graphics/Surface.h"
+#include "graphics/VramManager.h"
 #include "screens/SysScreenHost.h"
 
 namespace {
@@ -79,7 +81,15 @@ void CSysScreen::OnOpening() {
 
 void CSysScreen::OnRunning() {}
 void CSysScreen::OnWaiting() {}
-void CSysScreen::OnClosing() { Reset(); }
+void CSysScreen::OnClosing() {
+    EndRunningFade();
+    Reset();
+}
+
+void CSysScreen::EndRunningFade() {
+    if (CVramManager* vram = host->GetVram(); vram && vram->CurrentEffect() == EffectKind::kCrossfade)
+        vram->FinishEffect();
+}
 
 bool CSysScreen::FlushDirty() {
     if (!dirty) return false;

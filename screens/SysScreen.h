@@ -191,6 +191,9 @@ public:
                      plat::COLORREF shadow, int32_t spacing, int32_t extraHeight);
     bool FadeBlit(int plane, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy,
                   uint32_t duration);
+    // Ends a crossfade of FadeBlit that still runs: it reads its plane when it ends,
+    // so it must end before the planes are let go.
+    void EndRunningFade();
     void AddDirtyRect(int32_t l, int32_t t, int32_t r, int32_t b);
 
     // ---- hit mask and navigation ----

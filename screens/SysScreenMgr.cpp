@@ -153,7 +153,10 @@ void CSysScreenMgr::SetScreenString(int id, int index, const char* text) {
 }
 
 void CSysScreenMgr::ResetScreen(int id) {
-    if (CSysScreen* screen = GetScreen(id)) screen->Reset();
+    if (CSysScreen* screen = GetScreen(id)) {
+        screen->EndRunningFade();
+        screen->Reset();
+    }
 }
 
 void CSysScreenMgr::PaintSnapshot(plat::DC* dc, const plat::RECT& rect) {

@@ -130,6 +130,8 @@ TEST_F(SlotScreenTest, ASaveMarksTheSlotAndMovesTheBadgeWithinThePage) {
     Slots().Put(1, 10);
     Slots().Put(14, 9);
     Open(kSave);
+    EXPECT_EQ(Slots().reloads, (std::vector<int>{1, 14})) << "the pictures of the used slots read again";
+    Slots().reloads.clear();
     ASSERT_TRUE(BadgeIn(kSave, 1));
     Click(kSave, 3);
     Click(kSave, 0);  // the panel's save button
@@ -159,6 +161,7 @@ TEST_F(SlotScreenTest, AFailedSaveLeavesTheSlotAndTheBadgeAsTheyWere) {
     Slots().Put(1, 10);
     Slots().failSave = true;
     Open(kSave);
+    Slots().reloads.clear();
     Click(kSave, 3);
     Click(kSave, 0);
     CSlotScreen& s = Screen(kSave);
