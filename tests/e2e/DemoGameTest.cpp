@@ -29,7 +29,7 @@ using namespace e2e;
 enum DemoVar {
     kStars = 10,
     kChoice = 20,
-    kPath = 21,
+    kPath = 23,
     kWishes = 22,
     kSaved = 30,
     kAfterSave = 31,

@@ -30,8 +30,9 @@ class SystemSheetGameTest : public DemoFixture {
 protected:
     void SetUp() override {
         DemoFixture::SetUp();
+        ASSERT_TRUE(PassTitle());
         ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() == CScriptVM::kWaitClick; }, 3000))
-            << "the title waits for a click";
+            << "the story waits for a click";
     }
     // Opens the sheet by its command and plays `driver` on it to the end.
     void RunSheet(ui::ScriptedDriver& driver) {

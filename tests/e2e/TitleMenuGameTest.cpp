@@ -22,7 +22,7 @@ namespace {
 
 using namespace e2e;
 
-constexpr int kStars = 10, kPath = 21, kLoaded = 32, kEnd = 40, kPlays = 50;
+constexpr int kStars = 10, kPath = 23, kLoaded = 32, kEnd = 40, kPlays = 50;
 
 class TitleMenuGameTest : public DemoFixture {
 protected:
