@@ -293,6 +293,8 @@ private:
     std::array<Plane, kPlaneCount> planes{};
     std::array<ScreenMover, kMoverCount> movers;
     uint8_t moversActive = 0;
+    // The picture of the crossfade last started by FadeBlit, kept while it may run.
+    std::unique_ptr<CSurface> fadeSource;
     int32_t stripWidth = 0, stripHeight = 0;
     std::array<std::array<char, 260>, kSysChannelCount> soundNameCache{};
 };

@@ -202,7 +202,21 @@ bool CSysScreen::FadeBlit(int plane, int32_t sx, int32_t sy, int32_t w, int32_t 
     if (!surface) return false;
     const int32_t speed = std::clamp(host->GetEffectSpeed(), 0, 100);
     const uint32_t effective = uint32_t(uint64_t(duration) * uint32_t(100 - speed) / 100);
-    if (effective != 0 && host->Crossfade(surface, sx, sy, w, h, dx, dy, effective)) return true;
+    if (effective != 0 && surface->GetBitsPerPixel() == 32) {
+        // The crossfade runs on over the next passes and reads its picture to the
+        // end, while a closing screen resets (and frees its planes) at once: it
+        // fades from a copy the screen keeps until its next fade.
+        auto copy = std::make_unique<CSurface>();
+        const CSurfaceSize size = surface->GetSize();
+        const plat::RECT whole{0, 0, size.cx, size.cy};
+        if (copy->Create32(size.cx, size.cy, surface->IsMaskless())) {
+            copy->Copy(nullptr, plat::POINT{0, 0}, surface, &whole);
+            if (host->Crossfade(copy.get(), sx, sy, w, h, dx, dy, effective)) {
+                fadeSource = std::move(copy);
+                return true;
+            }
+        }
+    }
     // No time to fade (or no crossfade to run it): the picture appears at once.
     if (!Blit(0, plane, sx, sy, w, h, 0, dx, dy)) return false;
     FlushDirty();

@@ -1,5 +1,5 @@
 // The demo's options screen, opened by its script (OPPROP) before the choice,
-// played as a player would: dragging the music slider to its start makes the
+// played as a player would: its test buttons sound, dragging the music slider to its start makes the
 // music fall silent at once (measured in the mixed output), Cancel brings it
 // back, and the game goes on to the choice.
 #include <gtest/gtest.h>
@@ -38,11 +38,20 @@ protected:
 TEST_F(DemoOptionsTest, DraggingTheMusicSliderQuietsTheMusicAndCancelBringsItBack) {
     ASSERT_TRUE(PlayUntil([&] { return Running(); })) << "the script opens the options screen";
     H().RunUntil(H().Elapsed() + 1500);  // the line's voice is over; the theme plays on
-    const uint32_t loudFrom = H().Elapsed() - 600;
-    const double loud = H().Rms(loudFrom, 500);
+    const double loud = H().Rms(H().Elapsed() - 600, 500);
     ASSERT_GT(loud, 300.0) << "the theme is heard";
     const uint8_t level = theApp.bgmLevel;
     ASSERT_GT(level, 0);
+
+    // The two test buttons play the demo's test sounds on their own channels.
+    for (auto [button, channel] :
+         {std::pair{int(COptionScreen::kSeTest), 39}, std::pair{int(COptionScreen::kVoiceTest), 40}}) {
+        const plat::POINT at = Inside(button);
+        H().Click(H().Elapsed() + 20, at.x, at.y);
+        H().RunUntil(H().Elapsed() + 120);
+        EXPECT_TRUE(H().IsChannelPlaying(channel)) << "test button " << button;
+    }
+    H().RunUntil(H().Elapsed() + 600);
 
     // Press on the knob and drag it left past the track's start.
     const COptionScreen::Slider& music = *COptionScreen::SliderOf(COptionScreen::kMusicSlider);

@@ -26,7 +26,7 @@ public:
     void SetVariable(int32_t index, int32_t value) override { variables.emplace_back(index, value); }
     bool IsTextSpeedOn() override { return true; }
     bool IsSkipping() override { return skipping; }
-    int GetSkipModeBits() override { return 0; }
+    int GetSkipModeBits() override { return skipBits; }
     void PostCommand(uint32_t id) override { commands.push_back(id); }
     void PostClose() override { ++closes; }
     void SetDisplayMode(bool full) override { modes.push_back(full); }
@@ -35,6 +35,7 @@ public:
 
     CSystemDataFile data;
     bool skipping = false;
+    int skipBits = 0;
     std::vector<std::pair<int32_t, int32_t>> variables;
     std::vector<uint32_t> commands;
     std::vector<bool> modes;
@@ -153,6 +154,70 @@ TEST_F(OptionsScreenTest, CancelPutsBackTheVolumesButNeverTheDisplayMode) {
     EXPECT_EQ(host.screens.settings.bgmLevel, 200);
     EXPECT_TRUE(options.modes.empty()) << "Cancel leaves the display mode alone";
     EXPECT_EQ(host.screens.settings.fullScreen, 0);
+}
+
+TEST_F(OptionsScreenTest, KeysStepTheLitSliderAndVolumesAreHeardAtOnce) {
+    WithSound();
+    host.screens.settings.messageSpeed = 64;  // shown as 128 - 64
+    OpenAndRun();
+    COptionScreen& screen = Screen();
+    // Each slider is lit by the mouse, then keyed: the page keys, Home and End take
+    // the lit slider as the focus; the arrows step a focused one (the first arrow
+    // only moves the focus onto it).
+    struct Step {
+        uint32_t vk;
+        int32_t value;
+    };
+    struct Run {
+        int slider;
+        std::vector<Step> steps;
+    };
+    const std::vector<Run> runs = {
+        {B::kSpeedSlider,
+         {{plat::VK_PRIOR, 32},
+          {plat::VK_PRIOR, 0},
+          {plat::VK_END, 128},
+          {plat::VK_NEXT, 128},
+          {plat::VK_LEFT, 127},
+          {plat::VK_RIGHT, 128},
+          {plat::VK_HOME, 0}}},
+        {B::kMusicSlider,
+         {{plat::VK_LEFT, 200}, {plat::VK_LEFT, 192}, {plat::VK_NEXT, 255}, {plat::VK_PRIOR, 191}}},
+        {B::kAutoSlider, {{plat::VK_HOME, 0}, {plat::VK_NEXT, 8}, {plat::VK_RIGHT, 9}}},
+    };
+    for (const Run& run : runs) {
+        const plat::POINT at = PointOf(run.slider);
+        mgr->OnMouseMove(0, plat::POINT{at.x + 1, at.y});
+        for (const Step& step : run.steps) {
+            mgr->OnKeyDown(step.vk);
+            mgr->OnKeyUp(step.vk);
+            const int32_t value = run.slider == B::kSpeedSlider   ? screen.settings.messageSpeed
+                                  : run.slider == B::kMusicSlider ? screen.settings.bgmLevel
+                                                                  : screen.settings.autoSpeed;
+            EXPECT_EQ(value, step.value) << run.slider << " after key " << step.vk;
+            EXPECT_EQ(screen.focus, run.slider);
+        }
+    }
+    EXPECT_EQ(sound.GetDSoundMgr()->GetLevel(sound_channel::kMusic), 191) << "heard at once";
+    EXPECT_EQ(host.screens.settings.messageSpeed, 64) << "applied only with OK";
+}
+
+TEST_F(OptionsScreenTest, MutingTheVoiceDisablesItsControlsAndAChangedSkipKindEndsItsSkip) {
+    WithSound();
+    options.data.block.skipButtonKind = 1;
+    options.skipBits = 2;  // the already-read skip runs
+    OpenAndRun();
+    COptionScreen& screen = Screen();
+    const int voiceControls[] = {B::kVoiceTest, B::kVoiceSlider, 18, 19, 20, 21, 22};
+    Click(B::kVoiceOnOff);
+    for (int b : voiceControls) EXPECT_EQ(screen.FilterButton(b), CSysScreen::kNoButton) << b;
+    Click(B::kVoiceOnOff);
+    for (int b : voiceControls) EXPECT_EQ(screen.FilterButton(b), b) << b;
+    EXPECT_EQ(screen.FilterButton(B::kSkipRead), CSysScreen::kNoButton) << "the chosen radio";
+    Click(B::kSkipMessage);
+    Click(B::kOk);
+    EXPECT_EQ(options.data.block.skipButtonKind, 0);
+    EXPECT_EQ(options.commands, std::vector<uint32_t>{B::kCmdReadSkip});
 }
 
 TEST_F(OptionsScreenTest, WithoutASoundDeviceTheSoundControlsAreRefused) {

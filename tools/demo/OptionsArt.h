@@ -2,7 +2,8 @@
 // cell 12 its empty explanation box, the other cells 2..19 the disabled looks),
 // the sheet of the controls' faces, slider tracks, fills and knob ("op_p.gg3"),
 // the explanation lines ("set_txt.gg1", cells 1..32) and the 8-bit hit mask
-// "op_s.GGD" whose pixels are the control numbers (255 elsewhere).
+// "op_s.GGD" whose pixels are the control numbers (255 elsewhere) — and the
+// sounds its two test buttons play.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,12 @@
 namespace tldemo {
 
 std::vector<tlpack::PackEntry> DrawOptionsPictures();
+
+// The options screen's test sounds: "SETEST" for the sound-effect kind and the
+// voice samples "VTEST1".."VTEST3" for the voice kind.
+struct OptionTestSounds {
+    std::vector<tlpack::PackEntry> se, voice;
+};
+OptionTestSounds MakeOptionTestSounds();
 
 }  // namespace tldemo
