@@ -364,6 +364,33 @@ TEST_F(CDAudioTest, ClosingAPausedTrackKeepsItFromComingBack) {
     EXPECT_LT(Share(kA, after + 100, 500), 0.05);
 }
 
+TEST_F(CDAudioTest, TheVoicePlaysThroughTheCdLine) {
+    WriteImage("DISC", {{true, {{kA, 5000}}}});
+    PlayTrack(2);
+    const auto loudness = [&](uint32_t from) {
+        double sum = 0;
+        const size_t first = size_t(kRate) * from / 1000;
+        for (size_t i = first; i < heard.size(); ++i) sum += double(heard[i]) * heard[i];
+        return std::sqrt(sum / double(heard.size() - first));
+    };
+    struct Step {
+        uint8_t cdLevel, waveLevel;
+        bool heard;
+    } steps[] = {{255, 0, true}, {0, 255, false}, {255, 255, true}};
+    for (const Step& s : steps) {
+        mixer->SetLevel(CCDAudio::kMixerCdLine, s.cdLevel);
+        plat::MixerLines::Instance().SetValue(
+            plat::MixerLines::kWaveOut,
+            CMixerVolume::LevelToValue(s.waveLevel, 0, plat::MixerLines::kMaxValue));
+        const uint32_t at = HeardMs();
+        Render(300);
+        if (s.heard)
+            EXPECT_GT(loudness(at + 50), 3000.0) << int(s.cdLevel);
+        else
+            EXPECT_LT(loudness(at + 50), 1.0);
+    }
+}
+
 TEST_F(CDAudioTest, FadeOutStepsTheCdLineAndPostsItsEndOnce) {
     WriteImage("DISC", {{true, {{kA, 5000}}}});
     ASSERT_TRUE(mixer->SetLevel(CCDAudio::kMixerCdLine, 200));
