@@ -220,15 +220,21 @@ void CCDAudio::Pause(uint8_t pause) {
         paused_ = 0;
         return;
     }
-    // A resume plays on to the end of the track.
-    const uint64_t trackEnd = span_->TrackFrames();
-    span_->SetEnd(trackEnd);
-    spanEnd_ = trackEnd;
+    // A resume plays on to the start of the next track, or from the last track
+    // of the range to the end of the disc; a play that has gone on into a later
+    // track starts the player's own track again.
+    const uint64_t end = track_ == lastTrack_ ? span_->DiscFrames() : span_->TrackFrames();
+    const uint64_t frame = CurrentFrame();
     bool ok = true;
-    if (voiceHasPiece_)
+    if (frame > span_->TrackFrames()) {
+        ok = StartFrames(0, end);
+    } else if (voiceHasPiece_) {
+        span_->SetEnd(end);
+        spanEnd_ = end;
         voice_->Pause(false);
-    else
-        ok = StartFrames(heldFrame_, trackEnd);
+    } else {
+        ok = StartFrames(heldFrame_, end);
+    }
     if (!ok) {
         CloseDevice();
         return;
@@ -270,12 +276,16 @@ plat::BOOL CCDAudio::GetPosition(uint8_t format, uint32_t* ms, uint32_t* b0, uin
         if (ms) *ms = static_cast<uint32_t>((frame - std::min(frame, playStart_)) * 1000 / rate);
         return plat::TRUE;
     }
-    const uint64_t inTrack = frame * cdda::kFramesPerSecond / rate;
-    const uint64_t at = format == 1 ? info->start + inTrack : inTrack;
+    // The play may have gone on into the tracks after the player's own.
+    const uint64_t onDisc = info->start + frame * cdda::kFramesPerSecond / rate;
+    const cdda::TrackInfo* in = info;
+    for (const cdda::TrackInfo& t : disc_->Tracks())
+        if (t.start <= onDisc && onDisc < uint64_t{t.start} + t.length) in = &t;
+    const uint64_t at = format == 1 ? onDisc : onDisc - std::min<uint64_t>(onDisc, in->start);
     const uint32_t m = static_cast<uint32_t>(at / cdda::kFramesPerSecond / 60);
     const uint32_t s = static_cast<uint32_t>(at / cdda::kFramesPerSecond % 60);
     const uint32_t f = static_cast<uint32_t>(at % cdda::kFramesPerSecond);
-    packed = format == 1 ? PackMsf(m, s, f) : PackTmsf(track_, m, s, f);
+    packed = format == 1 ? PackMsf(m, s, f) : PackTmsf(in->number, m, s, f);
     uint32_t* bytes[4] = {b0, b1, b2, b3};
     for (int i = 0; i < 4; ++i)
         if (bytes[i]) *bytes[i] = (packed >> (8 * i)) & 0xFF;

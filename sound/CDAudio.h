@@ -76,6 +76,8 @@ public:
     plat::BOOL GetPlayRange(uint32_t* from, uint32_t* to, int track);
 
     int GetCurrentTrack() const { return track_; }
+    int GetFirstTrack() const { return firstTrack_; }
+    int GetLastTrack() const { return lastTrack_; }
     uint8_t IsPaused() const { return paused_; }
     bool IsOpen() const { return disc_ != nullptr; }
     // The source of the open device (kNone while closed).
@@ -114,7 +116,6 @@ private:
     plat::Window* notifyWnd_;
     CMixerVolume* mixer_ = nullptr;
     CDSoundMgr* sound_ = nullptr;
-    plat::AudioDevice* device_ = nullptr;
     cdda::DiscSearch search_;
     std::unique_ptr<cdda::CDisc> disc_;
     std::unique_ptr<CBgmStream> voice_;

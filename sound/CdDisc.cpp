@@ -43,10 +43,11 @@ struct CdioHandle {
 
 class CdioDecoder final : public CTrackDecoder {
 public:
-    CdioDecoder(std::shared_ptr<CdioHandle> handle, lsn_t first, uint32_t sectors)
-        : handle_(std::move(handle)), first_(first), sectors_(sectors) {}
+    CdioDecoder(std::shared_ptr<CdioHandle> handle, lsn_t first, uint32_t sectors, uint32_t trackSectors)
+        : handle_(std::move(handle)), first_(first), sectors_(sectors), trackSectors_(trackSectors) {}
     plat::WAVEFORMATEX Format() const override { return plat::MakePcmFormat(2, kCdRate, 16); }
     uint64_t Frames() const override { return uint64_t{sectors_} * kSectorFrames; }
+    uint64_t TrackFrames() const override { return uint64_t{trackSectors_} * kSectorFrames; }
     bool Seek(uint64_t frame) override {
         if (frame > Frames()) return false;
         frame_ = frame;
@@ -87,6 +88,7 @@ private:
     std::shared_ptr<CdioHandle> handle_;
     lsn_t first_;
     uint32_t sectors_;
+    uint32_t trackSectors_;
     uint64_t frame_ = 0;
     int64_t loaded_ = -1;
     uint8_t sector_[kSectorBytes] = {};
@@ -123,7 +125,14 @@ public:
     std::unique_ptr<CTrackDecoder> OpenTrack(int number) override {
         const TrackInfo* t = Find(number);
         if (!t || !t->audio || t->length == 0) return nullptr;
+        // The audio tracks that follow without a gap play on from this one.
+        uint64_t sectors = t->length;
+        for (const TrackInfo* next = t + 1; next < tracks_.data() + tracks_.size(); ++next) {
+            if (!next->audio || next->start != t->start + sectors) break;
+            sectors += next->length;
+        }
         return std::make_unique<CdioDecoder>(handle_, static_cast<lsn_t>(t->start - kLeadInFrames),
+                                             static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX)),
                                              t->length);
     }
 
@@ -143,6 +152,7 @@ public:
                                    static_cast<uint32_t>(info_.samplerate), 16);
     }
     uint64_t Frames() const override { return static_cast<uint64_t>(info_.frames); }
+    uint64_t TrackFrames() const override { return Frames(); }
     bool Seek(uint64_t frame) override {
         if (frame > Frames()) return false;
         return sf_seek(file_, static_cast<sf_count_t>(frame), SEEK_SET) == static_cast<sf_count_t>(frame);
@@ -155,6 +165,45 @@ public:
 private:
     SNDFILE* file_;
     SF_INFO info_;
+};
+
+// Track files one after the other, as the tracks of a disc follow each other.
+class ChainDecoder final : public CTrackDecoder {
+public:
+    explicit ChainDecoder(std::vector<std::unique_ptr<CTrackDecoder>> parts) : parts_(std::move(parts)) {
+        for (const auto& p : parts_) total_ += p->Frames();
+    }
+    plat::WAVEFORMATEX Format() const override { return parts_[0]->Format(); }
+    uint64_t Frames() const override { return total_; }
+    uint64_t TrackFrames() const override { return parts_[0]->Frames(); }
+    bool Seek(uint64_t frame) override {
+        if (frame > total_) return false;
+        uint64_t base = 0;
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            const uint64_t n = parts_[i]->Frames();
+            if (frame < base + n || i + 1 == parts_.size()) {
+                current_ = i;
+                return parts_[i]->Seek(frame - base);
+            }
+            base += n;
+        }
+        return false;
+    }
+    uint32_t Read(uint8_t* out, uint32_t frames) override {
+        const uint32_t align = Format().nBlockAlign;
+        uint32_t done = 0;
+        while (done < frames && current_ < parts_.size()) {
+            const uint32_t got = parts_[current_]->Read(out + size_t{done} * align, frames - done);
+            done += got;
+            if (got == 0 && ++current_ < parts_.size() && !parts_[current_]->Seek(0)) break;
+        }
+        return done;
+    }
+
+private:
+    std::vector<std::unique_ptr<CTrackDecoder>> parts_;
+    uint64_t total_ = 0;
+    size_t current_ = 0;
 };
 
 // Opens a track file the mixer can play: one or two channels at a rate it takes.
@@ -218,13 +267,25 @@ public:
     }
 
     std::unique_ptr<CTrackDecoder> OpenTrack(int number) override {
-        for (size_t i = 0; i < tracks_.size(); ++i) {
-            if (tracks_[i].number != number) continue;
+        size_t first = 0;
+        while (first < tracks_.size() && tracks_[first].number != number) ++first;
+        if (first == tracks_.size()) return nullptr;
+        // The files after it play on from it while they have its shape.
+        std::vector<std::unique_ptr<CTrackDecoder>> parts;
+        for (size_t i = first; i < tracks_.size(); ++i) {
             SF_INFO info;
             SNDFILE* f = OpenSoundFile(paths_[i], &info);
-            return f ? std::make_unique<SndfileDecoder>(f, info) : nullptr;
+            if (!f) break;
+            auto part = std::make_unique<SndfileDecoder>(f, info);
+            const plat::WAVEFORMATEX shape = part->Format();
+            if (!parts.empty() && (shape.nSamplesPerSec != parts[0]->Format().nSamplesPerSec ||
+                                   shape.nChannels != parts[0]->Format().nChannels))
+                break;
+            parts.push_back(std::move(part));
         }
-        return nullptr;
+        if (parts.empty()) return nullptr;
+        if (parts.size() == 1) return std::move(parts[0]);
+        return std::make_unique<ChainDecoder>(std::move(parts));
     }
 
 private:

@@ -29,13 +29,16 @@ struct TrackInfo {
     uint32_t length = 0;  // CD frames
 };
 
-// Decodes one track: seeks and reads whole sample frames at the track's own rate.
+// Decodes a track and the audio tracks after it to the end of the disc (or up
+// to a data track, or a track file of another shape): seeks and reads whole
+// sample frames at the track's own rate, frame 0 being the track's first.
 class CTrackDecoder {
 public:
     virtual ~CTrackDecoder() = default;
     virtual plat::WAVEFORMATEX Format() const = 0;
-    // Sample frames in the track.
+    // Sample frames to the end of the disc, and of the first track alone.
     virtual uint64_t Frames() const = 0;
+    virtual uint64_t TrackFrames() const = 0;
     virtual bool Seek(uint64_t frame) = 0;
     // Reads up to `frames` frames; the frames read, 0 at the end or on failure.
     virtual uint32_t Read(uint8_t* out, uint32_t frames) = 0;
@@ -51,7 +54,8 @@ public:
     bool Rewind() override;
     void SetEnd(uint64_t end) { end_.store(std::min(end, decoder_->Frames())); }
     uint64_t From() const { return from_; }
-    uint64_t TrackFrames() const { return decoder_->Frames(); }
+    uint64_t TrackFrames() const { return decoder_->TrackFrames(); }
+    uint64_t DiscFrames() const { return decoder_->Frames(); }
     uint32_t Rate() const { return format_.nSamplesPerSec; }
 
 private:
@@ -69,8 +73,8 @@ public:
     const std::vector<TrackInfo>& Tracks() const { return tracks_; }
     // The track of that number, null when the disc has none.
     const TrackInfo* Find(int number) const;
-    // A reader of the audio track `number`; null for a data track, a missing
-    // track or one that cannot be read.
+    // A reader from the start of the audio track `number` on; null for a data
+    // track, a missing track or one that cannot be read.
     virtual std::unique_ptr<CTrackDecoder> OpenTrack(int number) = 0;
 
 protected:

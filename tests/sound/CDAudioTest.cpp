@@ -302,6 +302,35 @@ TEST_F(CDAudioTest, PauseHoldsAndResumePlaysOnToTheEndOfTheTrack) {
     EXPECT_LT(Share(kA, after, 500) + Share(kB, after, 500), 0.05);
 }
 
+TEST_F(CDAudioTest, AResumeOnTheLastTrackOfTheRangePlaysOnToTheEndOfTheDisc) {
+    WriteImage("DISC", {{true, {{kA, 1500}}}, {true, {{kB, 1500}}}, {true, {{kC, 1500}}}});  // tracks 2..4
+    cd->SetTrackRange(2, 3);
+    // Track 2 is not the last of the range: its resume stops where track 3 starts.
+    PlayTrack(2);
+    Render(500);
+    cd->Pause(1);
+    cd->Pause(0);
+    uint32_t at = HeardMs();
+    EXPECT_EQ(RenderUntilNotice(3000), 1);
+    for (uint32_t t = at + 1100; t + 200 <= HeardMs(); t += 200) EXPECT_LT(Share(kB, t, 200), 0.05) << t;
+
+    // Track 3 is: its resume goes on through track 4 to the end of the disc.
+    PlayTrack(3);
+    Render(500);
+    cd->Pause(1);
+    cd->Pause(0);
+    at = HeardMs();
+    Render(1500);
+    uint32_t b[4] = {};
+    ASSERT_TRUE(cd->GetPosition(2, nullptr, &b[0], &b[1], &b[2], &b[3]));
+    EXPECT_EQ(b[0], 4u) << "the position names the track now playing";
+    EXPECT_EQ(b[1], 0u);
+    EXPECT_EQ(b[2], 0u);
+    EXPECT_EQ(RenderUntilNotice(2000), 1);
+    EXPECT_GT(Share(kB, at + 200, 600), 0.8);
+    EXPECT_GT(Share(kC, at + 1200, 1000), 0.8);
+}
+
 TEST_F(CDAudioTest, AnEndMissedDuringAPauseIsToldAgainOnTheResume) {
     WriteImage("DISC", {{true, {{kA, 2500}}}});
     PlayTrack(2, true);
@@ -333,6 +362,33 @@ TEST_F(CDAudioTest, ClosingAPausedTrackKeepsItFromComingBack) {
     const uint32_t after = HeardMs();
     Render(600);
     EXPECT_LT(Share(kA, after + 100, 500), 0.05);
+}
+
+TEST_F(CDAudioTest, TheVoicePlaysThroughTheCdLine) {
+    WriteImage("DISC", {{true, {{kA, 5000}}}});
+    PlayTrack(2);
+    const auto loudness = [&](uint32_t from) {
+        double sum = 0;
+        const size_t first = size_t(kRate) * from / 1000;
+        for (size_t i = first; i < heard.size(); ++i) sum += double(heard[i]) * heard[i];
+        return std::sqrt(sum / double(heard.size() - first));
+    };
+    struct Step {
+        uint8_t cdLevel, waveLevel;
+        bool heard;
+    } steps[] = {{255, 0, true}, {0, 255, false}, {255, 255, true}};
+    for (const Step& s : steps) {
+        mixer->SetLevel(CCDAudio::kMixerCdLine, s.cdLevel);
+        plat::MixerLines::Instance().SetValue(
+            plat::MixerLines::kWaveOut,
+            CMixerVolume::LevelToValue(s.waveLevel, 0, plat::MixerLines::kMaxValue));
+        const uint32_t at = HeardMs();
+        Render(300);
+        if (s.heard)
+            EXPECT_GT(loudness(at + 50), 3000.0) << int(s.cdLevel);
+        else
+            EXPECT_LT(loudness(at + 50), 1.0);
+    }
 }
 
 TEST_F(CDAudioTest, FadeOutStepsTheCdLineAndPostsItsEndOnce) {
@@ -450,6 +506,16 @@ TEST_F(CDAudioTest, TrackFilesPlayInEachCodec) {
         EXPECT_EQ(RenderUntilNotice(2500), 1);
         EXPECT_GT(Share(t.hz, at + 200, 600), 0.8) << t.track;
     }
+    // Resumed on the last track of the range, the files play on one after the other.
+    cd->SetTrackRange(2, 3);
+    PlayTrack(3);
+    Render(300);
+    cd->Pause(1);
+    cd->Pause(0);
+    const uint32_t at = HeardMs();
+    EXPECT_EQ(RenderUntilNotice(8000), 1);
+    EXPECT_GT(Share(kB, at + 200, 1500), 0.8);
+    EXPECT_GT(Share(kC, at + 3000, 2000), 0.8);
 }
 
 TEST_F(CDAudioTest, WithoutASourceNothingPlays) {
