@@ -285,7 +285,7 @@ public:
 // ---------------------------------------------------------------------------
 
 CMoviePlayer::CMoviePlayer(plat::Window* owner, uint8_t flag)
-    : owner_(owner), videoRect_{0, 0, plat::kScreenWidth, plat::kScreenHeight}, flag_(flag) {}
+    : owner_(owner), videoRect_{0, 0, plat::kScreenWidth, plat::kScreenHeight}, flag(flag) {}
 
 // Nothing is repainted on the way out: the owner may be half gone.
 CMoviePlayer::~CMoviePlayer() { Release(false); }
@@ -412,9 +412,9 @@ void CMoviePlayer::PostEvent(int8_t event) {
     if (owner_) owner_->PostMessage(kEventMessage);
 }
 
-void CMoviePlayer::SetFullScreen(uint8_t flag) {
+void CMoviePlayer::SetFullScreen(uint8_t on) {
     const plat::RECT before = DrawRect();
-    fullScreen_ = flag ? 1 : 0;
+    fullScreen_ = on ? 1 : 0;
     if (playback_ && (state_ == kRunning || state_ == kPaused)) {
         const plat::RECT after = DrawRect();
         playback_->SetTarget(std::max(1, after.Width()), std::max(1, after.Height()));
