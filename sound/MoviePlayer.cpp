@@ -71,11 +71,13 @@ std::string ResolveMoviePath(const char* path) {
 
 class CMoviePlayer::Playback {
 public:
-    explicit Playback(std::unique_ptr<CMovieDecoder> decoder) : decoder_(std::move(decoder)) {}
+    // The native size is taken now: the decoder is the decoder thread's once it runs.
+    explicit Playback(std::unique_ptr<CMovieDecoder> decoder)
+        : decoder_(std::move(decoder)), nativeWidth_(decoder_->Width()), nativeHeight_(decoder_->Height()) {}
     ~Playback() { Halt(); }
 
-    CMovieDecoder& Decoder() { return *decoder_; }
-    bool HasSound() const { return sound_ != nullptr; }
+    int NativeWidth() const { return nativeWidth_; }
+    int NativeHeight() const { return nativeHeight_; }
     int32_t SoundVolume() const { return sound_ ? sound_->GetVolume() : plat::kVolumeMin; }
     void SetSoundVolume(int32_t volume) {
         if (sound_) sound_->SetVolume(volume);
@@ -261,6 +263,7 @@ private:
     }
 
     std::unique_ptr<CMovieDecoder> decoder_;
+    const int nativeWidth_, nativeHeight_;
     std::unique_ptr<CMovieSound> sound_;
     plat::Window* owner_ = nullptr;
     std::thread thread_;
@@ -341,8 +344,8 @@ int32_t CMoviePlayer::GetSoundVolume() const {
     return playback_ ? playback_->SoundVolume() : plat::kVolumeMin;
 }
 
-int CMoviePlayer::NativeWidth() const { return playback_ ? playback_->Decoder().Width() : 0; }
-int CMoviePlayer::NativeHeight() const { return playback_ ? playback_->Decoder().Height() : 0; }
+int CMoviePlayer::NativeWidth() const { return playback_ ? playback_->NativeWidth() : 0; }
+int CMoviePlayer::NativeHeight() const { return playback_ ? playback_->NativeHeight() : 0; }
 
 plat::RECT CMoviePlayer::DrawRect() const {
     if (fullScreen_) return plat::RECT{0, 0, plat::kScreenWidth, plat::kScreenHeight};
