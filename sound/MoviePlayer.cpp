@@ -71,11 +71,13 @@ std::string ResolveMoviePath(const char* path) {
 
 class CMoviePlayer::Playback {
 public:
-    explicit Playback(std::unique_ptr<CMovieDecoder> decoder) : decoder_(std::move(decoder)) {}
+    // The native size is taken now: the decoder is the decoder thread's once it runs.
+    explicit Playback(std::unique_ptr<CMovieDecoder> decoder)
+        : decoder_(std::move(decoder)), nativeWidth_(decoder_->Width()), nativeHeight_(decoder_->Height()) {}
     ~Playback() { Halt(); }
 
-    CMovieDecoder& Decoder() { return *decoder_; }
-    bool HasSound() const { return sound_ != nullptr; }
+    int NativeWidth() const { return nativeWidth_; }
+    int NativeHeight() const { return nativeHeight_; }
     int32_t SoundVolume() const { return sound_ ? sound_->GetVolume() : plat::kVolumeMin; }
     void SetSoundVolume(int32_t volume) {
         if (sound_) sound_->SetVolume(volume);
@@ -261,6 +263,7 @@ private:
     }
 
     std::unique_ptr<CMovieDecoder> decoder_;
+    const int nativeWidth_, nativeHeight_;
     std::unique_ptr<CMovieSound> sound_;
     plat::Window* owner_ = nullptr;
     std::thread thread_;
@@ -285,7 +288,7 @@ public:
 // ---------------------------------------------------------------------------
 
 CMoviePlayer::CMoviePlayer(plat::Window* owner, uint8_t flag)
-    : owner_(owner), videoRect_{0, 0, plat::kScreenWidth, plat::kScreenHeight}, flag_(flag) {}
+    : owner_(owner), videoRect_{0, 0, plat::kScreenWidth, plat::kScreenHeight}, flag(flag) {}
 
 // Nothing is repainted on the way out: the owner may be half gone.
 CMoviePlayer::~CMoviePlayer() { Release(false); }
@@ -341,8 +344,8 @@ int32_t CMoviePlayer::GetSoundVolume() const {
     return playback_ ? playback_->SoundVolume() : plat::kVolumeMin;
 }
 
-int CMoviePlayer::NativeWidth() const { return playback_ ? playback_->Decoder().Width() : 0; }
-int CMoviePlayer::NativeHeight() const { return playback_ ? playback_->Decoder().Height() : 0; }
+int CMoviePlayer::NativeWidth() const { return playback_ ? playback_->NativeWidth() : 0; }
+int CMoviePlayer::NativeHeight() const { return playback_ ? playback_->NativeHeight() : 0; }
 
 plat::RECT CMoviePlayer::DrawRect() const {
     if (fullScreen_) return plat::RECT{0, 0, plat::kScreenWidth, plat::kScreenHeight};
@@ -412,9 +415,9 @@ void CMoviePlayer::PostEvent(int8_t event) {
     if (owner_) owner_->PostMessage(kEventMessage);
 }
 
-void CMoviePlayer::SetFullScreen(uint8_t flag) {
+void CMoviePlayer::SetFullScreen(uint8_t on) {
     const plat::RECT before = DrawRect();
-    fullScreen_ = flag ? 1 : 0;
+    fullScreen_ = on ? 1 : 0;
     if (playback_ && (state_ == kRunning || state_ == kPaused)) {
         const plat::RECT after = DrawRect();
         playback_->SetTarget(std::max(1, after.Width()), std::max(1, after.Height()));

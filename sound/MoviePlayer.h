@@ -95,7 +95,11 @@ private:
 
     plat::Window* owner_;
     plat::RECT videoRect_;
-    uint8_t flag_;
+
+public:
+    const uint8_t flag;  // given at construction, stored only
+
+private:
     uint8_t fullScreen_ = 0;
     std::unique_ptr<Playback> playback_;
     uint8_t volume_ = 127;

@@ -1,7 +1,7 @@
-// The demo's movie (demo/scenario/MOVIE.tls, tools/demo/DemoMovie.cpp) played
-// headless: each second's sky at the movie's rectangle in the window, each
-// second's chime in what the player hears, the music silent meanwhile, and the
-// story going on once the movie has ended.
+// The demo's movie (demo/scenario/MOVIE.tls, tools/demo/DemoMovie.cpp), played
+// headless when the lake is chosen on the map: each second's sky at the movie's
+// rectangle in the window, each second's chime in what the player hears, the
+// music silent meanwhile, and the story going on once the movie has ended.
 #include <gtest/gtest.h>
 
 #include "DemoFixture.h"
@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kOpMovie = 0xF3;
+constexpr int kPlace = 50;
 constexpr int kMovieOver = 67;
 // The rectangle MOVIE.tls gives the movie.
 constexpr int kLeft = 64, kTop = 48, kWidth = 512, kHeight = 384;
@@ -20,6 +21,15 @@ class DemoMovieTest : public e2e::DemoFixture {};
 
 TEST_F(DemoMovieTest, TheFallingStarsPlayWithTheirChimesAndTheStoryGoesOn) {
     SKIP_WITHOUT_MOVIES();
+    const auto inMap = [&] { return H().Vm().GetScenarioName() == "MAPDEMO"; };
+    ASSERT_TRUE(PlayUntil([&] { return inMap() && H().CurrentOp() == e2e::kOpIG; }))
+        << "stuck at op " << H().CurrentOp() << " in " << H().Vm().GetScenarioName();
+    // The first key lights the house, the next Right the lake; Enter chooses it.
+    for (int vk : {plat::VK_RIGHT, plat::VK_RIGHT, plat::VK_RETURN}) {
+        H().Key(H().Elapsed() + 50, vk);
+        H().RunUntil(H().Elapsed() + 150);
+    }
+    ASSERT_EQ(H().Variable(kPlace), 3);
     ASSERT_TRUE(PlayUntil([&] { return H().CurrentOp() == kOpMovie; }))
         << "stuck at op " << H().CurrentOp() << " in " << H().Vm().GetScenarioName();
     EXPECT_EQ(H().Vm().GetScenarioName(), "MOVIE");
@@ -49,8 +59,9 @@ TEST_F(DemoMovieTest, TheFallingStarsPlayWithTheirChimesAndTheStoryGoesOn) {
         EXPECT_LT(H().ToneShare(tldemo::kThemeRootHz, start + sceneStart + 400, 400), 0.02);
         sceneStart += scene.ms;
     }
-    // The story goes on to the map.
+    // The story goes on past the map.
     ASSERT_TRUE(PlayUntil([&] { return H().Vm().GetScenarioName() == "MAPDEMO"; }));
+    ASSERT_TRUE(PlayUntil([&] { return H().Vm().GetScenarioName() == "START"; }));
 }
 
 }  // namespace
