@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -230,6 +231,9 @@ private:
         style.ItemSpacing = ImVec2(0, 0);
         style.AntiAliasedLines = true;
         facePath_ = FindJapaneseFace();
+        // ImGui insists on a file it can read; a face fontconfig lists but we cannot
+        // open is no face at all.
+        if (!facePath_.empty() && !std::ifstream(facePath_, std::ios::binary).good()) facePath_.clear();
         hasFont = !facePath_.empty();
         BuildAtlas();
         lastFrameMs_ = NowMs();
@@ -254,12 +258,15 @@ private:
             io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
             font_ = io.Fonts->AddFontFromFileTTF(facePath_.c_str(), kFontPixels, &config, ranges_.Data);
         }
-        if (!font_) {
+        // A face FreeType cannot read leaves the dialogs with ImGui's own Latin font.
+        if (!font_ || !io.Fonts->Build()) {
+            io.Fonts->Clear();
             ImFontConfig config;
             config.SizePixels = kFontPixels;
             font_ = io.Fonts->AddFontDefault(&config);
+            io.Fonts->Build();
+            hasFont = false;
         }
-        io.Fonts->Build();
         io.FontDefault = font_;
         if (texture_) {
             SDL_DestroyTexture(texture_);
