@@ -188,6 +188,14 @@ public:
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderFlush(renderer_);
+        // Blending leaves coverage in the unused fourth byte; the window image keeps
+        // it 0 there, as every other painter does.
+        const RECT b = Bounds();
+        for (int y = std::max(0, int(b.top)); y < std::min(image.height, int(b.bottom)); ++y) {
+            uint32_t* row = image.pixels + size_t(y) * size_t(image.stride);
+            for (int x = std::max(0, int(b.left)); x < std::min(image.width, int(b.right)); ++x)
+                row[x] &= 0x00FFFFFFu;
+        }
     }
 
     // Mouse state for the next frame.
