@@ -67,7 +67,11 @@ protected:
         plat::WindowSystem::Entry e;
         while (ws.Take(&e)) ws.Dispatch(e);
     }
-    plat::Window w;
+    // Counts the closes instead of going away.
+    struct OwnerWindow : plat::Window {
+        int closes = 0;
+        void OnClose() override { ++closes; }
+    } w;
 };
 
 TEST_F(DialogKeysTest, TabWalksTheStopsAndArrowsMoveInsideAGroup) {
@@ -172,6 +176,48 @@ TEST_F(DialogKeysTest, SliderKeysMoveByLineAndPageToTheEnds) {
     driver.Key(plat::VK_ESCAPE);
     d.DoModal(&w);
     EXPECT_EQ(seen, (std::vector<int>{51, 61, 60, 50, 100, 100, 0}));
+}
+
+TEST_F(DialogKeysTest, TheControllerWalksPressesAndCancels) {
+    TestDialog d;
+    d.SetFocus(d.Find(kCheck));
+    ui::ScriptedDriver driver;
+    int focusAfterDown = 0, posAfterRight = 0;
+    // Each change of the bits is seen by the next turn of the modal loop; a Shift
+    // press gives it that turn.
+    const auto bits = [&](uint32_t b) {
+        driver.Do([b](ui::Dialog&) { h::SetJoystick(true, b); }).Key(plat::VK_SHIFT);
+    };
+    bits(1u << 4);  // button 1: ticks the focused box
+    bits(0);
+    bits(1u << 1);  // down: the next stop (the radio group)
+    bits(0);
+    bits(1u << 1);  // down again: the slider
+    driver.Do([&](ui::Dialog& top) { focusAfterDown = top.GetFocus() ? top.GetFocus()->Id() : 0; });
+    bits(1u << 3);  // right: the slider moves a line
+    driver.Do([&](ui::Dialog& top) { posAfterRight = top.Find(kSlider)->Pos(); });
+    bits(0);
+    bits(1u << 5);  // button 2: cancel
+    EXPECT_EQ(d.DoModal(&w), plat::IDCANCEL);
+    EXPECT_TRUE(d.Find(kCheck)->IsChecked());
+    EXPECT_EQ(focusAfterDown, kSlider);
+    EXPECT_EQ(posAfterRight, 51);
+    h::SetJoystick(false, 0);
+}
+
+TEST_F(DialogKeysTest, ClosingTheWindowCancelsTheDialogAndTheWindowHearsOfItAfterwards) {
+    OwnerWindow& owner = w;
+    TestDialog d;
+    ui::ScriptedDriver driver;
+    int closesWhileUp = -1;
+    driver.Do([](ui::Dialog&) { h::ScheduleClose(plat::NowMs()); }).Key(plat::VK_SHIFT).Do([&](ui::Dialog&) {
+        closesWhileUp = owner.closes;
+    });
+    EXPECT_EQ(d.DoModal(&owner), plat::IDCANCEL);
+    EXPECT_EQ(owner.closes, 0);
+    DispatchAll();
+    EXPECT_EQ(owner.closes, 1) << "the close is not lost";
+    EXPECT_EQ(closesWhileUp, -1) << "the dialog ended at the close";
 }
 
 TEST(DialogUnitsTest, UnitsBecomePixelsRoundingHalvesAwayFromZero) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../HeadlessFixture.h"
+#include "platform/MessageBox.h"
 #include "platform/Sjis.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
@@ -138,6 +139,52 @@ TEST_F(PropertySheetTest, ApplyWritesAndStaysCancelReachesOnlyShownPagesAndAPage
     EXPECT_TRUE(applyGreyedAfter);
     EXPECT_EQ(first.cancels + second.cancels, 2);
     EXPECT_EQ(third.inits + third.cancels + third.written, 0) << "never shown: never made, told nothing";
+}
+
+// A page whose button asks a question, as the settings page's failed sound test does.
+class AskingPage : public TestPage {
+public:
+    AskingPage() : TestPage("四") {}
+    int answer = 0;
+    void OnInitDialog() override {
+        TestPage::OnInitDialog();
+        Add(ui::Kind::kPushButton, 20, "Test", MapDialogRect({120, 20, 170, 34}), ui::kTabStop);
+    }
+    void OnClicked(ui::Control& c) override {
+        if (c.Id() == 20) answer = plat::MessageBox(plat::Sjis("質問"), "t", plat::MB_YESNO);
+    }
+};
+
+TEST_F(PropertySheetTest, AMessageBoxFromAPageStacksOverTheSheet) {
+    h::SetInteractiveMessageBoxes(true);
+    AskingPage page;
+    ui::PropertySheet sheet(plat::Sjis("プロパティ"));
+    sheet.AddPage(&page);
+    ui::ScriptedDriver driver;
+    plat::RECT sheetBounds, boxBounds;
+    std::vector<uint32_t> frame;
+    driver.Do([&](ui::Dialog& d) { sheetBounds = d.Bounds(); })
+        .Click(Target::Id(20))
+        .Do([&](ui::Dialog& box) {
+            boxBounds = box.Bounds();
+            frame = h::LastFrame();
+        })
+        .Click(Target::Id(plat::IDNO))
+        .Click(Target::Id(plat::IDOK));
+    EXPECT_EQ(sheet.DoModal(&w), plat::IDOK);
+    EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
+    EXPECT_EQ(page.answer, plat::IDNO) << "the box took the click meant for it";
+    EXPECT_EQ(page.written, 1) << "and the sheet went on afterwards";
+    ASSERT_FALSE(frame.empty());
+    // While the box was up the sheet's caption bar was still drawn beside it (its
+    // right end, past the caption's text), and the box's own over the sheet.
+    const int y = sheetBounds.top + 10;
+    ASSERT_LT(y, boxBounds.top);
+    EXPECT_EQ(frame[size_t(y) * 640 + size_t(sheetBounds.right - 10)], 0x000080u);
+    EXPECT_EQ(frame[size_t(boxBounds.top + 10) * 640 + size_t(boxBounds.right - 10)], 0x000080u);
+    for (int x = sheetBounds.left; x < sheetBounds.right; ++x)
+        EXPECT_EQ(frame[size_t(sheetBounds.top + 12) * 640 + size_t(x)] >> 24, 0u)
+            << "the fourth byte stays 0";
 }
 
 }  // namespace
