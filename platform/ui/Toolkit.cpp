@@ -675,14 +675,19 @@ bool HeadlessStarved() {
 }  // namespace
 
 bool RunIdle(Dialog& dialog) {
-    if (dialog.IsEnded() || !HeadlessStarved()) return false;
+    if (dialog.IsEnded() || !IsHeadless()) return false;
     Toolkit& t = Toolkit::Get();
-    if (t.idleHook && t.idleHook(dialog)) return true;
-    // Nobody can answer it any more: it is cancelled instead of waited on for ever.
-    if (HeadlessStarved()) {
-        dialog.OnCancel();
-        if (!dialog.IsEnded()) dialog.EndDialog(dialog.CancelResult());
+    if (t.idleHook) {
+        if (!HeadlessStarved()) return false;
+        if (t.idleHook(dialog)) return true;
+        // The script is used up: the dialog is cancelled instead of waited on for ever.
+        if (!HeadlessStarved()) return false;
+    } else if (headless::InteractiveMessageBoxes()) {
+        return false;  // the test's scripted input answers it
     }
+    // Headless without a player: answered as a box without an answer queued would be.
+    dialog.OnCancel();
+    if (!dialog.IsEnded()) dialog.EndDialog(dialog.CancelResult());
     return false;
 }
 
