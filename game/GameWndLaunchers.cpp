@@ -7,8 +7,10 @@
 #include <tuple>
 #include <vector>
 
+#include "dialogs/SystemSheet.h"
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
+#include "game/GameHosts.h"
 #include "game/GameWnd.h"
 #include "graphics/GadAnimPlayer.h"
 #include "graphics/Surface.h"
@@ -19,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Sjis.h"
 #include "res/SaveStrings.h"
+#include "res/SystemSheetText.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameInfo.h"
 #include "script/ScriptVM.h"
@@ -87,8 +90,29 @@ void CGameWnd::RunModal(const std::function<void()>& body) {
     ui.rightClickMenuAllowed = savedMenu;
 }
 
-// The property sheets are not part of this engine yet: nothing is shown.
-void CGameWnd::OpenSystemSheet(int) {}
+// The system settings sheet over the game, inside the modal bracket; the sound
+// channel manager reads sheetOpen meanwhile.
+void CGameWnd::OpenSystemSheet(int page) {
+    CGameSystemSheetHost host(*this);
+    SystemSheetServices services;
+    services.settings = &theApp;
+    services.host = &host;
+    services.soundMgr = soundMgr.get();
+    services.mixer = mixer.get();
+    services.cd = cd.get();
+    services.sePack = packs.sePack.get();
+    services.voicePack = packs.voicePack.get();
+    services.musicPack = packs.wmscPack.get();
+    CNVEPropertySheetSystem sheet(plat::Sjis(res::sheet::kSheetCaption), services);
+    sheet.SetActivePage(page);
+    RunModal([&] {
+        ui.sheetOpen = 1;
+        sheet.DoModal(this);
+        ui.sheetOpen = 0;
+    });
+}
+
+// The data sheet is not part of this engine yet: nothing is shown.
 void CGameWnd::OpenDataSheet(int, int, int) {}
 
 // ---- quick save and quick load ------------------------------------------------------
