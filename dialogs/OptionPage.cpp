@@ -222,6 +222,7 @@ void COptionPage::SetSliderPosition(uint32_t id, int position) {
     COptControl* c = Find(id);
     if (!c || c->type != Type::kSlider || !c->enabled) return;
     c->position = std::clamp(position, 0, c->rangeMax);
+    c->moved = true;
     modified_ = true;
 }
 
@@ -257,7 +258,13 @@ void COptionPage::WriteBack(COptionVarHost& vars, std::span<int32_t> optionValue
                     store(g, i, c.checked ? 1 : 0);
                     break;
                 case CSetControl::kSlider: {
-                    const int32_t value = ScaleOf(*d).ValueAt(c.position);
+                    // A value between two positions is shown at the lower one; unless
+                    // the player moved the slider, confirming keeps the value itself.
+                    const SliderScale scale = ScaleOf(*d);
+                    const int32_t value = c.moved ? scale.ValueAt(c.position)
+                                                  : std::clamp(vars.GetOptionVariable(d->sliderVariable),
+                                                               std::min(scale.minimum, scale.maximum),
+                                                               std::max(scale.minimum, scale.maximum));
                     vars.SetOptionVariable(d->sliderVariable, value);
                     if (d->hasCheck && it.check >= 0) {
                         const int32_t check = controls_[it.check].checked ? 1 : 0;

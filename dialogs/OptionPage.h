@@ -41,6 +41,7 @@ struct COptControl {
     bool checked = false;       // radio buttons and check boxes
     bool rightAligned = false;  // labels
     int position = 0;           // sliders: 0..rangeMax
+    bool moved = false;         // sliders: the player moved it
     int rangeMax = 0;
     int pageSize = 1;
     int group = -1, item = -1;  // the description place the control belongs to
@@ -76,7 +77,9 @@ public:
     bool IsModified() const { return modified_; }
 
     // OK and Apply: the states into the variables and the page's entries of the
-    // option value table (720 entries). A page never built writes nothing.
+    // option value table (720 entries). A page never built writes nothing. A
+    // slider the player did not move keeps its variable's value (held to the
+    // slider's limits) rather than the value of the position it was shown at.
     void WriteBack(COptionVarHost& vars, std::span<int32_t> optionValues);
 
     const std::vector<COptControl>& Controls() const { return controls_; }

@@ -175,6 +175,26 @@ TEST_F(OptionPageTest, SliderMapsValuesToPositionsAndBack) {
     }
 }
 
+TEST_F(OptionPageTest, ASliderLeftAloneKeepsItsValueWithinItsLimits) {
+    struct Case {
+        int32_t variable;
+        int shownAt;
+        int32_t writes;
+    };
+    // Steps of 2 over 0..10.
+    for (const Case& c : {Case{5, 2, 5}, Case{10, 5, 10}, Case{99, 5, 10}, Case{-3, 0, 0}}) {
+        SCOPED_TRACE(c.variable);
+        page.FreeGroups();
+        vars.values = {{8, c.variable}, {9, 0}};
+        Slider(0, 0, 5, 0, 10, 8, true, 9);  // switched off by its box: it cannot move
+        COptionPage& p = Built();
+        EXPECT_EQ(p.ControlAt(0, 0)->position, c.shownAt);
+        Confirm();
+        EXPECT_EQ(vars.values[8], c.writes);
+        EXPECT_EQ(table[optpage::OptionIndex(0, 0, 0)], c.writes);
+    }
+}
+
 TEST_F(OptionPageTest, SliderPageSizeAndPositionsAreHeldToTheRange) {
     Slider(0, 0, 10, 0, 100, 8, false, 0, 35);  // page size 35 over steps of 10
     Slider(0, 1, 10, 0, 100, 9, false, 0, 3);   // less than one step: 1
