@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -230,6 +231,9 @@ private:
         style.ItemSpacing = ImVec2(0, 0);
         style.AntiAliasedLines = true;
         facePath_ = FindJapaneseFace();
+        // ImGui insists on a file it can read; a face fontconfig lists but we cannot
+        // open is no face at all.
+        if (!facePath_.empty() && !std::ifstream(facePath_, std::ios::binary).good()) facePath_.clear();
         hasFont = !facePath_.empty();
         BuildAtlas();
         lastFrameMs_ = NowMs();
@@ -254,12 +258,15 @@ private:
             io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
             font_ = io.Fonts->AddFontFromFileTTF(facePath_.c_str(), kFontPixels, &config, ranges_.Data);
         }
-        if (!font_) {
+        // A face FreeType cannot read leaves the dialogs with ImGui's own Latin font.
+        if (!font_ || !io.Fonts->Build()) {
+            io.Fonts->Clear();
             ImFontConfig config;
             config.SizePixels = kFontPixels;
             font_ = io.Fonts->AddFontDefault(&config);
+            io.Fonts->Build();
+            hasFont = false;
         }
-        io.Fonts->Build();
         io.FontDefault = font_;
         if (texture_) {
             SDL_DestroyTexture(texture_);
@@ -691,6 +698,69 @@ bool RunIdle(Dialog& dialog) {
     return false;
 }
 
+namespace {
+
+// The game controller in a dialog: up and down walk the focus, left and right act
+// as the arrow keys (held, they repeat), the first button presses the focused
+// control and the second cancels. Polled while the modal loop runs (it wakes at
+// least every few tens of milliseconds); only changes act.
+class ControllerNav {
+public:
+    void Poll(Dialog& dialog) {
+        if (!HasJoystick()) {
+            last_ = 0;
+            return;
+        }
+        const uint32_t bits = GetJoystickBits();
+        const uint32_t pressed = bits & ~last_;
+        last_ = bits;
+        const uint32_t now = NowMs();
+        bool changed = false;
+        if (pressed & (kUp | kDown)) {
+            dialog.MoveFocus((pressed & kUp) ? -1 : 1);
+            changed = true;
+        }
+        const uint32_t side = bits & (kLeft | kRight);
+        if (pressed & (kLeft | kRight)) {
+            repeatAt_ = now + kRepeatDelayMs;
+            changed = Arrow(dialog, (pressed & kLeft) ? VK_LEFT : VK_RIGHT) || changed;
+        } else if (side && TimeDiff(now, repeatAt_) >= 0) {
+            repeatAt_ = now + kRepeatMs;
+            changed = Arrow(dialog, (side & kLeft) ? VK_LEFT : VK_RIGHT) || changed;
+        }
+        if (pressed & kButton1) {
+            if (Control* c = dialog.GetFocus();
+                c && c->IsInteractive() && c->GetKind() != Kind::kSlider && c->GetKind() != Kind::kTabs)
+                dialog.Press(*c);
+            changed = true;
+        }
+        if ((pressed & kButton2) && !dialog.IsEnded()) {
+            dialog.OnCancel();
+            changed = true;
+        }
+        changed_ = changed;
+    }
+    bool Changed() const { return changed_; }
+
+private:
+    static constexpr uint32_t kUp = 1u << 0, kDown = 1u << 1, kLeft = 1u << 2, kRight = 1u << 3;
+    static constexpr uint32_t kButton1 = 1u << 4, kButton2 = 1u << 5;
+    static constexpr uint32_t kRepeatDelayMs = 400, kRepeatMs = 80;
+
+    static bool Arrow(Dialog& dialog, int vk) {
+        MSG m;
+        m.message = WM_KEYDOWN;
+        m.wParam = WPARAM(vk);
+        return dialog.HandleKey(m);
+    }
+
+    uint32_t last_ = ~0u;  // a button held as the dialog opens does not act
+    uint32_t repeatAt_ = 0;
+    bool changed_ = false;
+};
+
+}  // namespace
+
 int RunModal(Dialog& dialog, Window* owner) {
     WindowSystem& ws = WindowSystem::Get();
     auto repaint = [owner, &ws](const RECT& area) {
@@ -702,13 +772,28 @@ int RunModal(Dialog& dialog, Window* owner) {
         }
     };
     bool finished = true;
+    bool closed = false;
+    ControllerNav controller;
     {
         Session session(dialog, repaint);
-        finished = RunModalLoop(
+        finished = ws.RunModal(
             owner, [&](const MSG& m) { session.Input(m); },
             [&] {
+                if (!dialog.IsEnded()) {
+                    controller.Poll(dialog);
+                    if (controller.Changed() && !dialog.IsEnded()) session.Refresh();
+                }
                 if (!dialog.IsEnded()) RunIdle(dialog);
                 return dialog.IsEnded();
+            },
+            [&](const MSG& m) {
+                // Closing the game window under a dialog cancels the dialog; the
+                // window hears of the close once the dialog is gone.
+                if (m.message != WM_CLOSE || !owner || m.window != owner) return false;
+                closed = true;
+                if (!dialog.IsEnded()) dialog.OnCancel();
+                if (!dialog.IsEnded()) dialog.EndDialog(dialog.CancelResult());
+                return true;
             });
         if (!finished && !dialog.IsEnded()) {
             // A quit: the dialog gives way as if cancelled; the quit goes on.
@@ -717,6 +802,7 @@ int RunModal(Dialog& dialog, Window* owner) {
         }
     }
     ws.FlushPresent();
+    if (closed && owner && ws.IsAlive(owner)) owner->PostMessage(WM_CLOSE);
     return dialog.Result();
 }
 

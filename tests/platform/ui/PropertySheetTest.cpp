@@ -69,6 +69,8 @@ public:
         slider = Find(13)->Pos();
     }
     void OnCancel() override { ++cancels; }
+    bool OnKillActive() override { return !holdOn; }
+    bool holdOn = false;
 };
 
 class PropertySheetTest : public HeadlessTest {
@@ -108,6 +110,34 @@ TEST_F(PropertySheetTest, TheMouseSetsControlsAndOkWritesOnlyPagesThatWereShown)
     EXPECT_EQ(second.inits + second.written, 0) << "a page never shown is never made nor written";
     EXPECT_EQ(plat::WindowSystem::Get().Capture(), nullptr);
     EXPECT_EQ(h::LastFrame()[240 * 640 + 320], kPicture) << "the picture comes back under the sheet";
+}
+
+TEST_F(PropertySheetTest, ApplyWritesAndStaysCancelReachesOnlyShownPagesAndAPageMayHoldOn) {
+    TestPage first("一"), second("二"), third("三");
+    ui::PropertySheet sheet(plat::Sjis("プロパティ"));
+    for (TestPage* p : {&first, &second, &third}) sheet.AddPage(p);
+    ui::ScriptedDriver driver;
+    bool applyGreyedAfter = false;
+    int activeWhileHeld = -1;
+    driver.SelectPage(plat::Sjis("二"))
+        .Click(Target::Text(plat::Sjis("おまけ")))
+        .Click(Target::Id(ui::PropertySheet::kApplyId))
+        .Do([&](ui::Dialog& d) { applyGreyedAfter = !d.Find(ui::PropertySheet::kApplyId)->IsEnabled(); })
+        .Do([&](ui::Dialog&) { second.holdOn = true; })
+        .SelectPage(plat::Sjis("三"))
+        .Click(Target::Id(plat::IDOK))
+        .Do([&](ui::Dialog& d) { activeWhileHeld = static_cast<ui::PropertySheet&>(d).GetActiveIndex(); })
+        .Do([&](ui::Dialog&) { second.holdOn = false; })
+        .Key(plat::VK_ESCAPE);
+    EXPECT_EQ(sheet.DoModal(&w), plat::IDCANCEL);
+    EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
+    EXPECT_EQ(activeWhileHeld, 1) << "the page that holds on keeps the sheet on it and OK does nothing";
+    EXPECT_EQ(first.written, 1) << "Apply writes every page shown so far";
+    EXPECT_EQ(second.written, 1);
+    EXPECT_TRUE(second.ticked);
+    EXPECT_TRUE(applyGreyedAfter);
+    EXPECT_EQ(first.cancels + second.cancels, 2);
+    EXPECT_EQ(third.inits + third.cancels + third.written, 0) << "never shown: never made, told nothing";
 }
 
 }  // namespace
