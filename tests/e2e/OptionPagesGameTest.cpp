@@ -68,7 +68,8 @@ TEST_F(OptionPagesGameTest, TheDemosPageIsSetAndOkWritesTheVariables) {
             auto& sheet = static_cast<ui::PropertySheet&>(d);
             for (int i = 0; i < sheet.GetPageCount(); ++i) titles.push_back(sheet.GetPage(i)->Title());
             ui::Panel* panel = nullptr;
-            ui::Control* bonus = ui::ScriptedDriver::FindControl(d, Target::Text(plat::Sjis("おまけ")), &panel);
+            ui::Control* bonus =
+                ui::ScriptedDriver::FindControl(d, Target::Text(plat::Sjis("おまけ")), &panel);
             ASSERT_NE(bonus, nullptr);
             bonusOffAtFirst = !bonus->IsChecked();
             const plat::RECT r = panel->ScreenRect(*bonus);
