@@ -4,9 +4,11 @@
 // false when that screen does not exist.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
+#include "dialogs/MyPropertyPage.h"
 #include "dialogs/SystemSheet.h"
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
@@ -24,6 +26,7 @@
 #include "res/SystemSheetText.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameInfo.h"
+#include "script/OptionVars.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
 #include "sound/MoviePlayer.h"
@@ -103,7 +106,16 @@ void CGameWnd::OpenSystemSheet(int page) {
     services.sePack = packs.sePack.get();
     services.voicePack = packs.voicePack.get();
     services.musicPack = packs.wmscPack.get();
+    // The script's option pages the interpreter has descriptions for follow the
+    // settings page; they outlive the sheet's run.
+    std::optional<CScriptOptionVars> optionVars;
+    std::optional<CScriptOptionPages> optionPages;
+    if (vm) {
+        optionVars.emplace(*vm);
+        optionPages.emplace(vm->GetDialogPages(), *optionVars, theSystemData.block.optionValues);
+    }
     CNVEPropertySheetSystem sheet(plat::Sjis(res::sheet::kSheetCaption), services);
+    if (optionPages) optionPages->AddTo(sheet);
     sheet.SetActivePage(page);
     RunModal([&] {
         ui.sheetOpen = 1;

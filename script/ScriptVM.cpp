@@ -73,6 +73,9 @@ CScriptVM::CScriptVM(std::unique_ptr<CScriptHost> owned, CScriptHost* borrowed,
     // Without a usable archive nothing can run; the archive has said why.
     if (!source_) stopFlag_ = 1;
     ReadExtraAreaCounts();
+    slots_.optionControls = [this](int page, int group, int item, OptionControlRef& out) {
+        return LookupOptionControl(page, group, item, out);
+    };
 }
 
 CScriptVM::~CScriptVM() = default;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogs/SetPage.h"
 #include "script/ClickWait.h"
 #include "script/GameInfo.h"
 #include "script/SaveSlots.h"
@@ -252,7 +253,17 @@ public:
     uint32_t GetExtraFlagCount() const { return system_.extraFlagCount; }
     uint32_t GetExtraVarCount() const { return system_.extraVarCount; }
 
+    // ---- the script's option pages (script/OpDialog.cpp) ----
+    // The five page descriptions the option-page instructions build; the settings
+    // sheet shows them. The interpreter owns them.
+    DialogPages& GetDialogPages() { return dialogPages_; }
+    const DialogPages& GetDialogPages() const { return dialogPages_; }
+    // The control a page description holds at a place, as a load needs it.
+    bool LookupOptionControl(int page, int group, int item, OptionControlRef& out) const;
+
     // ---- save slots (script/SaveSlots.cpp) ----
+    // Where a load finds the option-page controls (the interpreter's own pages
+    // unless a test installs another lookup).
     void SetOptionControlLookup(OptionControlLookup lookup) { slots_.optionControls = std::move(lookup); }
     // Save slots 0..59 of the save file. A failure shows its message and leaves the
     // running game as it was.
@@ -567,6 +578,20 @@ private:
     OpResult OpTIMEREND();
     OpResult OpTIMERGET();
 
+    // ---- the script's option pages (script/OpDialog.cpp) ----
+    OpResult OpTAGSET();
+    OpResult OpFRAMESET();
+    OpResult OpRBSET();
+    OpResult OpCBSET();
+    OpResult OpSLDRSET();
+    OpResult OpDISABLE();
+    OpResult OpENABLE();
+    // RBSET and CBSET: the defined group of a defined page, else null.
+    CSetGroup* DefinedGroup(uint8_t page, uint8_t group) const;
+    OpResult DefineButton(uint8_t kind);
+    OpResult SetControlEnabled(bool on);
+    int32_t& StoredOption(int page, int group, int item) const;
+
     // ---- system settings and the extra areas (script/OpSettings.cpp) ----
     OpResult OpSTS();
     OpResult OpSTC();
@@ -653,6 +678,7 @@ private:
     SaveSlotState slots_;
     EffectWait effectWait_;
     SystemOpState system_;
+    DialogPages dialogPages_;
 
     std::unique_ptr<CVarArray> vars_;
     std::unique_ptr<CGameFlags> flags_;
