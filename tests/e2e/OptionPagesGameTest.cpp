@@ -37,8 +37,9 @@ protected:
         WaitForTitle();
     }
     void WaitForTitle() {
+        ASSERT_TRUE(PassTitle());
         ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() == CScriptVM::kWaitClick; }, 3000))
-            << "the title waits for a click";
+            << "the story waits for a click";
     }
     void RunSheet(ui::ScriptedDriver& driver) {
         ASSERT_TRUE(g_pGameWnd->PostMessage(plat::WM_COMMAND, kCmdSystemSheet));

@@ -81,9 +81,6 @@ bool BuildGame(const std::string& sourceDir, const std::string& outDir, std::str
     AddMapScene(pictures, sounds.data);
     for (tlpack::PackEntry& entry : DrawBacklogPictures()) pictures.push_back(std::move(entry));
     for (tlpack::PackEntry& entry : DrawOptionsPictures()) pictures.push_back(std::move(entry));
-    OptionTestSounds tests = MakeOptionTestSounds();
-    for (tlpack::PackEntry& entry : tests.se) sounds.se.push_back(std::move(entry));
-    for (tlpack::PackEntry& entry : tests.voice) sounds.voice.push_back(std::move(entry));
     for (tlpack::PackEntry& entry : MakeLineVoices()) sounds.voice.push_back(std::move(entry));
     const fs::path out(outDir);
     return WriteArchive(out / "ISF", std::move(scenarios), error) &&

@@ -90,6 +90,13 @@ std::vector<int16_t> Bell() {
     return t.Samples();
 }
 
+// The effect test: a short high tone, long enough to be heard over a click.
+std::vector<int16_t> TestTone() {
+    Track t(0.3);
+    t.Note(0, 0.3, 1500, 5000, 0.5, 0.8);
+    return t.Samples();
+}
+
 std::vector<int16_t> Click(double hz) {
     Track t(0.08);
     t.Note(0, 0.08, hz, 5000, 30);
@@ -151,8 +158,8 @@ bool MakeSounds(const std::string& workDir, SoundKinds& out, std::string& error)
     out.se.push_back({"TITLE02", PcmWave(Click(600))});
     out.se.push_back({"TITLE03", PcmWave(Click(1800))});
     out.voice.push_back({"AKA0001", PcmWave(Voice())});
-    // The settings sheet's effect test and its seven voice tests.
-    out.se.push_back({"SETEST", PcmWave(Click(900))});
+    // The effect test and the seven voice tests of the settings sheet and the options screen.
+    out.se.push_back({"SETEST", PcmWave(TestTone())});
     for (int n = 0; n < 7; ++n) out.voice.push_back({"VTEST" + std::to_string(n), PcmWave(Voice())});
     // The keep-alive loop of the main window: 100 ms of silence.
     out.data.push_back({"MUON.WAV", PcmWave(std::vector<int16_t>(kSoundRate / 10, 0))});

@@ -1,11 +1,9 @@
 #include "tools/demo/OptionsArt.h"
 
-#include <cmath>
 #include <map>
 #include <string>
 
 #include "tools/demo/Canvas.h"
-#include "tools/wave/Wave.h"
 
 namespace tldemo {
 
@@ -278,28 +276,6 @@ std::vector<tlpack::PackEntry> DrawOptionsPictures() {
                                return uint8_t(control);
                        return uint8_t(255);
                    })});
-    return out;
-}
-
-// A short tone with a quick attack and a gentle fall.
-std::vector<uint8_t> TestTone(double hz, double seconds) {
-    constexpr uint32_t kRate = 22050;
-    std::vector<int16_t> samples(size_t(seconds * kRate));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = double(i) / kRate;
-        const double envelope =
-            std::min(1.0, t / 0.01) * std::min(1.0, (seconds - t) / 0.03) * std::exp(-3 * t);
-        samples[i] = int16_t(std::lround(7000 * envelope * std::sin(2 * M_PI * hz * t)));
-    }
-    return tlwave::PcmWave(samples, kRate);
-}
-
-OptionTestSounds MakeOptionTestSounds() {
-    OptionTestSounds out;
-    out.se.push_back({"SETEST", TestTone(1500, 0.3)});
-    const double pitches[3] = {620, 700, 780};
-    for (int i = 0; i < 3; ++i)
-        out.voice.push_back({"VTEST" + std::to_string(i + 1), TestTone(pitches[i], 0.4)});
     return out;
 }
 

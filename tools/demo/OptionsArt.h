@@ -15,11 +15,4 @@ namespace tldemo {
 
 std::vector<tlpack::PackEntry> DrawOptionsPictures();
 
-// The options screen's test sounds: "SETEST" for the sound-effect kind and the
-// voice samples "VTEST1".."VTEST3" for the voice kind.
-struct OptionTestSounds {
-    std::vector<tlpack::PackEntry> se, voice;
-};
-OptionTestSounds MakeOptionTestSounds();
-
 }  // namespace tldemo
