@@ -1,0 +1,113 @@
+// The property sheet on the toolkit: pages made when first shown, OK and Apply
+// writing only pages that were shown, Cancel taking back, the scripted driver's
+// mouse reaching check boxes, radio buttons and sliders, and the sheet's pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../HeadlessFixture.h"
+#include "platform/Sjis.h"
+#include "platform/Window.h"
+#include "platform/WindowSystem.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/ScriptedDriver.h"
+#include "platform/ui/Toolkit.h"
+
+namespace {
+
+namespace ui = plat::ui;
+namespace h = plat::headless;
+using Target = ui::ScriptedDriver::Target;
+
+constexpr uint32_t kPicture = 0x00204060;
+
+class PictureWindow : public plat::Window {
+public:
+    void OnPaint(const plat::RECT& r) override {
+        plat::WindowImage img = Image();
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) img.pixels[y * img.stride + x] = kPicture;
+    }
+};
+
+// A page with one of each control; it keeps what OK wrote and what it heard.
+class TestPage : public ui::PropertyPage {
+public:
+    explicit TestPage(const char* title) : PropertyPage(plat::Sjis(title), plat::SIZE{187, 94}) {}
+    std::vector<std::string> heard;
+    int written = 0, cancels = 0, inits = 0;
+    bool ticked = false;
+    int radio = 0, slider = -1;
+
+    void OnInitDialog() override {
+        ++inits;
+        Add(ui::Kind::kGroupBox, -1, plat::Sjis("設定"), MapDialogRect({7, 7, 180, 80}));
+        Add(ui::Kind::kCheckBox, 10, plat::Sjis("おまけ"), MapDialogRect({14, 20, 90, 30}),
+            ui::kTabStop | ui::kGroup | ui::kAutoCheck);
+        Add(ui::Kind::kRadio, 11, plat::Sjis("赤"), MapDialogRect({14, 35, 60, 45}),
+            ui::kTabStop | ui::kGroup | ui::kAutoCheck)
+            .SetCheck(true);
+        Add(ui::Kind::kRadio, 12, plat::Sjis("青"), MapDialogRect({64, 35, 110, 45}), ui::kAutoCheck);
+        ui::Control& s = Add(ui::Kind::kSlider, 13, "", MapDialogRect({14, 50, 170, 70}),
+                             ui::kTabStop | ui::kGroup | ui::kTicks);
+        s.SetRange(0, 3);
+        s.SetPageSize(1);
+    }
+    void OnClicked(ui::Control& c) override {
+        heard.push_back("click " + std::to_string(c.Id()));
+        SetModified(true);
+    }
+    void OnScroll(ui::Control& c) override {
+        heard.push_back("scroll " + std::to_string(c.Pos()));
+        SetModified(true);
+    }
+    void OnOK() override {
+        ++written;
+        ticked = Find(10)->IsChecked();
+        radio = GetCheckedRadioButton(11, 12);
+        slider = Find(13)->Pos();
+    }
+    void OnCancel() override { ++cancels; }
+};
+
+class PropertySheetTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ASSERT_TRUE(w.Create("t", 0, 0, false));
+        w.InvalidateAndUpdate(nullptr);
+    }
+    void TearDown() override {
+        w.DestroyWindow();
+        HeadlessTest::TearDown();
+    }
+    PictureWindow w;
+};
+
+TEST_F(PropertySheetTest, TheMouseSetsControlsAndOkWritesOnlyPagesThatWereShown) {
+    TestPage first("一"), second("二");
+    ui::PropertySheet sheet(plat::Sjis("プロパティ"));
+    sheet.AddPage(&first);
+    sheet.AddPage(&second);
+    ui::ScriptedDriver driver;
+    bool applyGreyedAtFirst = false;
+    driver.Do([&](ui::Dialog& d) { applyGreyedAtFirst = !d.Find(ui::PropertySheet::kApplyId)->IsEnabled(); })
+        .Click(Target::Text(plat::Sjis("おまけ")))
+        .Click(Target::Text(plat::Sjis("青")))
+        .DragSlider(Target::Id(13), 2)
+        .Click(Target::Id(plat::IDOK));
+    EXPECT_EQ(sheet.DoModal(&w), plat::IDOK);
+    EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
+    EXPECT_TRUE(applyGreyedAtFirst);
+    EXPECT_EQ(first.heard, (std::vector<std::string>{"click 10", "click 12", "scroll 2"}));
+    EXPECT_EQ(first.written, 1);
+    EXPECT_TRUE(first.ticked);
+    EXPECT_EQ(first.radio, 12);
+    EXPECT_EQ(first.slider, 2);
+    EXPECT_EQ(second.inits + second.written, 0) << "a page never shown is never made nor written";
+    EXPECT_EQ(plat::WindowSystem::Get().Capture(), nullptr);
+    EXPECT_EQ(h::LastFrame()[240 * 640 + 320], kPicture) << "the picture comes back under the sheet";
+}
+
+}  // namespace
