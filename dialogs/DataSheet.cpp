@@ -216,15 +216,21 @@ int CNVEPSData::DefaultSlot() {
     return newest;
 }
 
-void CNVEPSData::OnInitDialog() {
+CNVEPSData::DefaultChoice CNVEPSData::ChooseDefault() {
     if (ActivePage() == nullptr) active_ = 0;
-    ActivatePage(active_);
     const int slot = DefaultSlot();
-    if (slot < 0) return;
+    if (slot < 0) return DefaultChoice{active_, -1};
     const int target = active_ + slot / CPPSaveLoadImg::kSlotsPerPage;
-    if (target >= PageCount()) return;
-    ActivatePage(target);
-    ActivePage()->OnSlotClicked(slot % CPPSaveLoadImg::kSlotsPerPage, true);
+    if (target >= PageCount()) return DefaultChoice{active_, -1};
+    return DefaultChoice{target, slot};
+}
+
+void CNVEPSData::OnInitDialog() {
+    const DefaultChoice choice = ChooseDefault();
+    ActivatePage(active_);
+    if (choice.slot < 0) return;
+    ActivatePage(choice.page);
+    ActivePage()->OnSlotClicked(choice.slot % CPPSaveLoadImg::kSlotsPerPage, true);
 }
 
 int CNVEPSData::OnApply() {

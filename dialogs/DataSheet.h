@@ -99,8 +99,15 @@ public:
     int GetActiveIndex() const { return active_; }
     CPPSaveLoadImg* ActivePage();
 
-    // Shown: the first page is set up and the default slot chosen: the first free
-    // slot on a save page, else the newest save (the lowest slot on a tie).
+    // The page and slot the sheet opens on: from the active page, the page of the
+    // first free slot on a save page, else of the newest save (the lowest slot on a
+    // tie); slot -1 for none.
+    struct DefaultChoice {
+        int page = 0;
+        int slot = -1;
+    };
+    DefaultChoice ChooseDefault();
+    // Shown: the first page is set up and the default slot chosen.
     void OnInitDialog();
     // The player switches to tab n.
     void ActivatePage(int n);
