@@ -12,7 +12,7 @@ using plat::ui::Kind;
 
 namespace {
 
-constexpr plat::SIZE kTemplate{236, 183};
+constexpr plat::SIZE kTemplate{240, 183};
 constexpr uint32_t kDoubleClickMs = 500;
 
 }  // namespace
@@ -20,23 +20,24 @@ constexpr uint32_t kDoubleClickMs = 500;
 // ---- a page ------------------------------------------------------------------
 
 CDataSheetPageView::CDataSheetPageView(CDataSheetView& sheet, CPPSaveLoadImg& model, int sheetIndex)
-    : PropertyPage(model.GetMode() == CPPSaveLoadImg::kLoad ? res::dialog::kLoadTab : res::dialog::kSaveTab,
-                   kTemplate),
+    // The tab strip has no scrolling: the tab texts without their padding, so that
+    // the six tabs of a group fit the sheet.
+    : PropertyPage(model.GetMode() == CPPSaveLoadImg::kLoad ? "Load" : "Save", kTemplate),
       sheet_(sheet),
       model_(model),
       sheetIndex_(sheetIndex) {}
 
 void CDataSheetPageView::OnInitDialog() {
     for (int i = 0; i < CPPSaveLoadImg::kSlotsPerPage; ++i)
-        Add(Kind::kGroupBox, kIdFirstFrame + i, "", MapDialogRect(RECT{6, 5 + 15 * i, 57, 21 + 15 * i}));
+        Add(Kind::kGroupBox, kIdFirstFrame + i, "", MapDialogRect(RECT{4, 5 + 15 * i, 61, 21 + 15 * i}));
     for (int i = 0; i < CPPSaveLoadImg::kSlotsPerPage; ++i)
         Add(Kind::kRadio, kIdFirstRadio + i, model_.RadioLabel(i),
-            MapDialogRect(RECT{9, 8 + 15 * i, 54, 18 + 15 * i}),
+            MapDialogRect(RECT{7, 8 + 15 * i, 60, 18 + 15 * i}),
             plat::ui::kAutoCheck | plat::ui::kTabStop | (i == 0 ? plat::ui::kGroup : 0u));
-    const RECT frame = MapDialogRect(RECT{56, 5, 229, 156});
+    const RECT frame = MapDialogRect(RECT{63, 5, 236, 156});
     Add(Kind::kGroupBox, kIdPreviewFrame, "", frame);
     // The preview fitted into its frame at 4:3 and centred there.
-    RECT preview = MapDialogRect(RECT{62, 20, 222, 140});
+    RECT preview = MapDialogRect(RECT{69, 20, 229, 140});
     int w = preview.Width(), h = w * 3 / 4;
     if (h >= frame.Height()) {
         h = preview.Height();
@@ -45,7 +46,7 @@ void CDataSheetPageView::OnInitDialog() {
     }
     const int left = frame.left + (frame.Width() - w) / 2, top = frame.top + (frame.Height() - h) / 2;
     Add(Kind::kOwnerDraw, kIdPreview, "", RECT{left, top, left + w, top + h});
-    Add(Kind::kStatic, kIdInfo, "", MapDialogRect(RECT{0, 160, 237, 175}), plat::ui::kAlignCenter);
+    Add(Kind::kStatic, kIdInfo, "", MapDialogRect(RECT{0, 160, 240, 175}), plat::ui::kAlignCenter);
     model_.OnInitDialog();
     Sync();
 }

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "res/DialogText.h"
+
 namespace {
 
 std::string WithSlash(std::string path) {
@@ -48,7 +50,7 @@ CFolderChooser::CFolderChooser(const std::string& startPath, const std::string& 
     places_.push_back(Place{"/", "/"});
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
         const std::string h = CanonicalFolder(home);
-        if (!h.empty()) places_.push_back(Place{"~", h});
+        if (!h.empty()) places_.push_back(Place{res::dialog::kHomePlace, h});
     }
     const std::string game = CanonicalFolder(gameFolder);
     if (!game.empty()) places_.push_back(Place{LastName(game), game});

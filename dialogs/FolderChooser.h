@@ -10,7 +10,7 @@
 class CFolderChooser {
 public:
     struct Place {
-        std::string label;  // "/", "~" or the game folder's name, UTF-8
+        std::string label;  // "/", "ホーム" or the game folder's name, UTF-8
         std::string path;
     };
 

@@ -37,5 +37,6 @@ inline constexpr const char* kWallpaperFailed = "壁紙を設定できません�
 inline constexpr const char* kFolderCaption = "フォルダの参照";
 inline constexpr const char* kFolderLabel = "フォルダ";
 inline constexpr const char* kPlacesLabel = "ドライブ";
+inline constexpr const char* kHomePlace = "ホーム";
 
 }  // namespace res::dialog

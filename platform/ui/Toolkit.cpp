@@ -159,6 +159,9 @@ public:
         std::vector<std::function<void()>> actions;
         actions.swap(actions_);
         for (auto& a : actions) a();
+        // What the actions changed is shown by a second frame (the mouse's click is
+        // over by then, so it asks for nothing more).
+        if (!actions.empty() && !stack.empty()) Build();
     }
 
     void Draw(WindowImage image) override {
