@@ -35,8 +35,10 @@ std::string ToCp932(std::string_view utf8) {
             if (c >= 0x20 && c != 0x7F) out += char(c);
             continue;
         }
+        // The codec writes '?' for what it cannot convert; no CP932 form of a
+        // non-ASCII character holds that byte (trail bytes start at 0x40).
         const std::string converted = Utf8ToCp932(one);
-        if (converted != "?") out += converted;
+        if (converted.find('?') == std::string::npos) out += converted;
     }
     return out;
 }

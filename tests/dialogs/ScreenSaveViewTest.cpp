@@ -80,7 +80,8 @@ TEST_F(ScreenSaveViewTest, JapaneseTypedIntoTheChosenPathNamesTheFile) {
     driver.Do([](plat::ui::Dialog&) { h::ScheduleComposition(plat::NowMs(), "がめん", 3); })
         .Key(plat::VK_SHIFT)
         .Do([&](plat::ui::Dialog&) { composing = plat::GetComposition().textCp932; })
-        .Do([](plat::ui::Dialog&) { h::ScheduleText(plat::NowMs(), "画面.bmp"); })
+        // CP932 has no emoji: it is dropped.
+        .Do([](plat::ui::Dialog&) { h::ScheduleText(plat::NowMs(), "画面\U0001F600.bmp"); })
         .Key(plat::VK_SHIFT)
         .Do([&](plat::ui::Dialog&) { typed = model->EditText(); })
         .Click(Target::Id(plat::IDOK));

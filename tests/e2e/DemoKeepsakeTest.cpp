@@ -42,3 +42,14 @@ TEST_F(DemoKeepsakeTest, OkSavesTheDawnAsTheFirstNumberedPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DemoKeepsakeTest, TheOtherItemTakesNoPicture) {
+    ASSERT_TRUE(PlayUntil([&] { return H().Variable(40) == 1; }, {.choice = 1, .limitMs = 120000}));
+    EXPECT_EQ(H().Variable(42), 1);
+    EXPECT_EQ(H().Variable(41), 0);
+    EXPECT_FALSE(std::ifstream(run_.File("game/BMP/HOSHI000.bmp")).good());
+}
+
+}  // namespace
