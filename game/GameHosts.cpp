@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
+#include "dialogs/GrpOutRequest.h"
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
@@ -26,6 +28,7 @@
 #include "screens/SysScreenMgrHost.h"
 #include "script/GameFlags.h"
 #include "script/GameInfo.h"
+#include "script/SaveSlots.h"
 #include "script/ScriptVM.h"
 #include "script/TextState.h"
 #include "script/VarArray.h"
@@ -127,6 +130,44 @@ void CGameScriptHost::SetQuickSaveAllowed(bool save, bool alsoLoad) {
 
 bool CGameScriptHost::IsBacklogAllowed() { return wnd_.ui.backlogAllowed != 0; }
 void CGameScriptHost::SetBacklogAllowed(bool on) { wnd_.ui.backlogAllowed = on ? 1 : 0; }
+
+void CGameScriptHost::RequestScreenSave(const GrpOutRequest* request) {
+    if (request) wnd_.PostMessage(WM_USER_SCREENSHOT, plat::WPARAM(request), plat::LPARAM(request->plane));
+}
+
+// ---- the save/load sheet ------------------------------------------------------------
+
+bool CGameDataSheetHost::ReadSlotSummary(int slot, SheetSlotSummary& out) {
+    CScriptVM* vm = wnd_.GetVm();
+    SYSTEMTIME t{};
+    GameInfo info{};
+    // Each slot on its own: one damaged entry leaves the others readable.
+    if (!vm || slot < 0 || !vm->ReadSlotTime(slot, &t) || !vm->ReadSlotGameInfo(slot, &info)) return false;
+    out.year = t.wYear, out.month = t.wMonth, out.day = t.wDay;
+    out.hour = t.wHour, out.minute = t.wMinute, out.second = t.wSecond;
+    out.title.assign(info.title, strnlen(info.title, sizeof info.title));
+    return true;
+}
+
+bool CGameDataSheetHost::ReadSlotPreview(int slot, std::vector<uint8_t>& pixels) {
+    // The picture is always 96 x 72 at 24 bits, behind its bitmap header.
+    pixels.assign(size_t(save_record::kThumbnailPixelBytes), 0);
+    return theSystemData.ReadRecord(slot,
+                                    uint64_t(save_record::kThumbnailOffset + save_record::kBitmapHeaderBytes),
+                                    pixels.data(), pixels.size());
+}
+
+bool CGameDataSheetHost::SaveSlot(int slot) {
+    CScriptVM* vm = wnd_.GetVm();
+    return vm && vm->SaveToSlot(slot);
+}
+
+bool CGameDataSheetHost::LoadSlot(int slot) {
+    CScriptVM* vm = wnd_.GetVm();
+    return vm && vm->ApplySlotRecord(slot);
+}
+
+void CGameDataSheetHost::RefreshThumbnail(int slot) { wnd_.LoadThumbnail(slot); }
 
 bool CGameScriptHost::ReplaceDataArchive(int kind, const std::string& name) {
     GameWndPacks& packs = wnd_.packs;

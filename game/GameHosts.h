@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dialogs/SystemSheetHost.h"
+#include "dialogs/DataSheetHost.h"
 #include "script/ScriptHost.h"
 #include "textwnd/MsgWndScript.h"
 
@@ -70,6 +71,22 @@ public:
     bool IsBacklogAllowed() override;
     void SetBacklogAllowed(bool on) override;
     bool ReplaceDataArchive(int kind, const std::string& name) override;
+    void RequestScreenSave(const GrpOutRequest* request) override;
+
+private:
+    CGameWnd& wnd_;
+};
+
+// The save/load sheet's host: the slots of the save file as the interpreter reads
+// and writes them.
+class CGameDataSheetHost final : public CDataSheetHost {
+public:
+    explicit CGameDataSheetHost(CGameWnd& window) : wnd_(window) {}
+    bool ReadSlotSummary(int slot, SheetSlotSummary& out) override;
+    bool ReadSlotPreview(int slot, std::vector<uint8_t>& pixels) override;
+    bool SaveSlot(int slot) override;
+    bool LoadSlot(int slot) override;
+    void RefreshThumbnail(int slot) override;
 
 private:
     CGameWnd& wnd_;

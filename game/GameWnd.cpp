@@ -694,8 +694,9 @@ void CGameWnd::SetThreadPriority(plat::WPARAM level) {
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), nice);
 }
 
-plat::LRESULT CGameWnd::OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM) {
+plat::LRESULT CGameWnd::OnUser(uint32_t msg, plat::WPARAM w, plat::LPARAM l) {
     switch (msg) {
+        case WM_USER_SCREENSHOT: return OnScreenSave(reinterpret_cast<const GrpOutRequest*>(w), uint32_t(l));
         case WM_USER_THREAD_PRIORITY: SetThreadPriority(w); break;
         case WM_USER_STOP_STREAM:
             if (CDSoundMgr* ds = DSound()) ds->StopChannel(sound_channel::kMusic, 0);

@@ -26,6 +26,7 @@ class CCDAudio;
 class CMixerVolume;
 class CPackFile;
 class CGfxPackFile;
+struct GrpOutRequest;
 class CCursorSet;
 class CPopupMenuHolder;
 class CSysScreenMgr;
@@ -278,6 +279,8 @@ public:
     void ReturnToTitle();
     void OpenSystemSheet(int page);
     void OpenDataSheet(int modes, int kind, int page);
+    // WM_USER+402 from GRPOUT: the screen-save dialog for the request.
+    plat::LRESULT OnScreenSave(const GrpOutRequest* request, uint32_t plane);
     // --- input and commands (end) ---
 
     // Owned objects; null until OnCreate made them.

@@ -3,12 +3,19 @@
 // return to the title. Every opener goes through the screen manager and answers
 // false when that screen does not exist.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "dialogs/DataSheet.h"
+#include "dialogs/DataSheetView.h"
+#include "dialogs/GrpOutRequest.h"
 #include "dialogs/MyPropertyPage.h"
+#include "dialogs/ScreenSaveDlg.h"
+#include "dialogs/ScreenSaveView.h"
 #include "dialogs/SystemSheet.h"
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
@@ -17,6 +24,7 @@
 #include "graphics/GadAnimPlayer.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
+#include "io/FileUtil.h"
 #include "io/SystemDataFile.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
@@ -124,8 +132,68 @@ void CGameWnd::OpenSystemSheet(int page) {
     });
 }
 
-// The data sheet is not part of this engine yet: nothing is shown.
-void CGameWnd::OpenDataSheet(int, int, int) {}
+void CGameWnd::OpenDataSheet(int modes, int kind, int page) {
+    if (!vm) return;
+    CGameDataSheetHost host(*this);
+    CNVEPSData sheet(host);
+    char savePath[512];
+    GetSaveFilePath(savePath, sizeof savePath);
+    const bool canSave = (modes & 2) != 0 && ui.saveAllowed != 0;
+    const bool canLoad = (modes & 1) != 0 && FileExists(savePath);
+    if (!canSave) sheet.RemoveSavePages();
+    if (!canLoad) sheet.RemoveLoadPages();
+    if (sheet.PageCount() == 0) return;
+    sheet.SetActivePage(page + (canSave && canLoad && kind == 2 ? CNVEPSData::kPagesPerGroup : 0));
+    int result = 0;
+    RunModal([&] { result = RunDataSheet(sheet, this); });
+    if (result != CNVEPSData::kLoadedCode) return;
+    // A game was loaded: what runs stops, and the script starts again at "LOAD".
+    if (vram) vram->StopEffect(255);
+    if (CDSoundMgr* ds = DSound()) {
+        for (int channel = sound_channel::kFirstEffect; channel < sound_channel::kEffectCount; ++channel)
+            ds->StopChannel(channel, 0);
+        ds->StopChannel(sound_channel::kVoice, 0);
+    }
+    if (cursors) cursors->Restore();
+    if (movie && movie->IsRunning()) {
+        activation.leaveFullScreenOnDeactivate = 0;
+        movie->Stop();
+        SetFocus();
+        BringWindowToTop();
+    }
+    EndAreaInput();
+    vm->ResetCallStacks();
+    if (vm->LoadScenario("LOAD") == 0) {
+        lifecycle.closing = 1;
+        DestroyWindow();
+        return;
+    }
+    vm->EndOp();
+    NotifyScreensGameLoaded();
+}
+
+plat::LRESULT CGameWnd::OnScreenSave(const GrpOutRequest* request, uint32_t plane) {
+    if (lifecycle.closing || vm == nullptr || vm->IsEndReached() || request == nullptr) return 0;
+    // The names come from the scenario: plain names only.
+    if (!IsPlainRequest(*request)) {
+        std::fprintf(stderr, "taleloom: GRPOUT refused: a name holds a folder separator or \"..\"\n");
+        return 0;
+    }
+    const CSurface* source = vram ? vram->GetSlot(int32_t(plane % 128)) : nullptr;
+    std::string folder = theApp.folder[0];
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += "BMP/";
+    CScreenSaveDlg dialog(folder, source, *request, packs.gfxPack.get());
+    const std::string gameFolder = GetExeDirectory();
+    // The modal bracket without the key re-check of the property sheets.
+    const uint8_t savedMenu = ui.rightClickMenuAllowed;
+    ui.rightClickMenuAllowed = 0;
+    ui.modalUi = 1;
+    RunScreenSaveDialog(dialog, gameFolder, this);
+    ui.modalUi = 0;
+    ui.rightClickMenuAllowed = savedMenu;
+    return 0;
+}
 
 // ---- quick save and quick load ------------------------------------------------------
 

@@ -50,7 +50,8 @@ void UseHeadlessBackend() { g_headlessRequested.store(true); }
 bool IsHeadless() { return g_headlessRequested.load() || EnvHeadless(); }
 
 bool IsInputMessage(uint32_t msg) {
-    return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E);
+    return (msg >= WM_KEYDOWN && msg <= 0x0109) || msg == WM_IME_COMPOSITION ||
+           (msg >= WM_MOUSEMOVE && msg <= 0x020E);
 }
 
 WindowSystem& WindowSystem::Get() {

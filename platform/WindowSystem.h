@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     // Shows frame `frame` of the cursor (platform/Cursor.h); the cursor stays alive
     // until another one is shown.
     virtual void ShowCursor(const Cursor* /*cursor*/, size_t /*frame*/) {}
+    // Text input (and the input method's composition) for an edit field; `caret` is
+    // where the candidate window may go, logical coordinates.
+    virtual void SetTextInput(bool on, const RECT& caret) {}
     virtual uint32_t JoystickBits() = 0;
     virtual bool HasJoystick() = 0;
     // A message box answered without drawing one in the window (headless: from the
@@ -103,6 +107,9 @@ public:
     void ReportClose();
     // The window system lost the shown picture (exposed): show the image again.
     void ReportExposed();
+    // Committed text and the input method's composition, UTF-8 (platform/TextInput.h).
+    void ReportText(std::string_view utf8);
+    void ReportComposition(std::string_view utf8, int cursor);
 
     // --- queue ---
     bool Post(Window* target, uint32_t msg, WPARAM w, LPARAM l, bool fromInput = false, int specificVk = 0);

@@ -142,6 +142,23 @@ OpResult CScriptVM::OpOPPROP() {
     return OpResult::Next;
 }
 
+OpResult CScriptVM::OpGRPOUT() {
+    GrpOutRequest& r = system_.screenshot;
+    r = GrpOutRequest{};
+    r.plane = uint32_t(ReadValue());
+    const auto copyName = [](char(&to)[GrpOutRequest::kNameBytes], const std::string& name) {
+        name.copy(to, sizeof to - 1);
+    };
+    copyName(r.prefix, ReadName());
+    r.digits = ReadByte();
+    r.hexadecimal = ReadByte() != 0 ? 1 : 0;
+    copyName(r.overlay, ReadName());
+    copyName(r.mask, ReadName());
+    host_->RequestScreenSave(&r);
+    EndOp();
+    return OpResult::Next;
+}
+
 OpResult CScriptVM::OpSETGAMEINFO() {
     SetGameInfoTitle(ReadLine(255).c_str());
     EndOp();

@@ -180,7 +180,7 @@ const OpcodeRow OpcodeTable::kRows[] = {
     {0xFA, "TIMERSET", "V", K::Plain, &CScriptVM::OpTIMERSET},
     {0xFB, "TIMEREND", "", K::Plain, &CScriptVM::OpTIMEREND},
     {0xFC, "TIMERGET", "W", K::Plain, &CScriptVM::OpTIMERGET},
-    {0xFD, "GRPOUT", "V N B B N N", K::Plain, nullptr},
+    {0xFD, "GRPOUT", "V N B B N N", K::Plain, &CScriptVM::OpGRPOUT},
     {0xFE, "BREAK", "", K::Plain, nullptr},
     {0xFF, nullptr, "", K::Plain, &CScriptVM::OpEndAtOnce},  // ends at once, so the script runs on
 };

@@ -180,7 +180,9 @@ bool CScriptVM::ReadSlotData(int slot, SlotData& out) const {
     return true;
 }
 
-bool CScriptVM::LoadFromSlot(int slot) {
+bool CScriptVM::LoadFromSlot(int slot) { return ApplySlotRecord(slot) && LoadScenario("LOAD") != 0; }
+
+bool CScriptVM::ApplySlotRecord(int slot) {
     if (!IsSaveSlotUsed(SaveFile(), slot)) {
         ShowMessage(plat::Sjis(res::kSaveDataMissing), plat::MB_ICONHAND);
         return false;
@@ -197,7 +199,7 @@ bool CScriptVM::LoadFromSlot(int slot) {
         flags_->SetBit(i, (data.flagBytes[i >> 3] >> (i & 7)) & 1);
     for (int32_t i = 0; i < vars_->GetCount(); ++i) vars_->Set(i, data.variables[size_t(i)]);
     ApplyStoredOptions();
-    return LoadScenario("LOAD") != 0;
+    return true;
 }
 
 bool CScriptVM::LoadSlotAndRefresh(int slot) {

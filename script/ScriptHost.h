@@ -31,6 +31,7 @@ class CPackFile;
 class CSysScreenMgr;
 class CCmdWnd;
 class CCmdTextWnd;
+struct GrpOutRequest;
 
 // The packed data kinds the sound instructions read from.
 enum class ScriptSoundPack { kMusic, kEffects, kVoice };
@@ -141,6 +142,11 @@ public:
     virtual void SetQuickSaveAllowed(bool save, bool alsoLoad) = 0;
     virtual bool IsBacklogAllowed() = 0;
     virtual void SetBacklogAllowed(bool on) = 0;
+
+    // ---- screenshots ----
+    // GRPOUT: the request (kept by the interpreter until the next GRPOUT) goes to
+    // the main window, which shows the screen-save dialog for it.
+    virtual void RequestScreenSave(const GrpOutRequest* request) {}
 };
 
 // The host of an interpreter with no main window. Made without arguments it keeps
@@ -202,9 +208,12 @@ public:
     bool IsBacklogAllowed() override { return backlogAllowed; }
     bool ReplaceDataArchive(int, const std::string&) override { return false; }
     void SetBacklogAllowed(bool on) override { backlogAllowed = on; }
+    void RequestScreenSave(const GrpOutRequest* request) override { screenSaveRequest = request; }
 
     // The permissions as a main window would hold them (quick load starts granted).
     bool menuAllowed = false, saveAllowed = false, loadAllowed = true, backlogAllowed = false;
+    // The last screenshot request of GRPOUT.
+    const GrpOutRequest* screenSaveRequest = nullptr;
 
     // A VRAM for the graphics and message-window instructions (null: none), so a
     // test or tool can watch what they draw without a window.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialogs/SetPage.h"
+#include "dialogs/GrpOutRequest.h"
 #include "script/ClickWait.h"
 #include "script/GameInfo.h"
 #include "script/SaveSlots.h"
@@ -67,6 +68,7 @@ struct SystemOpState {
     uint32_t counterValue = 0;
     uint32_t counterLast = 0;
     int32_t msgBoxVariable = 0;
+    GrpOutRequest screenshot;  // the last GRPOUT, read by the main window
     uint32_t extraFlagCount = 0;
     uint32_t extraVarCount = 0;
 };
@@ -270,6 +272,9 @@ public:
     bool SaveToSlot(int slot, int thumbnailSource = -1);
     // Reads the slot and restarts the script at "LOAD", keeping the call stacks.
     bool LoadFromSlot(int slot);
+    // The slot's record into the running game without restarting the script (the
+    // save/load sheet restarts it itself); the same checks and messages.
+    bool ApplySlotRecord(int slot);
     // The same, and every message window's text and choices close and a click wait
     // ends (the load screen and the quick load).
     bool LoadSlotAndRefresh(int slot);
@@ -577,6 +582,7 @@ private:
     OpResult OpTIMERSET();
     OpResult OpTIMEREND();
     OpResult OpTIMERGET();
+    OpResult OpGRPOUT();
 
     // ---- the script's option pages (script/OpDialog.cpp) ----
     OpResult OpTAGSET();

@@ -25,15 +25,17 @@ namespace plat::headless {
 // A scripted input event, delivered once NowMs() reaches `time`.
 struct Event {
     enum class Kind {
-        kKeyDown,     // vk
-        kKeyUp,       // vk
-        kMouseMove,   // x, y (logical)
-        kButtonDown,  // button 0 left, 1 right, 2 middle; x, y
-        kButtonUp,    // button; x, y
-        kWheel,       // delta (+120: away from the player); x, y
-        kFocus,       // value 1 gained, 0 lost
-        kMinimize,    // value 1 minimised, 0 restored
-        kClose,       // the player closes the window
+        kKeyDown,      // vk
+        kKeyUp,        // vk
+        kMouseMove,    // x, y (logical)
+        kButtonDown,   // button 0 left, 1 right, 2 middle; x, y
+        kButtonUp,     // button; x, y
+        kWheel,        // delta (+120: away from the player); x, y
+        kFocus,        // value 1 gained, 0 lost
+        kMinimize,     // value 1 minimised, 0 restored
+        kClose,        // the player closes the window
+        kText,         // text typed (UTF-8 in `text`), as committed by an input method
+        kComposition,  // the input method's composition: `text`, cursor at `value` bytes
     };
     uint32_t time = 0;
     Kind kind = Kind::kKeyDown;
@@ -43,6 +45,7 @@ struct Event {
     int y = 0;
     int delta = 0;
     int value = 0;
+    std::string text;
 };
 
 // Events at the same time keep their order.
@@ -53,6 +56,12 @@ void ScheduleMove(uint32_t time, int x, int y);
 void ScheduleFocus(uint32_t time, bool gained);
 void ScheduleMinimize(uint32_t time, bool minimized);
 void ScheduleClose(uint32_t time);
+// Text typed into the edit field that has the focus (UTF-8), and the composition an
+// input method shows before it commits (an empty text ends it).
+void ScheduleText(uint32_t time, const std::string& utf8);
+void ScheduleComposition(uint32_t time, const std::string& utf8, int cursor);
+// Whether an edit field asked for text input, and where its caret is.
+bool TextInputOn();
 size_t PendingEvents();
 
 // The desktop the display checks see (default 1024x768, 32 bits).

@@ -20,6 +20,7 @@ struct State {
     std::condition_variable wake;
     bool woken = false;
     std::deque<Event> events;  // sorted by time, stable
+    bool textInput = false;
     DesktopMode desktop{1024, 768, 32};
     bool joystickPresent = false;
     uint32_t joystickBits = 0;
@@ -122,6 +123,28 @@ void ScheduleClose(uint32_t time) {
     Schedule(e);
 }
 
+void ScheduleText(uint32_t time, const std::string& utf8) {
+    Event e;
+    e.time = time;
+    e.kind = Event::Kind::kText;
+    e.text = utf8;
+    Schedule(e);
+}
+
+void ScheduleComposition(uint32_t time, const std::string& utf8, int cursor) {
+    Event e;
+    e.time = time;
+    e.kind = Event::Kind::kComposition;
+    e.text = utf8;
+    e.value = cursor;
+    Schedule(e);
+}
+
+bool TextInputOn() {
+    std::lock_guard lock(S().mutex);
+    return S().textInput;
+}
+
 size_t PendingEvents() {
     std::lock_guard lock(S().mutex);
     return S().events.size();
@@ -182,6 +205,7 @@ void Reset() {
         s.desktop = DesktopMode{1024, 768, 32};
         s.joystickPresent = false;
         s.joystickBits = 0;
+        s.textInput = false;
         s.lastFrame.clear();
         s.presents = 0;
         s.observer = nullptr;
@@ -244,6 +268,10 @@ public:
     void Minimize() override {}
     void Restore() override {}
     void Raise() override { S().raised = true; }
+    void SetTextInput(bool on, const RECT&) override {
+        std::lock_guard lock(S().mutex);
+        S().textInput = on;
+    }
     void Move(int x, int y) override { S().position = POINT{x, y}; }
     POINT Position() override { return S().position; }
 
@@ -365,6 +393,8 @@ private:
                 break;
             case Event::Kind::kMinimize: ws.ReportMinimized(e.value != 0); break;
             case Event::Kind::kClose: ws.ReportClose(); break;
+            case Event::Kind::kText: ws.ReportText(e.text); break;
+            case Event::Kind::kComposition: ws.ReportComposition(e.text, e.value); break;
         }
     }
 };

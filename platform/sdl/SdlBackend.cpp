@@ -152,6 +152,8 @@ public:
             std::fprintf(stderr, "taleloom: cannot open the window (%s)\n", SDL_GetError());
             return false;
         }
+        // Text input (and with it the input method) only while an edit field asks.
+        SDL_StopTextInput();
         renderer_ = CreateRenderer(window_);
         if (renderer_) {
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -209,6 +211,15 @@ public:
     }
     void Raise() override {
         if (window_) SDL_RaiseWindow(window_);
+    }
+    void SetTextInput(bool on, const RECT& caret) override {
+        if (!on) {
+            SDL_StopTextInput();
+            return;
+        }
+        SDL_Rect r{caret.left, caret.top, caret.Width(), caret.Height()};
+        SDL_SetTextInputRect(&r);
+        SDL_StartTextInput();
     }
     void Move(int x, int y) override {
         windowX_ = x;
@@ -426,6 +437,8 @@ private:
                 ws.ReportWheel(steps * WHEEL_DELTA, WindowBox().ToLogical(mx, my));
                 break;
             }
+            case SDL_TEXTINPUT: ws.ReportText(ev.text.text); break;
+            case SDL_TEXTEDITING: ws.ReportComposition(ev.edit.text, ev.edit.start); break;
             case SDL_WINDOWEVENT: HandleWindowEvent(ev.window); break;
             case SDL_QUIT:
                 // A termination signal or the session ending (the close button comes

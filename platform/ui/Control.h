@@ -14,7 +14,19 @@
 
 namespace plat::ui {
 
-enum class Kind : uint8_t { kGroupBox, kStatic, kPushButton, kCheckBox, kRadio, kSlider, kTabs };
+// kEdit and kOwnerDraw take the focus like the others; their dialog draws them and
+// handles their input (Dialog::OnInput).
+enum class Kind : uint8_t {
+    kGroupBox,
+    kStatic,
+    kPushButton,
+    kCheckBox,
+    kRadio,
+    kSlider,
+    kTabs,
+    kEdit,
+    kOwnerDraw
+};
 
 // Style bits, after the window styles they stand for.
 inline constexpr uint32_t kTabStop = 1u << 0;      // reached by Tab

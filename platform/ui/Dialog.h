@@ -86,6 +86,9 @@ public:
     virtual void OnCancel() { EndDialog(cancelResult_); }
     // A key the standard rules below do not take (before them); true when used.
     virtual bool OnKeyDown(int vk) { return false; }
+    // Any input message before the toolkit's own handling: the dialog's edit fields
+    // and owner-drawn controls take theirs here (true: taken, the look may change).
+    virtual bool OnInput(const MSG& msg) { return false; }
     // The tab strip of the dialog (sheets): the player picked item `item`.
     virtual void OnSelectTab(Control& tabs, int item) {}
     // Ctrl+Tab (+1) and Ctrl+Shift+Tab (-1), Ctrl+Page Down/Up: the next page.

@@ -160,6 +160,9 @@ public:
         std::vector<std::function<void()>> actions;
         actions.swap(actions_);
         for (auto& a : actions) a();
+        // What the actions changed is shown by a second frame (the mouse's click is
+        // over by then, so it asks for nothing more).
+        if (!actions.empty() && !stack.empty()) Build();
     }
 
     void Draw(WindowImage image) override {
@@ -412,6 +415,8 @@ private:
                     case Kind::kRadio: DrawCheck(d, *c, r, live, focused); break;
                     case Kind::kSlider: DrawSlider(d, *c, r, live, focused); break;
                     case Kind::kTabs: DrawTabs(d, *p, *c, r, live, focused); break;
+                    case Kind::kEdit:
+                    case Kind::kOwnerDraw: break;  // drawn by their dialog
                 }
             }
         }
@@ -648,28 +653,33 @@ void Session::Input(const MSG& m) {
     if (t.stack.empty() || t.stack.back() != &dialog_) return;
     WindowSystem& ws = WindowSystem::Get();
     bool changed = false;
-    switch (m.message) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP: changed = dialog_.HandleKey(m); break;
-        case WM_MOUSEWHEEL: changed = dialog_.HandleWheel(m); break;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_MOUSEMOVE: {
-            t.NoteMouse(m);
-            if (m.message == WM_LBUTTONDOWN) {
-                const POINT pt = PointFromLParam(m.lParam);
-                if (dialog_.Bounds().Contains(pt.x, pt.y) && m.window) ws.SetCapture(m.window);
+    if (dialog_.OnInput(m)) {
+        if (m.message == WM_MOUSEMOVE) t.NoteMouse(m);
+        changed = true;
+    } else {
+        switch (m.message) {
+            case WM_KEYDOWN:
+            case WM_KEYUP:
+            case WM_SYSKEYDOWN:
+            case WM_SYSKEYUP: changed = dialog_.HandleKey(m); break;
+            case WM_MOUSEWHEEL: changed = dialog_.HandleWheel(m); break;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+            case WM_MOUSEMOVE: {
+                t.NoteMouse(m);
+                if (m.message == WM_LBUTTONDOWN) {
+                    const POINT pt = PointFromLParam(m.lParam);
+                    if (dialog_.Bounds().Contains(pt.x, pt.y) && m.window) ws.SetCapture(m.window);
+                }
+                if (m.message == WM_LBUTTONUP) {
+                    dialog_.NoteMouseRelease();
+                    if (ws.Capture() && ws.Capture() == m.window) ws.SetCapture(nullptr);
+                }
+                changed = true;
+                break;
             }
-            if (m.message == WM_LBUTTONUP) {
-                dialog_.NoteMouseRelease();
-                if (ws.Capture() && ws.Capture() == m.window) ws.SetCapture(nullptr);
-            }
-            changed = true;
-            break;
+            default: break;
         }
-        default: break;
     }
     if (!changed) return;
     t.Build();

@@ -161,3 +161,31 @@ TEST(OpSystem, CnfTakesAPlainNamedArchiveAndStopsOnAnythingElse) {
 }
 
 }  // namespace
+
+TEST(GrpOutTest, TheRequestIsRewrittenAndHandedToTheWindow) {
+    VmFixture vmf;
+    vmf.AddScenario("START",
+                    "HS 5, 2\n"
+                    " GRPOUT v5, \"SHOT\", 4, 7, \"LOGO\", \"LOGOMASK\"\n"
+                    " GRPOUT 300, \"B\", 0, 0, \"\", \"\"\n"
+                    " ED\n");
+    vmf.vm->LoadScenario("START");
+    vmf.Pass();
+    vmf.Pass();
+    const GrpOutRequest* r = vmf.host.screenSaveRequest;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->plane, 2u);
+    EXPECT_STREQ(r->prefix, "SHOT");
+    EXPECT_EQ(r->digits, 4u);
+    EXPECT_EQ(r->hexadecimal, 1);
+    EXPECT_STREQ(r->overlay, "LOGO");
+    EXPECT_STREQ(r->mask, "LOGOMASK");
+    EXPECT_EQ(vmf.vm->GetCurrentOp(), CScriptVM::kWaitIdle);  // ended at once
+    vmf.Pass();
+    ASSERT_EQ(vmf.host.screenSaveRequest, r);  // one request, rewritten
+    EXPECT_EQ(r->plane, 300u);
+    EXPECT_STREQ(r->prefix, "B");
+    EXPECT_EQ(r->hexadecimal, 0);
+    EXPECT_STREQ(r->overlay, "");
+    EXPECT_STREQ(r->mask, "");
+}
