@@ -49,26 +49,31 @@ ImU32 Col(uint32_t rgb) { return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
 ImVec2 V(int x, int y) { return ImVec2(float(x), float(y)); }
 RECT Inset(const RECT& r, int d) { return RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}; }
 
-// Where fontconfig keeps the Japanese gothic face; empty when there is none.
+// Where fontconfig keeps the Japanese gothic face; empty when there is none. A
+// configuration of our own, let go at once: the process's shared one would stay
+// behind after the game.
 std::string FindJapaneseFace() {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
-    if (!pattern) return {};
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
     std::string path;
-    if (match) {
-        FcChar8* file = nullptr;
-        FcLangSet* langs = nullptr;
-        // Only a face that really has Japanese will do; a Latin fallback would draw boxes.
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-            FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual)
-            path = reinterpret_cast<const char*>(file);
-        FcPatternDestroy(match);
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"))) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (match) {
+            FcChar8* file = nullptr;
+            FcLangSet* langs = nullptr;
+            // Only a face that really has Japanese will do; a Latin fallback would draw boxes.
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+                FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual)
+                path = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
     }
+    FcConfigDestroy(config);
     return path;
 }
 
@@ -213,6 +218,7 @@ public:
     void ResetMouse() {
         mouseDown_ = GetKeyState(VK_LBUTTON) < 0;
         mouseKnown_ = false;
+        dragging_ = nullptr;
     }
 
     bool hasFont = false;

@@ -72,8 +72,12 @@ TEST_F(SystemSheetGameTest, TheSpeedSliderIsWrittenOnlyWhenMovedAndTheFramesShow
     ui::ScriptedDriver driver;
     std::vector<plat::POINT> spots;
     std::vector<uint32_t> during;
+    const uint8_t menuBefore = g_pGameWnd->ui.rightClickMenuAllowed;
+    bool bracketed = false;
     driver
         .Do([&](ui::Dialog& d) {
+            bracketed = g_pGameWnd->ui.modalUi == 1 && g_pGameWnd->ui.sheetOpen == 1 &&
+                        g_pGameWnd->ui.rightClickMenuAllowed == 0;
             for (int id : {CPPProp::kSpeedSlider, CPPProp::kSeCheck, plat::IDOK}) {
                 ui::Panel* panel = nullptr;
                 ui::Control* c = ui::ScriptedDriver::FindControl(d, Target::Id(id), &panel);
@@ -87,6 +91,8 @@ TEST_F(SystemSheetGameTest, TheSpeedSliderIsWrittenOnlyWhenMovedAndTheFramesShow
         .Click(Target::Id(plat::IDOK));
     RunSheet(driver);
     EXPECT_EQ(theApp.messageSpeed, 0);
+    EXPECT_TRUE(bracketed) << "the sheet runs inside the modal bracket";
+    EXPECT_EQ(g_pGameWnd->ui.rightClickMenuAllowed, menuBefore);
     EXPECT_EQ(theApp.bgmLevel, bgm);
     EXPECT_EQ(theApp.seLevel, se);
     EXPECT_EQ(theApp.voiceLevel, voice);
