@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "dialogs/SystemSheetHost.h"
 #include "dialogs/DataSheetHost.h"
+#include "dialogs/SystemSheetHost.h"
 #include "script/ScriptHost.h"
 #include "textwnd/MsgWndScript.h"
 

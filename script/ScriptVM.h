@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/SetPage.h"
 #include "dialogs/GrpOutRequest.h"
+#include "dialogs/SetPage.h"
 #include "script/ClickWait.h"
 #include "script/GameInfo.h"
 #include "script/SaveSlots.h"

@@ -56,7 +56,8 @@ TEST_F(DemoMovieTest, TheFallingStarsPlayWithTheirChimesAndTheStoryGoesOn) {
     sceneStart = 0;
     for (const tlmovie::Scene& scene : movie.scenes) {
         EXPECT_GT(H().ToneShare(scene.toneHz, start + sceneStart + 400, 400), 0.6) << scene.toneHz;
-        EXPECT_LT(H().ToneShare(tldemo::kThemeRootHz, start + sceneStart + 400, 400), 0.02) << "at " << sceneStart;
+        EXPECT_LT(H().ToneShare(tldemo::kThemeRootHz, start + sceneStart + 400, 400), 0.02)
+            << "at " << sceneStart;
         sceneStart += scene.ms;
     }
     // The story goes on past the map.

@@ -13,9 +13,9 @@
 #include "tools/demo/DemoMovie.h"
 #include "tools/demo/DemoSound.h"
 #include "tools/demo/MapScene.h"
+#include "tools/demo/OptionsArt.h"
 #include "tools/demo/SlotScreenArt.h"
 #include "tools/demo/TitleMenuArt.h"
-#include "tools/demo/OptionsArt.h"
 #include "tools/pack/Packer.h"
 
 namespace tldemo {
