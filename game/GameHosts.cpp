@@ -599,3 +599,29 @@ std::unique_ptr<CMsgWndOverlay> MakeMainWindowMsgWnds() {
     return std::unique_ptr<CMsgWndOverlay>(new (std::nothrow)
                                                CMsgWndSet(&MainWindowMsgWndHost(), &MainWindowTextHost()));
 }
+
+// ---- the system settings sheet ----------------------------------------------------
+
+int CGameSystemSheetHost::GetBgmSourceType() const {
+    return wnd_.GetVm() ? wnd_.GetVm()->GetBgmSourceType() : 0;
+}
+bool CGameSystemSheetHost::IsBgmPlaying() const { return wnd_.GetVm() && wnd_.GetVm()->IsBgmPlaying(); }
+bool CGameSystemSheetHost::IsBgmLooping() const { return wnd_.GetVm() && wnd_.GetVm()->IsBgmLooping(); }
+std::string CGameSystemSheetHost::GetMusicName() const {
+    return wnd_.GetVm() ? wnd_.GetVm()->GetMusicName() : std::string();
+}
+
+void CGameSystemSheetHost::SetChannelState(int channel, int state) {
+    if (wnd_.GetVm()) wnd_.GetVm()->SetChannelState(channel, state);
+}
+
+void CGameSystemSheetHost::ApplyMessageSpeed() {
+    // The first message window types at the new speed, as the script's PF sets it.
+    CVramManager* vram = wnd_.GetVram();
+    if (wnd_.GetVm() && wnd_.GetVm()->IsTextSpeedOn() && vram && vram->WndExists(0))
+        vram->WndSetTextDelay(0, theApp.messageSpeed / 4);
+}
+
+void CGameSystemSheetHost::ShowMessage(const std::string& textCp932) {
+    wnd_.MessageBoxTitled(textCp932.c_str(), plat::MB_OK);
+}

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dialogs/DataSheetHost.h"
+#include "dialogs/SystemSheetHost.h"
 #include "script/ScriptHost.h"
 #include "textwnd/MsgWndScript.h"
 
@@ -154,3 +155,21 @@ CSoundChannelListener& MainWindowSoundListener();
 
 // The eight message windows of the game, answering to the main window.
 std::unique_ptr<CMsgWndOverlay> MakeMainWindowMsgWnds();
+
+// The system settings sheet's host over the main window: the interpreter's music
+// and channel records, the message windows' text speed, the game's message box.
+class CGameSystemSheetHost final : public CSystemSheetHost {
+public:
+    explicit CGameSystemSheetHost(CGameWnd& window) : wnd_(window) {}
+
+    int GetBgmSourceType() const override;
+    bool IsBgmPlaying() const override;
+    bool IsBgmLooping() const override;
+    std::string GetMusicName() const override;
+    void SetChannelState(int channel, int state) override;
+    void ApplyMessageSpeed() override;
+    void ShowMessage(const std::string& textCp932) override;
+
+private:
+    CGameWnd& wnd_;
+};

@@ -14,6 +14,7 @@
 #include "dialogs/GrpOutRequest.h"
 #include "dialogs/ScreenSaveDlg.h"
 #include "dialogs/ScreenSaveView.h"
+#include "dialogs/SystemSheet.h"
 #include "game/CursorSet.h"
 #include "game/GameApp.h"
 #include "game/GameHosts.h"
@@ -28,6 +29,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Sjis.h"
 #include "res/SaveStrings.h"
+#include "res/SystemSheetText.h"
 #include "screens/SysScreenMgr.h"
 #include "script/GameInfo.h"
 #include "script/ScriptVM.h"
@@ -96,8 +98,27 @@ void CGameWnd::RunModal(const std::function<void()>& body) {
     ui.rightClickMenuAllowed = savedMenu;
 }
 
-// The system property sheet is not part of this engine yet: nothing is shown.
-void CGameWnd::OpenSystemSheet(int) {}
+// The system settings sheet over the game, inside the modal bracket; the sound
+// channel manager reads sheetOpen meanwhile.
+void CGameWnd::OpenSystemSheet(int page) {
+    CGameSystemSheetHost host(*this);
+    SystemSheetServices services;
+    services.settings = &theApp;
+    services.host = &host;
+    services.soundMgr = soundMgr.get();
+    services.mixer = mixer.get();
+    services.cd = cd.get();
+    services.sePack = packs.sePack.get();
+    services.voicePack = packs.voicePack.get();
+    services.musicPack = packs.wmscPack.get();
+    CNVEPropertySheetSystem sheet(plat::Sjis(res::sheet::kSheetCaption), services);
+    sheet.SetActivePage(page);
+    RunModal([&] {
+        ui.sheetOpen = 1;
+        sheet.DoModal(this);
+        ui.sheetOpen = 0;
+    });
+}
 
 void CGameWnd::OpenDataSheet(int modes, int kind, int page) {
     if (!vm) return;

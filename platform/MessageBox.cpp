@@ -1,5 +1,6 @@
-// The in-window message box: a small window-like panel drawn over the picture,
-// with the classic grey face, a caption bar and push buttons.
+// The in-window message box: a dialog of the toolkit (platform/ui) with the caption,
+// the text and the push buttons, laid out by the text's bytes as the game measures
+// its fixed-pitch text.
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -14,35 +15,21 @@
 #include "platform/TextCodec.h"
 #include "platform/WindowSystem.h"
 #include "platform/gfx/Font.h"
-#include "res/AppText.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Toolkit.h"
 #include "res/PlatformText.h"
 
 namespace plat {
 namespace {
 
-constexpr uint32_t kFace = 0xC0C0C0;
-constexpr uint32_t kLight = 0xFFFFFF;
-constexpr uint32_t kShadow = 0x808080;
-constexpr uint32_t kDark = 0x000000;
-constexpr uint32_t kCaption = 0x000080;
-constexpr uint32_t kCaptionText = 0xFFFFFF;
-constexpr uint32_t kText = 0x000000;
-
 constexpr int kFontCell = 14;
 constexpr int kCharWidth = kFontCell / 2;  // the game's fixed-pitch rule
-constexpr int kCaptionHeight = 20;
 constexpr int kPadding = 14;
 constexpr int kLineGap = 4;
 constexpr int kButtonWidth = 84;
 constexpr int kButtonHeight = 24;
 constexpr int kButtonGap = 10;
 constexpr int kMaxTextWidth = kScreenWidth - 80;
-
-struct Button {
-    int answer;
-    const char* labelUtf8;
-    RECT rect;
-};
 
 int TextWidth(std::string_view cp932) { return int(cp932.size()) * kCharWidth; }
 
@@ -74,221 +61,64 @@ std::vector<std::string> WrapLines(std::string_view text) {
     return lines;
 }
 
-class MessageBoxUi final : public Overlay {
+class MessageBoxUi final : public ui::Dialog {
 public:
-    MessageBoxUi(std::string_view text, std::string_view caption, unsigned flags)
-        : caption_(caption), lines_(WrapLines(text)) {
+    MessageBoxUi(std::string_view text, std::string_view caption, unsigned flags) : Dialog(caption) {
+        struct Button {
+            int answer;
+            const char* labelUtf8;
+        };
+        std::vector<Button> buttons;
         switch (flags & MB_TYPEMASK) {
             case MB_YESNO:
-                buttons_ = {{IDYES, res::kButtonYes, {}}, {IDNO, res::kButtonNo, {}}};
-                cancel_ = IDNO;
+                buttons = {{IDYES, res::kButtonYes}, {IDNO, res::kButtonNo}};
+                SetCancelResult(IDNO);
                 break;
             case MB_OKCANCEL:
-                buttons_ = {{IDOK, res::kButtonOk, {}}, {IDCANCEL, res::kButtonCancel, {}}};
-                cancel_ = IDCANCEL;
+                buttons = {{IDOK, res::kButtonOk}, {IDCANCEL, res::kButtonCancel}};
+                SetCancelResult(IDCANCEL);
                 break;
             default:
-                buttons_ = {{IDOK, res::kButtonOk, {}}};
-                cancel_ = IDOK;
+                buttons = {{IDOK, res::kButtonOk}};
+                SetCancelResult(IDOK);
                 break;
         }
-        focus_ = ((flags & MB_DEFMASK) == MB_DEFBUTTON2 && buttons_.size() > 1) ? 1 : 0;
-        FontSpec spec;
-        spec.height = kFontCell;
-        spec.faceName = plat::Sjis(res::app::kFontGothic);
-        font_ = CreateFont(spec);
-        Layout();
-    }
+        const size_t focus = ((flags & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1) ? 1 : 0;
 
-    RECT Bounds() const override { return bounds_; }
-    bool Answered() const { return answer_ != 0; }
-    int Answer() const { return answer_; }
-    int CancelAnswer() const { return cancel_; }
-
-    // Returns true when the look changed.
-    bool OnInput(const MSG& m) {
-        const POINT pt = PointFromLParam(m.lParam);
-        switch (m.message) {
-            case WM_KEYDOWN:
-            case WM_SYSKEYDOWN:
-                if (m.wParam == WPARAM(VK_RETURN)) {
-                    // Enter counts only for a press that began inside this box: one
-                    // already held when it opened never answers it.
-                    if (enterReleasedHere_) enterPressedHere_ = true;
-                    return false;
-                }
-                return OnKey(int(m.wParam));
-            case WM_KEYUP:
-            case WM_SYSKEYUP:
-                if (m.wParam != WPARAM(VK_RETURN)) return false;
-                enterReleasedHere_ = true;
-                if (!enterPressedHere_) return false;
-                enterPressedHere_ = false;
-                return OnKey(VK_RETURN);
-            case WM_LBUTTONDOWN:
-                pressed_ = HitButton(pt);
-                if (pressed_ >= 0) {
-                    focus_ = pressed_;
-                    WindowSystem::Get().SetCapture(m.window);
-                }
-                return true;
-            case WM_LBUTTONUP: {
-                // A mouse release in between makes the Enter press not count.
-                enterPressedHere_ = false;
-                enterReleasedHere_ = GetKeyState(VK_RETURN) >= 0;
-                const int hit = HitButton(pt);
-                if (pressed_ >= 0 && hit == pressed_) answer_ = buttons_[size_t(hit)].answer;
-                pressed_ = -1;
-                if (WindowSystem::Get().Capture() == m.window) WindowSystem::Get().SetCapture(nullptr);
-                return true;
-            }
-            default: return false;
-        }
-    }
-
-    void Draw(WindowImage img) override {
-        FillRect(img, bounds_, kFace);
-        Frame(img, bounds_, kLight, kDark);
-        Frame(img, Inset(bounds_, 1), kFace, kShadow);
-        const RECT cap{bounds_.left + 3, bounds_.top + 3, bounds_.right - 3,
-                       bounds_.top + 3 + kCaptionHeight};
-        FillRect(img, cap, kCaption);
-        DrawText(img, cap.left + 4, cap.top + (kCaptionHeight - kFontCell) / 2, caption_, kCaptionText);
-        int y = cap.bottom + kPadding;
-        for (const std::string& line : lines_) {
-            DrawText(img, bounds_.left + kPadding, y, line, kText);
-            y += kFontCell + kLineGap;
-        }
-        for (size_t i = 0; i < buttons_.size(); ++i)
-            DrawButton(img, buttons_[i], int(i) == focus_, int(i) == pressed_);
-    }
-
-private:
-    bool OnKey(int vk) {
-        const int count = int(buttons_.size());
-        switch (vk) {
-            case VK_RETURN:
-            case VK_SPACE: answer_ = buttons_[size_t(focus_)].answer; return true;
-            case VK_ESCAPE: answer_ = cancel_; return true;
-            case VK_TAB:
-            case VK_RIGHT:
-            case VK_DOWN: focus_ = (focus_ + 1) % count; return true;
-            case VK_LEFT:
-            case VK_UP: focus_ = (focus_ + count - 1) % count; return true;
-            default:
-                for (const Button& b : buttons_) {
-                    if ((vk == 'Y' && b.answer == IDYES) || (vk == 'N' && b.answer == IDNO)) {
-                        answer_ = b.answer;
-                        return true;
-                    }
-                }
-                return false;
-        }
-    }
-
-    void Layout() {
-        int textWidth = TextWidth(caption_) + 8;
-        for (const std::string& line : lines_) textWidth = std::max(textWidth, TextWidth(line));
-        const int count = int(buttons_.size());
+        const std::vector<std::string> lines = WrapLines(text);
+        int textWidth = TextWidth(caption) + 8;
+        for (const std::string& line : lines) textWidth = std::max(textWidth, TextWidth(line));
+        const int count = int(buttons.size());
         const int buttonsWidth = count * kButtonWidth + (count - 1) * kButtonGap;
         const int inner = std::max({textWidth, buttonsWidth, 200});
-        const int width = inner + 2 * kPadding + 6;
-        const int textHeight = int(lines_.size()) * (kFontCell + kLineGap) - kLineGap;
-        const int height =
-            3 + kCaptionHeight + kPadding + textHeight + kPadding + kButtonHeight + kPadding + 3;
-        bounds_.left = (kScreenWidth - width) / 2;
-        bounds_.top = std::max(0, (kScreenHeight - height) / 2);
-        bounds_.right = bounds_.left + width;
-        bounds_.bottom = std::min(kScreenHeight, bounds_.top + height);
-        int x = bounds_.left + (width - buttonsWidth) / 2;
-        const int y = bounds_.bottom - 3 - kPadding - kButtonHeight;
-        for (Button& b : buttons_) {
-            b.rect = RECT{x, y, x + kButtonWidth, y + kButtonHeight};
+        const int textHeight = int(lines.size()) * (kFontCell + kLineGap) - kLineGap;
+        CenterClient(SIZE{inner + 2 * kPadding, kPadding + textHeight + kPadding + kButtonHeight + kPadding});
+        const SIZE client = ClientSize();
+        int y = kPadding;
+        for (const std::string& line : lines) {
+            Add(ui::Kind::kStatic, -1, line,
+                RECT{kPadding, y, client.cx - kPadding + kCharWidth, y + kFontCell});
+            y += kFontCell + kLineGap;
+        }
+        int x = (client.cx - buttonsWidth) / 2;
+        const int by = client.cy - kPadding - kButtonHeight;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            ui::Control& b = Add(ui::Kind::kPushButton, buttons[i].answer, Sjis(buttons[i].labelUtf8),
+                                 RECT{x, by, x + kButtonWidth, by + kButtonHeight},
+                                 ui::kTabStop | (i == 0 ? ui::kGroup : 0) | (i == focus ? ui::kDefault : 0));
+            if (i == focus) SetFocus(&b);
             x += kButtonWidth + kButtonGap;
         }
     }
 
-    int HitButton(POINT pt) const {
-        for (size_t i = 0; i < buttons_.size(); ++i)
-            if (buttons_[i].rect.Contains(pt.x, pt.y)) return int(i);
-        return -1;
+    // Y and N answer Yes and No where the box has them.
+    bool OnKeyDown(int vk) override {
+        if (vk != 'Y' && vk != 'N') return false;
+        const int answer = vk == 'Y' ? IDYES : IDNO;
+        if (!Find(answer)) return false;
+        EndDialog(answer);
+        return true;
     }
-
-    static RECT Inset(const RECT& r, int d) { return RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}; }
-
-    static void FillRect(WindowImage img, const RECT& r, uint32_t colour) {
-        const int l = std::max(r.left, 0), t = std::max(r.top, 0);
-        const int rr = std::min(r.right, img.width), b = std::min(r.bottom, img.height);
-        for (int y = t; y < b; ++y)
-            std::fill(img.pixels + y * img.stride + l, img.pixels + y * img.stride + rr, colour);
-    }
-
-    // A one-pixel 3D edge: `topLeft` on the top and left, `bottomRight` opposite.
-    static void Frame(WindowImage img, const RECT& r, uint32_t topLeft, uint32_t bottomRight) {
-        FillRect(img, RECT{r.left, r.top, r.right, r.top + 1}, topLeft);
-        FillRect(img, RECT{r.left, r.top, r.left + 1, r.bottom}, topLeft);
-        FillRect(img, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-        FillRect(img, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
-    }
-
-    void DrawButton(WindowImage img, const Button& b, bool focused, bool pressed) {
-        RECT r = b.rect;
-        FillRect(img, r, kFace);
-        if (focused) {
-            // The default button's black outline.
-            Frame(img, r, kDark, kDark);
-            r = Inset(r, 1);
-        }
-        if (pressed) {
-            Frame(img, r, kShadow, kShadow);
-        } else {
-            Frame(img, r, kLight, kDark);
-            Frame(img, Inset(r, 1), kFace, kShadow);
-        }
-        const std::string& label = plat::Sjis(b.labelUtf8);
-        const int shift = pressed ? 1 : 0;
-        DrawText(img, b.rect.left + (kButtonWidth - TextWidth(label)) / 2 + shift,
-                 b.rect.top + (kButtonHeight - kFontCell) / 2 + shift, label, kText);
-    }
-
-    void DrawText(WindowImage img, int x, int y, std::string_view cp932, uint32_t colour) {
-        if (!font_) return;  // no face on this machine: the box still answers
-        for (size_t i = 0; i < cp932.size();) {
-            const int n = Cp932CharBytes(cp932.data() + i, int(cp932.size() - i));
-            const uint16_t code = n == 2 ? uint16_t((uint8_t(cp932[i]) << 8) | uint8_t(cp932[i + 1]))
-                                         : uint16_t(uint8_t(cp932[i]));
-            const char32_t ch = Cp932CharToUnicode(code);
-            if (ch) {
-                const Glyph& g = font_->GetGlyph(ch);
-                for (int gy = 0; gy < g.height; ++gy) {
-                    const int py = y + g.top + gy;
-                    if (py < 0 || py >= img.height) continue;
-                    for (int gx = 0; gx < g.width; ++gx) {
-                        const int px = x + g.left + gx;
-                        if (px < 0 || px >= img.width) continue;
-                        if (g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)])
-                            img.pixels[py * img.stride + px] = colour;
-                    }
-                }
-            }
-            x += n * kCharWidth;
-            i += size_t(n);
-        }
-    }
-
-    std::string caption_;
-    std::vector<std::string> lines_;
-    std::vector<Button> buttons_;
-    int cancel_ = IDOK;
-    int focus_ = 0;
-    int pressed_ = -1;
-    int answer_ = 0;
-    // Enter presses the default button on its release, and only when it was seen
-    // up inside this box before it went down.
-    bool enterReleasedHere_ = GetKeyState(VK_RETURN) >= 0;
-    bool enterPressedHere_ = false;
-    RECT bounds_;
-    std::unique_ptr<Font> font_;
 };
 
 int DefaultAnswer(unsigned flags) {
@@ -336,38 +166,42 @@ int ShowWithoutGameWindow(std::string_view text, std::string_view caption, unsig
                                       image.pixels + size_t(image.stride) * size_t(image.height));
     std::fill(image.pixels, image.pixels + saved.size(), 0u);
     MessageBoxUi ui(text, caption, flags);
-    ws.PushOverlay(&ui);
-    ws.DrawOverlays();
-    ws.RequestPresent();
-
     int answer = 0;
     std::vector<WindowSystem::Entry> held;
-    while (answer == 0) {
-        ws.PumpBackend(false);
-        WindowSystem::Entry e;
-        if (!ws.Take(&e)) {
-            ws.FlushPresentIfDue();
-            ws.WaitForWork(5 * kIdleWaitMs);
-            continue;
-        }
-        if (e.quit) {
-            // A termination signal: the box gives way, the quit goes on to the loop.
-            held.push_back(e);
-            answer = ui.CancelAnswer();
-        } else if (e.msg.window == host && e.msg.message == WM_CLOSE) {
-            answer = ui.CancelAnswer();  // closing the box's window is Esc
-        } else if (e.fromInput && e.msg.window == host) {
-            ws.ApplyInput(e);
-            if (ui.OnInput(e.msg)) {
-                ws.DrawOverlays();
-                ws.RequestPresent();
+    {
+        // Nothing paints this window: the box is drawn over black.
+        ui::Session session(ui, [&](const RECT&) {
+            std::fill(image.pixels, image.pixels + saved.size(), 0u);
+            ws.DrawOverlays();
+            ws.RequestPresent();
+        });
+        while (answer == 0) {
+            if (ui.IsEnded()) {
+                answer = ui.Result();
+                break;
             }
-            if (ui.Answered()) answer = ui.Answer();
-        } else {
-            held.push_back(e);
+            ws.PumpBackend(false);
+            WindowSystem::Entry e;
+            if (!ws.Take(&e)) {
+                if (ui::RunIdle(ui)) continue;
+                ws.FlushPresentIfDue();
+                if (!ui.IsEnded()) ws.WaitForWork(5 * kIdleWaitMs);
+                continue;
+            }
+            if (e.quit) {
+                // A termination signal: the box gives way, the quit goes on to the loop.
+                held.push_back(e);
+                answer = ui.CancelResult();
+            } else if (e.msg.window == host && e.msg.message == WM_CLOSE) {
+                answer = ui.CancelResult();  // closing the box's window is Esc
+            } else if (e.fromInput && e.msg.window == host) {
+                ws.ApplyInput(e);
+                session.Input(e.msg);
+            } else {
+                held.push_back(e);
+            }
         }
     }
-    ws.PopOverlay(&ui);
     std::copy(saved.begin(), saved.end(), image.pixels);
     if (ws.Capture() == host) ws.SetCapture(nullptr);
     if (borrowed) {
@@ -403,26 +237,7 @@ int MessageBox(std::string_view textCp932, std::string_view captionCp932, unsign
         return ShowWithoutGameWindow(textCp932, captionCp932, flags);
 
     MessageBoxUi ui(textCp932, captionCp932, flags);
-    ws.PushOverlay(&ui);
-    ws.DrawOverlays();
-    ws.RequestPresent();
-    const bool finished = RunModalLoop(
-        owner,
-        [&](const MSG& m) {
-            if (ui.OnInput(m) && !ui.Answered()) {
-                ws.DrawOverlays();
-                ws.RequestPresent();
-            }
-        },
-        [&] { return ui.Answered(); });
-    ws.PopOverlay(&ui);
-    // Give the picture under the box back.
-    if (owner->HasWindow()) {
-        const RECT r = ui.Bounds();
-        owner->InvalidateAndUpdate(&r);
-        ws.FlushPresent();
-    }
-    return finished ? ui.Answer() : ui.CancelAnswer();
+    return ui.DoModal(owner);
 }
 
 }  // namespace plat

@@ -1,5 +1,5 @@
 // The in-window modal message box: OK, OK/Cancel and Yes/No, Japanese text, drawn
-// over the current picture of the main window with the platform's small toolkit.
+// over the current picture of the main window with the dialog toolkit (platform/ui).
 // Mouse and keyboard: Enter presses the focused (default) button when it is released
 // after a press that began inside the box (a key held as the box opens never
 // answers it; a mouse release in between cancels the press), Esc answers No or

@@ -419,7 +419,7 @@ void WindowSystem::SetCapture(Window* w) {
 // ---------------------------------------------------------------- modal loops
 
 bool WindowSystem::RunModal(Window* owner, const std::function<void(const MSG&)>& onInput,
-                            const std::function<bool()>& done) {
+                            const std::function<bool()>& done, const std::function<bool(const MSG&)>& take) {
     const bool wasEnabled = owner ? owner->IsWindowEnabled() : true;
     if (owner) owner->EnableWindow(false);
     modal_.push_back(Modal{owner, &onInput});
@@ -433,6 +433,10 @@ bool WindowSystem::RunModal(Window* owner, const std::function<void(const MSG&)>
                 PostQuit(e.quitCode);
                 result = false;
                 break;
+            }
+            if (take && take(e.msg)) {
+                ApplyInput(e);
+                continue;
             }
             Dispatch(e);
             continue;

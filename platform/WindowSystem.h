@@ -163,8 +163,10 @@ public:
     bool AppActive() const { return appActive_; }
 
     // --- modal loops and hook ---
+    // `take` (may be empty) sees every message before it is dispatched; true takes it
+    // (the dialog toolkit takes the owner's WM_CLOSE).
     bool RunModal(Window* owner, const std::function<void(const MSG&)>& onInput,
-                  const std::function<bool()>& done);
+                  const std::function<bool()>& done, const std::function<bool(const MSG&)>& take = {});
     void SetHook(MessageFilterHook hook) { hook_ = std::move(hook); }
     bool HasHook() const { return static_cast<bool>(hook_); }
     int ModalDepth() const { return static_cast<int>(modal_.size()); }

@@ -88,6 +88,7 @@ const std::vector<MessageBoxRecord>& MessageBoxes();
 // On: message boxes are drawn in the window and answered by the scripted input
 // (still recorded, with defaultAnswer false), to test the box itself.
 void SetInteractiveMessageBoxes(bool on);
+bool InteractiveMessageBoxes();
 
 // Window state as the window system sees it.
 bool WindowOpen();

@@ -166,6 +166,7 @@ uint64_t PresentCount() { return S().presents; }
 void SetFrameObserver(std::function<void(const uint32_t*)> observer) { S().observer = std::move(observer); }
 
 void SetInteractiveMessageBoxes(bool on) { S().interactive = on; }
+bool InteractiveMessageBoxes() { return S().interactive; }
 
 void QueueMessageBoxAnswer(int answer) {
     std::lock_guard lock(S().mutex);

@@ -57,7 +57,7 @@ public:
     // Runs the dialog modally over `owner` (normally the game window; may be null)
     // and returns the result given to EndDialog, or the cancel result when a
     // WM_QUIT ended it.
-    int DoModal(Window* owner);
+    virtual int DoModal(Window* owner);
     void EndDialog(int result);
     bool IsEnded() const { return ended_; }
     int Result() const { return result_; }

@@ -115,6 +115,17 @@ void PropertySheet::OnInitDialog() {
     MoveFocus(1);
 }
 
+int PropertySheet::DoModal(Window* owner) {
+    const int result = Dialog::DoModal(owner);
+    for (PropertyPage* p : pages_) {
+        if (!p->created_) continue;
+        p->OnDestroy();
+        p->created_ = false;
+        p->Clear();
+    }
+    return result;
+}
+
 void PropertySheet::ShowPage(int index) {
     if (PropertyPage* old = GetActivePage()) old->ShowPanel(false);
     active_ = index;

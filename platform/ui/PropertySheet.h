@@ -11,6 +11,7 @@
 //   unmodified again. A page whose OnApply answers false stops both and is shown.
 // - Cancel, Esc, closing and a quit: OnCancel for every page that was shown, then
 //   the sheet ends with IDCANCEL.
+// - OnDestroy, once the run is over, for every page that was shown.
 // - SetModified(true) makes Apply available; Apply is greyed while no page is
 //   modified.
 // Pages are not owned by the sheet; they must outlive its run. A sheet runs once.
@@ -46,6 +47,8 @@ public:
     }
     virtual void OnOK() {}
     virtual void OnCancel() {}
+    // After the run, for a page that was shown (its controls go away).
+    virtual void OnDestroy() {}
 
     void SetModified(bool modified);
     bool IsModified() const { return modified_; }
@@ -90,6 +93,7 @@ public:
     // Keeps Apply's state in step with the pages (SetModified calls it).
     void UpdateApply();
 
+    int DoModal(Window* owner) override;
     void OnInitDialog() override;
     void OnCancel() override { PressCancel(); }
     void OnClicked(Control& control) override;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -48,26 +49,31 @@ ImU32 Col(uint32_t rgb) { return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
 ImVec2 V(int x, int y) { return ImVec2(float(x), float(y)); }
 RECT Inset(const RECT& r, int d) { return RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}; }
 
-// Where fontconfig keeps the Japanese gothic face; empty when there is none.
+// Where fontconfig keeps the Japanese gothic face; empty when there is none. A
+// configuration of our own, let go at once: the process's shared one would stay
+// behind after the game.
 std::string FindJapaneseFace() {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
-    if (!pattern) return {};
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
     std::string path;
-    if (match) {
-        FcChar8* file = nullptr;
-        FcLangSet* langs = nullptr;
-        // Only a face that really has Japanese will do; a Latin fallback would draw boxes.
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-            FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual)
-            path = reinterpret_cast<const char*>(file);
-        FcPatternDestroy(match);
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"))) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (match) {
+            FcChar8* file = nullptr;
+            FcLangSet* langs = nullptr;
+            // Only a face that really has Japanese will do; a Latin fallback would draw boxes.
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+                FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual)
+                path = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
     }
+    FcConfigDestroy(config);
     return path;
 }
 
@@ -190,6 +196,14 @@ public:
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderFlush(renderer_);
+        // Blending leaves coverage in the unused fourth byte; the window image keeps
+        // it 0 there, as every other painter does.
+        const RECT b = Bounds();
+        for (int y = std::max(0, int(b.top)); y < std::min(image.height, int(b.bottom)); ++y) {
+            uint32_t* row = image.pixels + size_t(y) * size_t(image.stride);
+            for (int x = std::max(0, int(b.left)); x < std::min(image.width, int(b.right)); ++x)
+                row[x] &= 0x00FFFFFFu;
+        }
     }
 
     // Mouse state for the next frame.
@@ -204,6 +218,7 @@ public:
     void ResetMouse() {
         mouseDown_ = GetKeyState(VK_LBUTTON) < 0;
         mouseKnown_ = false;
+        dragging_ = nullptr;
     }
 
     bool hasFont = false;
@@ -233,6 +248,9 @@ private:
         style.ItemSpacing = ImVec2(0, 0);
         style.AntiAliasedLines = true;
         facePath_ = FindJapaneseFace();
+        // ImGui insists on a file it can read; a face fontconfig lists but we cannot
+        // open is no face at all.
+        if (!facePath_.empty() && !std::ifstream(facePath_, std::ios::binary).good()) facePath_.clear();
         hasFont = !facePath_.empty();
         BuildAtlas();
         lastFrameMs_ = NowMs();
@@ -257,12 +275,15 @@ private:
             io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
             font_ = io.Fonts->AddFontFromFileTTF(facePath_.c_str(), kFontPixels, &config, ranges_.Data);
         }
-        if (!font_) {
+        // A face FreeType cannot read leaves the dialogs with ImGui's own Latin font.
+        if (!font_ || !io.Fonts->Build()) {
+            io.Fonts->Clear();
             ImFontConfig config;
             config.SizePixels = kFontPixels;
             font_ = io.Fonts->AddFontDefault(&config);
+            io.Fonts->Build();
+            hasFont = false;
         }
-        io.Fonts->Build();
         io.FontDefault = font_;
         if (texture_) {
             SDL_DestroyTexture(texture_);
@@ -685,16 +706,84 @@ bool HeadlessStarved() {
 }  // namespace
 
 bool RunIdle(Dialog& dialog) {
-    if (dialog.IsEnded() || !HeadlessStarved()) return false;
+    if (dialog.IsEnded() || !IsHeadless()) return false;
     Toolkit& t = Toolkit::Get();
-    if (t.idleHook && t.idleHook(dialog)) return true;
-    // Nobody can answer it any more: it is cancelled instead of waited on for ever.
-    if (HeadlessStarved()) {
-        dialog.OnCancel();
-        if (!dialog.IsEnded()) dialog.EndDialog(dialog.CancelResult());
+    if (t.idleHook) {
+        if (!HeadlessStarved()) return false;
+        if (t.idleHook(dialog)) return true;
+        // The script is used up: the dialog is cancelled instead of waited on for ever.
+        if (!HeadlessStarved()) return false;
+    } else if (headless::InteractiveMessageBoxes()) {
+        return false;  // the test's scripted input answers it
     }
+    // Headless without a player: answered as a box without an answer queued would be.
+    dialog.OnCancel();
+    if (!dialog.IsEnded()) dialog.EndDialog(dialog.CancelResult());
     return false;
 }
+
+namespace {
+
+// The game controller in a dialog: up and down walk the focus, left and right act
+// as the arrow keys (held, they repeat), the first button presses the focused
+// control and the second cancels. Polled while the modal loop runs (it wakes at
+// least every few tens of milliseconds); only changes act.
+class ControllerNav {
+public:
+    void Poll(Dialog& dialog) {
+        if (!HasJoystick()) {
+            last_ = 0;
+            return;
+        }
+        const uint32_t bits = GetJoystickBits();
+        const uint32_t pressed = bits & ~last_;
+        last_ = bits;
+        const uint32_t now = NowMs();
+        bool changed = false;
+        if (pressed & (kUp | kDown)) {
+            dialog.MoveFocus((pressed & kUp) ? -1 : 1);
+            changed = true;
+        }
+        const uint32_t side = bits & (kLeft | kRight);
+        if (pressed & (kLeft | kRight)) {
+            repeatAt_ = now + kRepeatDelayMs;
+            changed = Arrow(dialog, (pressed & kLeft) ? VK_LEFT : VK_RIGHT) || changed;
+        } else if (side && TimeDiff(now, repeatAt_) >= 0) {
+            repeatAt_ = now + kRepeatMs;
+            changed = Arrow(dialog, (side & kLeft) ? VK_LEFT : VK_RIGHT) || changed;
+        }
+        if (pressed & kButton1) {
+            if (Control* c = dialog.GetFocus();
+                c && c->IsInteractive() && c->GetKind() != Kind::kSlider && c->GetKind() != Kind::kTabs)
+                dialog.Press(*c);
+            changed = true;
+        }
+        if ((pressed & kButton2) && !dialog.IsEnded()) {
+            dialog.OnCancel();
+            changed = true;
+        }
+        changed_ = changed;
+    }
+    bool Changed() const { return changed_; }
+
+private:
+    static constexpr uint32_t kUp = 1u << 0, kDown = 1u << 1, kLeft = 1u << 2, kRight = 1u << 3;
+    static constexpr uint32_t kButton1 = 1u << 4, kButton2 = 1u << 5;
+    static constexpr uint32_t kRepeatDelayMs = 400, kRepeatMs = 80;
+
+    static bool Arrow(Dialog& dialog, int vk) {
+        MSG m;
+        m.message = WM_KEYDOWN;
+        m.wParam = WPARAM(vk);
+        return dialog.HandleKey(m);
+    }
+
+    uint32_t last_ = ~0u;  // a button held as the dialog opens does not act
+    uint32_t repeatAt_ = 0;
+    bool changed_ = false;
+};
+
+}  // namespace
 
 int RunModal(Dialog& dialog, Window* owner) {
     WindowSystem& ws = WindowSystem::Get();
@@ -707,13 +796,28 @@ int RunModal(Dialog& dialog, Window* owner) {
         }
     };
     bool finished = true;
+    bool closed = false;
+    ControllerNav controller;
     {
         Session session(dialog, repaint);
-        finished = RunModalLoop(
+        finished = ws.RunModal(
             owner, [&](const MSG& m) { session.Input(m); },
             [&] {
+                if (!dialog.IsEnded()) {
+                    controller.Poll(dialog);
+                    if (controller.Changed() && !dialog.IsEnded()) session.Refresh();
+                }
                 if (!dialog.IsEnded()) RunIdle(dialog);
                 return dialog.IsEnded();
+            },
+            [&](const MSG& m) {
+                // Closing the game window under a dialog cancels the dialog; the
+                // window hears of the close once the dialog is gone.
+                if (m.message != WM_CLOSE || !owner || m.window != owner) return false;
+                closed = true;
+                if (!dialog.IsEnded()) dialog.OnCancel();
+                if (!dialog.IsEnded()) dialog.EndDialog(dialog.CancelResult());
+                return true;
             });
         if (!finished && !dialog.IsEnded()) {
             // A quit: the dialog gives way as if cancelled; the quit goes on.
@@ -722,6 +826,7 @@ int RunModal(Dialog& dialog, Window* owner) {
         }
     }
     ws.FlushPresent();
+    if (closed && owner && ws.IsAlive(owner)) owner->PostMessage(WM_CLOSE);
     return dialog.Result();
 }
 

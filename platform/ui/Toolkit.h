@@ -40,19 +40,20 @@ private:
 
 // Runs `dialog` in a modal loop over `owner` (Dialog::DoModal).
 int RunModal(Dialog& dialog, Window* owner);
-// For a modal loop of its own: call when the loop has nothing to do. Runs the idle
-// hook, or cancels a headless dialog that can get no more input; true when the hook
-// gave it something to do.
+// For a modal loop of its own: call when the loop has nothing to do (SetIdleHook
+// says what happens); true when the dialog was given something to do.
 bool RunIdle(Dialog& dialog);
 
 // The top dialog, or null.
 Dialog* TopDialog();
 
-// Called by a modal loop when it has nothing to do: the queue is empty and, in the
-// headless backend, no scripted event is pending. Answers true when it gave the
-// dialog something to do (the scripted driver schedules its next step). Without a
-// hook, or when it answers false, a headless dialog that can get no more input is
-// cancelled rather than waited on for ever.
+// Called by a modal loop (headless backend) when the queue is empty and no scripted
+// event is pending. Answers true when it gave the dialog something to do (the
+// scripted driver schedules its next step); when it answers false the dialog is
+// cancelled rather than waited on for ever. Without a hook a headless dialog waits
+// for scripted input while interactive message boxes are on
+// (headless::SetInteractiveMessageBoxes), else it is cancelled at once, as a message
+// box without a queued answer gets its default.
 using IdleHook = std::function<bool(Dialog& top)>;
 void SetIdleHook(IdleHook hook);
 

@@ -151,6 +151,9 @@ bool MakeSounds(const std::string& workDir, SoundKinds& out, std::string& error)
     out.se.push_back({"TITLE02", PcmWave(Click(600))});
     out.se.push_back({"TITLE03", PcmWave(Click(1800))});
     out.voice.push_back({"AKA0001", PcmWave(Voice())});
+    // The settings sheet's effect test and its seven voice tests.
+    out.se.push_back({"SETEST", PcmWave(Click(900))});
+    for (int n = 0; n < 7; ++n) out.voice.push_back({"VTEST" + std::to_string(n), PcmWave(Voice())});
     // The keep-alive loop of the main window: 100 ms of silence.
     out.data.push_back({"MUON.WAV", PcmWave(std::vector<int16_t>(kSoundRate / 10, 0))});
     return true;

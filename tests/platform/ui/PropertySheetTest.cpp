@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../HeadlessFixture.h"
+#include "platform/MessageBox.h"
 #include "platform/Sjis.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
@@ -69,6 +70,8 @@ public:
         slider = Find(13)->Pos();
     }
     void OnCancel() override { ++cancels; }
+    bool OnKillActive() override { return !holdOn; }
+    bool holdOn = false;
 };
 
 class PropertySheetTest : public HeadlessTest {
@@ -108,6 +111,80 @@ TEST_F(PropertySheetTest, TheMouseSetsControlsAndOkWritesOnlyPagesThatWereShown)
     EXPECT_EQ(second.inits + second.written, 0) << "a page never shown is never made nor written";
     EXPECT_EQ(plat::WindowSystem::Get().Capture(), nullptr);
     EXPECT_EQ(h::LastFrame()[240 * 640 + 320], kPicture) << "the picture comes back under the sheet";
+}
+
+TEST_F(PropertySheetTest, ApplyWritesAndStaysCancelReachesOnlyShownPagesAndAPageMayHoldOn) {
+    TestPage first("一"), second("二"), third("三");
+    ui::PropertySheet sheet(plat::Sjis("プロパティ"));
+    for (TestPage* p : {&first, &second, &third}) sheet.AddPage(p);
+    ui::ScriptedDriver driver;
+    bool applyGreyedAfter = false;
+    int activeWhileHeld = -1;
+    driver.SelectPage(plat::Sjis("二"))
+        .Click(Target::Text(plat::Sjis("おまけ")))
+        .Click(Target::Id(ui::PropertySheet::kApplyId))
+        .Do([&](ui::Dialog& d) { applyGreyedAfter = !d.Find(ui::PropertySheet::kApplyId)->IsEnabled(); })
+        .Do([&](ui::Dialog&) { second.holdOn = true; })
+        .SelectPage(plat::Sjis("三"))
+        .Click(Target::Id(plat::IDOK))
+        .Do([&](ui::Dialog& d) { activeWhileHeld = static_cast<ui::PropertySheet&>(d).GetActiveIndex(); })
+        .Do([&](ui::Dialog&) { second.holdOn = false; })
+        .Key(plat::VK_ESCAPE);
+    EXPECT_EQ(sheet.DoModal(&w), plat::IDCANCEL);
+    EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
+    EXPECT_EQ(activeWhileHeld, 1) << "the page that holds on keeps the sheet on it and OK does nothing";
+    EXPECT_EQ(first.written, 1) << "Apply writes every page shown so far";
+    EXPECT_EQ(second.written, 1);
+    EXPECT_TRUE(second.ticked);
+    EXPECT_TRUE(applyGreyedAfter);
+    EXPECT_EQ(first.cancels + second.cancels, 2);
+    EXPECT_EQ(third.inits + third.cancels + third.written, 0) << "never shown: never made, told nothing";
+}
+
+// A page whose button asks a question, as the settings page's failed sound test does.
+class AskingPage : public TestPage {
+public:
+    AskingPage() : TestPage("四") {}
+    int answer = 0;
+    void OnInitDialog() override {
+        TestPage::OnInitDialog();
+        Add(ui::Kind::kPushButton, 20, "Test", MapDialogRect({120, 20, 170, 34}), ui::kTabStop);
+    }
+    void OnClicked(ui::Control& c) override {
+        if (c.Id() == 20) answer = plat::MessageBox(plat::Sjis("質問"), "t", plat::MB_YESNO);
+    }
+};
+
+TEST_F(PropertySheetTest, AMessageBoxFromAPageStacksOverTheSheet) {
+    h::SetInteractiveMessageBoxes(true);
+    AskingPage page;
+    ui::PropertySheet sheet(plat::Sjis("プロパティ"));
+    sheet.AddPage(&page);
+    ui::ScriptedDriver driver;
+    plat::RECT sheetBounds, boxBounds;
+    std::vector<uint32_t> frame;
+    driver.Do([&](ui::Dialog& d) { sheetBounds = d.Bounds(); })
+        .Click(Target::Id(20))
+        .Do([&](ui::Dialog& box) {
+            boxBounds = box.Bounds();
+            frame = h::LastFrame();
+        })
+        .Click(Target::Id(plat::IDNO))
+        .Click(Target::Id(plat::IDOK));
+    EXPECT_EQ(sheet.DoModal(&w), plat::IDOK);
+    EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
+    EXPECT_EQ(page.answer, plat::IDNO) << "the box took the click meant for it";
+    EXPECT_EQ(page.written, 1) << "and the sheet went on afterwards";
+    ASSERT_FALSE(frame.empty());
+    // While the box was up the sheet's caption bar was still drawn beside it (its
+    // right end, past the caption's text), and the box's own over the sheet.
+    const int y = sheetBounds.top + 10;
+    ASSERT_LT(y, boxBounds.top);
+    EXPECT_EQ(frame[size_t(y) * 640 + size_t(sheetBounds.right - 10)], 0x000080u);
+    EXPECT_EQ(frame[size_t(boxBounds.top + 10) * 640 + size_t(boxBounds.right - 10)], 0x000080u);
+    for (int x = sheetBounds.left; x < sheetBounds.right; ++x)
+        EXPECT_EQ(frame[size_t(sheetBounds.top + 12) * 640 + size_t(x)] >> 24, 0u)
+            << "the fourth byte stays 0";
 }
 
 }  // namespace
