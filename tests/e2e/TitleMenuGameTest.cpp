@@ -122,3 +122,19 @@ TEST_F(TitleMenuGameTest, RightClickInTheStoryOpensTheMenuAndCloseLetsTheStoryGo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TitleMenuGameTest, TheTitlesOptionsButtonOpensTheOptionsScreenAndEscapeReturnsToTheTitle) {
+    ASSERT_TRUE(H().RunUntil([&] { return TitleButton(CTitleScreen::kOptions).has_value(); }, 5000));
+    ASSERT_TRUE(ClickAt(TitleButton(CTitleScreen::kOptions)));
+    ASSERT_TRUE(H().RunUntil([&] { return OpenScreen(CSysScreenMgr::kOptions); }, 2000));
+    EXPECT_TRUE(OpenScreen(CSysScreenMgr::kTitle)) << "the title waits under it";
+    H().RunUntil(H().Elapsed() + 800);  // past its opening fade
+    H().Key(H().Elapsed() + 20, plat::VK_ESCAPE);
+    ASSERT_TRUE(H().RunUntil([&] { return !OpenScreen(CSysScreenMgr::kOptions); }, 3000));
+    ASSERT_TRUE(PassTitle()) << "the title answers again";
+    EXPECT_EQ(H().Variable(15), 0);
+}
+
+}  // namespace
