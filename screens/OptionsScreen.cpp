@@ -379,14 +379,7 @@ void COptionScreen::OnOpening() {
     state = kRunning;
 }
 
-void COptionScreen::OnWaiting() {
-    const int button = HitTest(lastMousePoint);
-    DrawButtonHover(button, false);
-    if (button != lastClicked) DrawButtonNormal(lastClicked, false);
-    hover = button;
-    FlushDirty();
-    state = kRunning;
-}
+void COptionScreen::OnWaiting() { ResumeUnderPointer(); }
 
 void COptionScreen::OnClosing() {
     gameShown = 1;

@@ -386,14 +386,7 @@ void CSlotScreen::ReturnToList() {
     focus = keyPressed = kNoButton;
 }
 
-void CSlotScreen::OnWaiting() {
-    const int h = HitTest(lastMousePoint);
-    DrawButtonHover(h, false);
-    if (h != lastClicked) DrawButtonNormal(lastClicked, false);
-    hover = h;
-    FlushDirty();
-    state = kRunning;
-}
+void CSlotScreen::OnWaiting() { ResumeUnderPointer(); }
 
 void CSlotScreen::OnClosing() {
     FinishClose();

@@ -81,6 +81,15 @@ void CSysScreen::OnOpening() {
 
 void CSysScreen::OnRunning() {}
 void CSysScreen::OnWaiting() {}
+
+void CSysScreen::ResumeUnderPointer() {
+    const int button = HitTest(lastMousePoint);
+    DrawButtonHover(button, false);
+    if (button != lastClicked) DrawButtonNormal(lastClicked, false);
+    hover = button;
+    FlushDirty();
+    state = kRunning;
+}
 void CSysScreen::OnClosing() {
     EndRunningFade();
     Reset();

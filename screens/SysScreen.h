@@ -112,6 +112,9 @@ public:
     virtual void OnWaiting();
     virtual void OnClosing();
     virtual bool FlushDirty();
+    // Back on top after a screen above it closed: the button under the pointer lit, the
+    // one clicked last unlit, and the screen runs again.
+    void ResumeUnderPointer();
     virtual void Activate(plat::POINT point);
     virtual int HitTest(plat::POINT point);
     virtual void MoveFocus(uint32_t vk);

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "DemoFixture.h"
+#include "SystemSheetFixture.h"
 #include "dialogs/OptionPage.h"
 #include "dialogs/PPProp.h"
 #include "dialogs/SetPage.h"
@@ -25,28 +25,12 @@ using namespace e2e;
 namespace ui = plat::ui;
 using Target = ui::ScriptedDriver::Target;
 
-constexpr int kCmdSystemSheet = 32775;
 // The demo's page (demo/scenario/OPTPAGE.tls): v80 the colour, v81 and v82 the
 // shooting-star slider's box and value, v83 the bonus box.
 constexpr int kColour = 80, kStarsOn = 81, kStars = 82, kBonus = 83;
 
-class OptionPagesGameTest : public DemoFixture {
+class OptionPagesGameTest : public SystemSheetFixture {
 protected:
-    void SetUp() override {
-        DemoFixture::SetUp();
-        WaitForTitle();
-    }
-    void WaitForTitle() {
-        ASSERT_TRUE(PassTitle());
-        ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() == CScriptVM::kWaitClick; }, 3000))
-            << "the story waits for a click";
-    }
-    void RunSheet(ui::ScriptedDriver& driver) {
-        ASSERT_TRUE(g_pGameWnd->PostMessage(plat::WM_COMMAND, kCmdSystemSheet));
-        ASSERT_TRUE(
-            H().RunUntil([&] { return driver.StepsLeft() == 0 && ui::TopDialog() == nullptr; }, 5000));
-        EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
-    }
     static int32_t Stored(int group, int item) {
         return theSystemData.block.optionValues[optpage::OptionIndex(0, group, item)];
     }
@@ -103,7 +87,7 @@ TEST_F(OptionPagesGameTest, TheDemosPageIsSetAndOkWritesTheVariables) {
 
     // The next play defines the page again and takes the ticked box back.
     StartGame();
-    WaitForTitle();
+    PassTitleToTheStory();
     EXPECT_EQ(H().Variable(kBonus), 1);
     EXPECT_EQ(H().Variable(kStarsOn), 1);
 }

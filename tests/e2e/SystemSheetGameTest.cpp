@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "DemoFixture.h"
+#include "SystemSheetFixture.h"
 #include "dialogs/PPProp.h"
 #include "game/GameApp.h"
 #include "game/GameWnd.h"
@@ -24,27 +24,8 @@ using namespace e2e;
 namespace ui = plat::ui;
 using Target = ui::ScriptedDriver::Target;
 
-constexpr int kCmdSystemSheet = 32775;
-
-class SystemSheetGameTest : public DemoFixture {
+class SystemSheetGameTest : public SystemSheetFixture {
 protected:
-    void SetUp() override {
-        DemoFixture::SetUp();
-        ASSERT_TRUE(PassTitle());
-        ASSERT_TRUE(H().RunUntil([&] { return H().CurrentOp() == CScriptVM::kWaitClick; }, 3000))
-            << "the story waits for a click";
-    }
-    // Opens the sheet by its command and plays `driver` on it to the end.
-    void RunSheet(ui::ScriptedDriver& driver) {
-        ASSERT_TRUE(g_pGameWnd->PostMessage(plat::WM_COMMAND, kCmdSystemSheet));
-        // The sheet's modal loop runs inside one pass; its steps are used up after it.
-        ASSERT_TRUE(
-            H().RunUntil([&] { return driver.StepsLeft() == 0 && ui::TopDialog() == nullptr; }, 5000));
-        EXPECT_TRUE(driver.Errors().empty()) << driver.Errors().front();
-        EXPECT_EQ(driver.StepsLeft(), 0u);
-        EXPECT_EQ(g_pGameWnd->ui.modalUi, 0) << "the modal bracket is closed again";
-        EXPECT_EQ(g_pGameWnd->ui.sheetOpen, 0);
-    }
     static CDSoundMgr* Channels() { return g_pGameWnd->GetSoundMgr()->GetDSoundMgr(); }
 };
 
