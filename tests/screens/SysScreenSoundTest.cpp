@@ -12,6 +12,8 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/headless/Headless.h"
 #include "screens/ScreenFixture.h"
+#include "screens/ScreenMgrFixture.h"
+#include "screens/SysScreenMgr.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
@@ -145,3 +147,25 @@ TEST_F(ScreenSoundTest, OptionTestsAndVolumesUseTheTestChannelsAndTheScreensHost
 }
 
 }  // namespace
+
+// Once no screen is open, the manager lets go of the system channels whose sound
+// has ended; a channel still sounding is kept until it ends.
+TEST_F(ScreenSoundTest, TheManagerFreesEndedSystemChannelsOnceNoScreenIsOpen) {
+    struct ChannelHost : screentest::FakeMgrHost {
+        CDSoundMgr* Channels() override { return channels; }
+        CDSoundMgr* channels = nullptr;
+    } mgrHost;
+    mgrHost.channels = &DSound();
+    CSysScreenMgr mgr(mgrHost);
+    ASSERT_TRUE(screen.PlaySysSoundN(0, "TITLE01", false, 100));
+    ASSERT_TRUE(screen.PlaySysSoundN(1, "TITLE01", false, 100));
+    mgr.Tick(0);  // both sound: both kept
+    DSound().StopChannel(35, 0);
+    mgr.Tick(1);  // 35 has ended and is let go; 36 still sounds
+    DSound().Play(35, 0, 0);
+    EXPECT_FALSE(DSound().IsPlaying(35)) << "channel 35 holds no sound any more";
+    EXPECT_TRUE(DSound().IsPlaying(36));
+    DSound().StopChannel(36, 0);
+    DSound().Play(36, 0, 0);
+    EXPECT_TRUE(DSound().IsPlaying(36)) << "an ended channel is kept until the next tick";
+}
