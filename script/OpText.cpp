@@ -272,7 +272,7 @@ OpResult CScriptVM::OpWP() {
     std::string names[6];
     bool read[6] = {true, false, false, false, false, false};
     names[0] = ReadLongName();
-    // Parts 2 and 3 come as a pair, then 4, 5 and 6 one by one while the
+    // Names 2 and 3 come as a pair, then 4, 5 and 6 one by one while the
     // instruction still has bytes.
     if (!AtInstructionEnd()) {
         names[1] = ReadLongName();
