@@ -693,6 +693,19 @@ bool CBgmStream::WaitForRefills(uint32_t timeoutMs) {
     });
 }
 
+bool CBgmStream::WaitForFadeStep(uint32_t timeoutMs) {
+    if (!signals) return true;
+    std::unique_lock<std::mutex> l(lock);
+    const auto stepped = [&] {
+        return fadeMode == kFadeNone || plat::TimeDiff(plat::NowMs(), lastTick) < int32_t{kFadeStepMs};
+    };
+    if (stepped()) return true;
+    l.unlock();
+    signals->SignalFade();
+    l.lock();
+    return fadeStepped.wait_for(l, std::chrono::milliseconds(timeoutMs), stepped);
+}
+
 uint32_t CBgmStream::FadeOutStepLocked(uint8_t channel) {
     ChannelRecord& ch = channels[channel];
     if (fadeElapsed >= fadeLength) {
@@ -745,5 +758,6 @@ void CBgmStream::FadeThread() {
         } else {
             wait = kNoTimeout;
         }
+        fadeStepped.notify_all();
     }
 }

@@ -108,6 +108,11 @@ public:
     // Blocks until no refill is signalled or running (tests render in steps of
     // at most a quarter and wait between them); false after `timeoutMs`.
     bool WaitForRefills(uint32_t timeoutMs);
+    // Blocks until a running fade has taken the step it is due by plat::NowMs
+    // (one every 40 ms since its last); at once when none is due. The fade
+    // thread times its steps on the steady clock, so a test whose manual clock
+    // runs ahead of it calls this after each advance; false after `timeoutMs`.
+    bool WaitForFadeStep(uint32_t timeoutMs);
 
     static const std::array<int32_t, kFadeCurveSize>& FadeCurve();
 
@@ -172,6 +177,7 @@ private:
     uint32_t fadeLength = 0;
     uint32_t fadeElapsed = 0;
     mutable std::mutex lock;
+    std::condition_variable fadeStepped;  // with `lock`: the fade thread took a step
     int fadeMode = kFadeNone;
     uint8_t current = 0;
     uint8_t other = 1;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Clock.h"
 #include "platform/Window.h"
 #include "platform/audio/AudioDevice.h"
 #include "sound/BgmStream.h"
@@ -15,8 +14,6 @@ namespace {
 // second of its last sample.
 constexpr uint32_t kVoiceBufferMs = 2000;
 constexpr uint32_t kCdRate = 44100;
-// How long a close waits after a fade has run to its end.
-constexpr uint32_t kCloseAfterFadeMs = 1000;
 
 }  // namespace
 
@@ -198,8 +195,9 @@ void CCDAudio::StopIfPlaying() {
 
 void CCDAudio::Close() {
     if (!playing_ && !disc_) return;
+    // No pause after a fade that ran to its end: the voice is silent the moment
+    // it stops, and the window that closes the player must not stand still.
     CloseDevice();
-    if (fade_.finished) plat::SleepMs(kCloseAfterFadeMs);
     paused_ = 0;
     fade_ = Fade{};
     fade_.lastLevel = 0;

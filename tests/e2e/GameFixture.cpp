@@ -86,8 +86,11 @@ uint32_t GameFixture::Elapsed() const { return clock_->Now() - start_; }
 
 void GameFixture::Pass() {
     // Blocking effects advance the manual clock themselves; the audio catches up
-    // with whatever time has gone.
+    // with whatever time has gone. The music's fade first takes the step the
+    // clock has come to: its thread would step on the steady clock, far behind.
     if (plat::AudioDevice* device = Device()) {
+        if (CBgmStream* stream = g_pGameWnd->GetSoundMgr()->GetDSoundMgr()->GetBgmStream())
+            stream->WaitForFadeStep(2000);
         // Counted in frames since a fixed time, so the fractions of a millisecond
         // never add up to more sound than time.
         const uint32_t now = clock_->Now();

@@ -59,4 +59,26 @@ TEST_F(SoundScenarioTest, MusicEffectAndVoiceAreHeardInOrder) {
     EXPECT_LT(Share(kMusicB, 1700, 400), 0.02);
 }
 
+// The music's fade-out keeps to the game's clock, which here runs far ahead of
+// the steady clock: heard falling at first, silent once its 300 ms are over.
+TEST_F(SoundScenarioTest, MusicFadeOutEndsOnTheGamesClock) {
+    WriteOgg("WMSC/THEME.ogg", {{kMusicA, 1000}});
+    StartWith(
+        "ML \"THEME.ogg\", 0\n"
+        "ATIMES 400\n"
+        "AWAIT\n"
+        "MF 300\n"
+        "HS 1, 1\n"
+        "loop: JP loop\n");
+    for (int i = 0; i < 100 && vm->GetVariable(1) == 0; ++i) ASSERT_TRUE(Pass());
+    ASSERT_EQ(vm->GetVariable(1), 1);
+    const uint32_t fadeAt = uint32_t(heard.size() * 1000 / Rate());
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(Pass());
+    EXPECT_GT(Share(kMusicA, fadeAt - 200, 200), 0.8) << "the music before the fade";
+    const double before = Rms(fadeAt - 200, 200), early = Rms(fadeAt, 100), late = Rms(fadeAt + 160, 100);
+    EXPECT_GT(early, before * 0.5) << "the fade has only begun";
+    EXPECT_LT(late, early * 0.6) << "half-way the music is lower";
+    EXPECT_LT(Rms(fadeAt + 360, 400), 50.0) << "silent once the fade is over";
+}
+
 }  // namespace

@@ -209,6 +209,32 @@ TEST_F(BgmStreamTest, CrossFadeFollowsTheCurve) {
     }
 }
 
+// The fade thread times its steps on the steady clock; a game clock that runs
+// ahead of it gets each step it is due when it asks, so a fade-out keeps to the
+// game's time however fast that time goes.
+TEST_F(BgmStreamTest, FadeOutStepsKeepToAClockRunningAhead) {
+    WriteWave("a.wav", std::vector<int16_t>(22050, 1000));
+    plat::ManualClock clock(10000);
+    Create();
+    ASSERT_TRUE(stream->Open(nullptr, "a.wav"));
+    stream->Play(0, 1);
+    const uint8_t channel = stream->GetCurrentIndex();
+    stream->Stop(300);
+    const auto& curve = CBgmStream::FadeCurve();
+    for (uint32_t elapsed = 40; elapsed < 300; elapsed += 40) {
+        clock.Advance(40);
+        ASSERT_TRUE(stream->WaitForFadeStep(5000));
+        EXPECT_EQ(stream->GetChannelVolume(channel), curve[(300 - elapsed) * 499 / 300]) << "at " << elapsed;
+        EXPECT_TRUE(stream->WaitForFadeStep(0)) << "no step is due before the next 40 ms";
+    }
+    clock.Advance(40);
+    ASSERT_TRUE(stream->WaitForFadeStep(5000)) << "the step that ends the fade";
+    EXPECT_EQ(stream->GetFadeMode(), CBgmStream::kFadeNone);
+    EXPECT_FALSE(stream->IsPlaying());
+    EXPECT_EQ(g_openHandles, 0) << "the faded piece was closed";
+    EXPECT_EQ(RenderMono(2205).back(), 0);
+}
+
 TEST_F(BgmStreamTest, PlayWithoutANewOpenKeepsThePieceInCharge) {
     WriteWave("a.wav", std::vector<int16_t>(22050, 1000));
     Create();

@@ -11,6 +11,7 @@
 
 #include "io/GameAppSettings.h"
 #include "platform/Backend.h"
+#include "platform/Clock.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 #include "platform/audio/AudioDevice.h"
@@ -410,8 +411,10 @@ TEST_F(CDAudioTest, FadeOutStepsTheCdLineAndPostsItsEndOnce) {
     EXPECT_EQ(Count(TakePosted(), CCDAudio::kFadeDoneMessage), 1);
     EXPECT_FALSE(cd->IsFading());
     EXPECT_TRUE(cd->IsPlaying()) << "the window closes the player on the message";
+    const plat::ManualClock clock(50000);
     cd->Close();
     EXPECT_FALSE(cd->IsOpen());
+    EXPECT_EQ(clock.Now(), 50000u) << "closing after the fade does not hold up the window's thread";
 }
 
 TEST_F(CDAudioTest, FadesStartFromTheLevelAskedNotTheScaledOne) {

@@ -105,7 +105,8 @@ protected:
     uint32_t Rate() const { return Device()->OutputRate(); }
 
     // Renders `ms` of output (kept as the left side), advances the clock by as
-    // much and runs one pass of the game loop.
+    // much, lets the music's fade take the step the clock has come to, and runs
+    // one pass of the game loop.
     bool Pass(uint32_t ms = 20) {
         const uint32_t frames = Rate() * ms / 1000;
         std::vector<int16_t> out(size_t(frames) * 2);
@@ -115,6 +116,7 @@ protected:
         if (CMoviePlayer* movie = g_pGameWnd->GetMovie()) movie->WaitForDecoder(2000);
         now += ms;
         clock->Set(now);
+        if (CBgmStream* stream = Channels()->GetBgmStream()) stream->WaitForFadeStep(2000);
         return theApp.OnIdle(0);
     }
     // Passes until the interpreter is idle at the next instruction (or a limit).
