@@ -52,7 +52,7 @@ TEST_F(DemoMovieTest, TheFallingStarsPlayWithTheirChimesAndTheStoryGoesOn) {
     EXPECT_GE(H().Elapsed() - start, length - 20);
     EXPECT_LE(H().Elapsed() - start, length + 100);
     EXPECT_TRUE(H().MessageBoxes().empty());
-    // Heard: each second's chime alone, the music stopped.
+    // Heard: past the music's fade, each second's chime alone.
     sceneStart = 0;
     for (const tlmovie::Scene& scene : movie.scenes) {
         EXPECT_GT(H().ToneShare(scene.toneHz, start + sceneStart + 400, 400), 0.6) << scene.toneHz;
