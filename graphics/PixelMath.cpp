@@ -3,62 +3,70 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace pixel_math {
 namespace {
 
-#define PIXEL_MATH_KERNELS(SUFFIX, LANES, ATTR)                                                        \
-    typedef uint8_t Bytes##SUFFIX __attribute__((vector_size(LANES)));                                 \
-    typedef uint16_t Words##SUFFIX __attribute__((vector_size(LANES * 2)));                            \
-    ATTR void CrossfadeRun##SUFFIX(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,        \
-                                   uint16_t l) {                                                       \
-        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                              \
-            Bytes##SUFFIX ba, bb;                                                                      \
-            std::memcpy(&ba, a + i, LANES);                                                            \
-            std::memcpy(&bb, b + i, LANES);                                                            \
-            const Words##SUFFIX wa = __builtin_convertvector(ba, Words##SUFFIX) * l;                   \
-            const Words##SUFFIX wb = __builtin_convertvector(bb, Words##SUFFIX) * l;                   \
-            const Words##SUFFIX r = __builtin_convertvector(ba, Words##SUFFIX) -                       \
-                                    ((wa + 1 + (wa >> 8)) >> 8) + ((wb + 1 + (wb >> 8)) >> 8);         \
-            const Bytes##SUFFIX o = __builtin_convertvector(r, Bytes##SUFFIX);                         \
-            std::memcpy(out + i, &o, LANES);                                                           \
-        }                                                                                              \
-    }                                                                                                  \
-    ATTR void ColourRun##SUFFIX(uint8_t* out, const uint8_t* p, int64_t n, const uint16_t base[4],     \
-                                uint16_t w) {                                                          \
-        Words##SUFFIX pattern;                                                                         \
-        for (int k = 0; k < LANES; ++k) pattern[k] = base[k & 3];                                      \
-        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                              \
-            Bytes##SUFFIX bp;                                                                          \
-            std::memcpy(&bp, p + i, LANES);                                                            \
-            const Words##SUFFIX x = pattern + __builtin_convertvector(bp, Words##SUFFIX) * w;          \
-            const Bytes##SUFFIX o = __builtin_convertvector((x + 1 + (x >> 8)) >> 8, Bytes##SUFFIX);   \
-            std::memcpy(out + i, &o, LANES);                                                           \
-        }                                                                                              \
-    }                                                                                                  \
+#define PIXEL_MATH_KERNELS(SUFFIX, LANES, ATTR)                                                      \
+    typedef uint8_t Bytes##SUFFIX __attribute__((vector_size(LANES)));                               \
+    typedef uint16_t Words##SUFFIX __attribute__((vector_size(LANES * 2)));                          \
+    ATTR void CrossfadeRun##SUFFIX(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,      \
+                                   uint16_t l) {                                                     \
+        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                            \
+            Bytes##SUFFIX ba, bb;                                                                    \
+            std::memcpy(&ba, a + i, LANES);                                                          \
+            std::memcpy(&bb, b + i, LANES);                                                          \
+            const Words##SUFFIX wa = __builtin_convertvector(ba, Words##SUFFIX) * l;                 \
+            const Words##SUFFIX wb = __builtin_convertvector(bb, Words##SUFFIX) * l;                 \
+            const Words##SUFFIX r = __builtin_convertvector(ba, Words##SUFFIX) -                     \
+                                    ((wa + 1 + (wa >> 8)) >> 8) + ((wb + 1 + (wb >> 8)) >> 8);       \
+            const Bytes##SUFFIX o = __builtin_convertvector(r, Bytes##SUFFIX);                       \
+            std::memcpy(out + i, &o, LANES);                                                         \
+        }                                                                                            \
+    }                                                                                                \
+    ATTR void ColourRun##SUFFIX(uint8_t* out, const uint8_t* p, int64_t n, const uint16_t base[4],   \
+                                uint16_t w) {                                                        \
+        Words##SUFFIX pattern;                                                                       \
+        for (int k = 0; k < LANES; ++k) pattern[k] = base[k & 3];                                    \
+        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                            \
+            Bytes##SUFFIX bp;                                                                        \
+            std::memcpy(&bp, p + i, LANES);                                                          \
+            const Words##SUFFIX x = pattern + __builtin_convertvector(bp, Words##SUFFIX) * w;        \
+            const Bytes##SUFFIX o = __builtin_convertvector((x + 1 + (x >> 8)) >> 8, Bytes##SUFFIX); \
+            std::memcpy(out + i, &o, LANES);                                                         \
+        }                                                                                            \
+    }
+#define PIXEL_MATH_MASK_KERNEL(SUFFIX, LANES, ATTR)                                                    \
+    typedef uint8_t MaskBytes##SUFFIX __attribute__((vector_size(LANES)));                             \
+    typedef uint16_t MaskWords##SUFFIX __attribute__((vector_size(LANES * 2)));                        \
     ATTR void MaskedRun##SUFFIX(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, \
                                 int64_t bytes, const uint64_t* scale4, const uint64_t* weight4,        \
                                 uint16_t fourth) {                                                     \
-        Words##SUFFIX keep;                                                                            \
+        MaskWords##SUFFIX keep;                                                                        \
         for (int k = 0; k < LANES; ++k) keep[k] = (k & 3) == 3 ? fourth : 0xFF;                        \
         for (int64_t i = 0; i + LANES <= bytes; i += LANES) {                                          \
-            Words##SUFFIX sv, wv;                                                                      \
+            MaskWords##SUFFIX sv, wv;                                                                  \
             for (int k = 0; k < LANES / 4; ++k) {                                                      \
                 const uint8_t m = mask[(i >> 2) + k];                                                  \
                 std::memcpy(reinterpret_cast<uint8_t*>(&sv) + 8 * k, &scale4[m], 8);                   \
                 std::memcpy(reinterpret_cast<uint8_t*>(&wv) + 8 * k, &weight4[m], 8);                  \
             }                                                                                          \
-            Bytes##SUFFIX bn, bo;                                                                      \
+            MaskBytes##SUFFIX bn, bo;                                                                  \
             std::memcpy(&bn, n + i, LANES);                                                            \
             std::memcpy(&bo, o + i, LANES);                                                            \
-            const Words##SUFFIX vn = __builtin_convertvector(bn, Words##SUFFIX);                       \
-            const Words##SUFFIX vo = __builtin_convertvector(bo, Words##SUFFIX);                       \
-            const Words##SUFFIX r = ((vo * sv + (vn - vo) * wv) >> 8) & keep;                          \
-            const Bytes##SUFFIX b = __builtin_convertvector(r, Bytes##SUFFIX);                         \
+            const MaskWords##SUFFIX vn = __builtin_convertvector(bn, MaskWords##SUFFIX);               \
+            const MaskWords##SUFFIX vo = __builtin_convertvector(bo, MaskWords##SUFFIX);               \
+            const MaskWords##SUFFIX r = ((vo * sv + (vn - vo) * wv) >> 8) & keep;                      \
+            const MaskBytes##SUFFIX b = __builtin_convertvector(r, MaskBytes##SUFFIX);                 \
             std::memcpy(out + i, &b, LANES);                                                           \
         }                                                                                              \
     }
 
 PIXEL_MATH_KERNELS(8, 8, )
+PIXEL_MATH_MASK_KERNEL(8, 8, )
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PIXEL_MATH_AVX2 1
@@ -68,14 +76,60 @@ PIXEL_MATH_KERNELS(8, 8, )
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
-PIXEL_MATH_KERNELS(16, 16, __attribute__((target("avx2"))))
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+PIXEL_MATH_MASK_KERNEL(16, 16, __attribute__((target("avx2"))))
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// 32 bytes a step. v x level / 255 for a byte v is the high word of
+// v x k with k = ceil(level x 65536 / 255) (level < 255): the product
+// overshoots v x level / 255 by less than 255 / 65536, while a quotient that is
+// not whole lies at least 1 / 255 below the next whole number.
+__attribute__((target("avx2"))) void CrossfadeRun32(uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                                    int64_t n, uint16_t level) {
+    const __m256i k = _mm256_set1_epi16(int16_t(uint16_t((uint32_t(level) * 65536 + 254) / 255)));
+    const __m256i zero = _mm256_setzero_si256();
+    for (int64_t i = 0; i + 32 <= n; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i ta = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(va, zero), k),
+                                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(va, zero), k));
+        const __m256i tb = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(vb, zero), k),
+                                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(vb, zero), k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_add_epi8(_mm256_sub_epi8(va, ta), tb));
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i ColourDivide(__m256i words, __m256i pattern, __m256i weight,
+                                                            __m256i magic) {
+    const __m256i x = _mm256_add_epi16(pattern, _mm256_mullo_epi16(words, weight));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, magic), 7);
+}
+
+// 32 bytes a step; x / 255 for x < 65536 is the high word of x x 0x8081
+// shifted right by 7.
+__attribute__((target("avx2"))) void ColourRun32(uint8_t* out, const uint8_t* p, int64_t n,
+                                                 const uint16_t base[4], uint16_t w) {
+    const __m256i pattern =
+        _mm256_setr_epi16(int16_t(base[0]), int16_t(base[1]), int16_t(base[2]), int16_t(base[3]),
+                          int16_t(base[0]), int16_t(base[1]), int16_t(base[2]), int16_t(base[3]),
+                          int16_t(base[0]), int16_t(base[1]), int16_t(base[2]), int16_t(base[3]),
+                          int16_t(base[0]), int16_t(base[1]), int16_t(base[2]), int16_t(base[3]));
+    const __m256i weight = _mm256_set1_epi16(int16_t(w));
+    const __m256i magic = _mm256_set1_epi16(int16_t(0x8081));
+    const __m256i zero = _mm256_setzero_si256();
+    for (int64_t i = 0; i + 32 <= n; i += 32) {
+        const __m256i vp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i lo = ColourDivide(_mm256_unpacklo_epi8(vp, zero), pattern, weight, magic);
+        const __m256i hi = ColourDivide(_mm256_unpackhi_epi8(vp, zero), pattern, weight, magic);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace
@@ -84,8 +138,11 @@ void CrossfadeBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t co
     int64_t done = count / 8 * 8;
 #ifdef PIXEL_MATH_AVX2
     if (HasAvx2()) {
-        done = count / 16 * 16;
-        CrossfadeRun16(out, a, b, done, level);
+        done = count / 32 * 32;
+        if (level >= 255)
+            std::memmove(out, b, size_t(done));
+        else
+            CrossfadeRun32(out, a, b, done, level);
     } else
 #endif
         CrossfadeRun8(out, a, b, done, level);
@@ -97,8 +154,8 @@ void ColourBytes(uint8_t* out, const uint8_t* p, int64_t count, const uint16_t b
     int64_t done = count / 8 * 8;
 #ifdef PIXEL_MATH_AVX2
     if (HasAvx2()) {
-        done = count / 16 * 16;
-        ColourRun16(out, p, done, base, weight);
+        done = count / 32 * 32;
+        ColourRun32(out, p, done, base, weight);
     } else
 #endif
         ColourRun8(out, p, done, base, weight);

@@ -1,7 +1,8 @@
 // Byte arithmetic of the effects' frames over whole rows. v x w / 255 is exact
 // for v, w <= 255 as (x + 1 + (x >> 8)) >> 8 in 16 bits (exact for x <= 65534),
-// which runs in vector registers: 16 bytes a step where the processor has AVX2
-// (chosen once at run time), 8 elsewhere.
+// or as the high word of a 16-bit product by a constant, which runs in vector
+// registers: 32 bytes a step where the processor has AVX2 (chosen once at run
+// time), 8 elsewhere.
 #pragma once
 
 #include <cstdint>
