@@ -1,6 +1,7 @@
 // Row kernels of the effects' frames: the same sums in 8- and 16-byte steps.
 #include "graphics/PixelMath.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -127,6 +128,88 @@ __attribute__((target("avx2"))) void ColourRun32(uint8_t* out, const uint8_t* p,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
 }
+
+// The 8 mask bytes of pixels 8j..8j+7 of a 32-pixel step, each four times.
+__attribute__((target("avx2"))) inline __m256i Spread(__m256i perPixel, __m256i ctrl, int j) {
+    __m256i q;
+    switch (j) {
+        case 0: q = _mm256_permute4x64_epi64(perPixel, 0x00); break;
+        case 1: q = _mm256_permute4x64_epi64(perPixel, 0x55); break;
+        case 2: q = _mm256_permute4x64_epi64(perPixel, 0xAA); break;
+        default: q = _mm256_permute4x64_epi64(perPixel, 0xFF); break;
+    }
+    return _mm256_shuffle_epi8(q, ctrl);
+}
+
+__attribute__((target("avx2"))) inline __m256i SpreadControl() {
+    return _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6,
+                            6, 7, 7, 7, 7);
+}
+
+// The mask values of 32 pixels read as v (see MaskedRamp).
+__attribute__((target("avx2"))) inline __m256i MaskValues(const uint8_t* mask, bool negate) {
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask));
+    return negate ? _mm256_sub_epi8(_mm256_setzero_si256(), m) : m;
+}
+
+// 32 pixels a step. With bytes moved to -128..127, one multiply-add of the
+// pairs (o, n) by (255 - w, w) gives o x (255 - w) + n x w - 32640 exactly.
+__attribute__((target("avx2"))) void RampRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                               const uint8_t* mask, int64_t pixels, bool negate,
+                                               int32_t shift) {
+    const __m256i ctrl = SpreadControl();
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
+    const __m256i ones = _mm256_set1_epi8(int8_t(0xFF));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i offset = _mm256_set1_epi16(32640);
+    const __m256i up = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(shift, 0, 255))));
+    const __m256i down = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(-shift, 0, 255))));
+    for (int64_t p = 0; p + 32 <= pixels; p += 32) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + p));
+        const __m256i v = negate ? _mm256_sub_epi8(zero, m) : m;
+        const __m256i w =
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(m, zero), _mm256_subs_epu8(_mm256_adds_epu8(v, up), down));
+        for (int j = 0; j < 4; ++j) {
+            const int64_t at = (p + 8 * j) * 4;
+            const __m256i wj = Spread(w, ctrl, j);
+            const __m256i vo =
+                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at)), flip);
+            const __m256i vn =
+                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at)), flip);
+            const __m256i keep = _mm256_xor_si256(wj, ones);
+            const __m256i lo =
+                _mm256_maddubs_epi16(_mm256_unpacklo_epi8(keep, wj), _mm256_unpacklo_epi8(vo, vn));
+            const __m256i hi =
+                _mm256_maddubs_epi16(_mm256_unpackhi_epi8(keep, wj), _mm256_unpackhi_epi8(vo, vn));
+            const __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, offset), 8),
+                                                  _mm256_srli_epi16(_mm256_add_epi16(hi, offset), 8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), r);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void CutRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                              const uint8_t* mask, int64_t pixels, bool negate,
+                                              int32_t limit) {
+    const __m256i ctrl = SpreadControl();
+    const __m256i zero = _mm256_setzero_si256();
+    // v < limit as v = min(v, limit - 1) for limit >= 1; no v is below 0.
+    const __m256i top = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(limit - 1, 0, 255))));
+    const bool none = limit <= 1;
+    for (int64_t p = 0; p + 32 <= pixels; p += 32) {
+        const __m256i v = MaskValues(mask + p, negate);
+        __m256i sel =
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v));
+        if (none) sel = zero;
+        for (int j = 0; j < 4; ++j) {
+            const int64_t at = (p + 8 * j) * 4;
+            const __m256i vo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at));
+            const __m256i vn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
+                                _mm256_blendv_epi8(vo, vn, Spread(sel, ctrl, j)));
+        }
+    }
+}
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -184,6 +267,42 @@ void MaskedMix(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* 
         const uint8_t m = mask[i >> 2];
         const uint16_t r = uint16_t(o[i] * scale[m] + uint16_t(n[i] - o[i]) * weight[m]);
         out[i] = uint8_t((r >> 8) & ((i & 3) == 3 ? fourth : 0xFF));
+    }
+}
+
+namespace {
+
+int32_t MaskValue(uint8_t m, bool negate) { return negate && m != 0 ? 256 - m : m; }
+
+}  // namespace
+
+void MaskedRamp(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+                bool negate, int32_t shift) {
+    int64_t done = 0;
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        done = pixels / 32 * 32;
+        RampRun32(out, n, o, mask, done, negate, shift);
+    }
+#endif
+    for (int64_t p = done; p < pixels; ++p) {
+        const int32_t w = mask[p] == 0 ? 0 : std::clamp(MaskValue(mask[p], negate) + shift, 0, 255);
+        for (int64_t i = p * 4; i < p * 4 + 4; ++i) out[i] = uint8_t((o[i] * (255 - w) + n[i] * w) >> 8);
+    }
+}
+
+void MaskedCut(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+               bool negate, int32_t limit) {
+    int64_t done = 0;
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        done = pixels / 32 * 32;
+        CutRun32(out, n, o, mask, done, negate, limit);
+    }
+#endif
+    for (int64_t p = done; p < pixels; ++p) {
+        const int32_t v = MaskValue(mask[p], negate);
+        std::memcpy(out + p * 4, (v > 0 && v < limit ? n : o) + p * 4, 4);
     }
 }
 
