@@ -152,16 +152,31 @@ __attribute__((target("avx2"))) inline __m256i MaskValues(const uint8_t* mask, b
     return negate ? _mm256_sub_epi8(_mm256_setzero_si256(), m) : m;
 }
 
+// Pixels 8j..8j+7 of a 32-pixel step with their weights `w`.
+template <int J>
+__attribute__((target("avx2"))) inline void RampStep(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                     int64_t p, __m256i w, __m256i ctrl) {
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
+    const __m256i offset = _mm256_set1_epi16(32640);
+    const int64_t at = (p + 8 * J) * 4;
+    const __m256i wj = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(w, J * 0x55), ctrl);
+    const __m256i vo = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at)), flip);
+    const __m256i vn = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at)), flip);
+    const __m256i keep = _mm256_xor_si256(wj, _mm256_set1_epi8(int8_t(0xFF)));
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(keep, wj), _mm256_unpacklo_epi8(vo, vn));
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(keep, wj), _mm256_unpackhi_epi8(vo, vn));
+    const __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, offset), 8),
+                                          _mm256_srli_epi16(_mm256_add_epi16(hi, offset), 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), r);
+}
+
 // 32 pixels a step. With bytes moved to -128..127, one multiply-add of the
 // pairs (o, n) by (255 - w, w) gives o x (255 - w) + n x w - 32640 exactly.
 __attribute__((target("avx2"))) void RampRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
                                                const uint8_t* mask, int64_t pixels, bool negate,
                                                int32_t shift) {
     const __m256i ctrl = SpreadControl();
-    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
-    const __m256i ones = _mm256_set1_epi8(int8_t(0xFF));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i offset = _mm256_set1_epi16(32640);
     const __m256i up = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(shift, 0, 255))));
     const __m256i down = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(-shift, 0, 255))));
     for (int64_t p = 0; p + 32 <= pixels; p += 32) {
@@ -169,22 +184,10 @@ __attribute__((target("avx2"))) void RampRun32(uint8_t* out, const uint8_t* n, c
         const __m256i v = negate ? _mm256_sub_epi8(zero, m) : m;
         const __m256i w =
             _mm256_andnot_si256(_mm256_cmpeq_epi8(m, zero), _mm256_subs_epu8(_mm256_adds_epu8(v, up), down));
-        for (int j = 0; j < 4; ++j) {
-            const int64_t at = (p + 8 * j) * 4;
-            const __m256i wj = Spread(w, ctrl, j);
-            const __m256i vo =
-                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at)), flip);
-            const __m256i vn =
-                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at)), flip);
-            const __m256i keep = _mm256_xor_si256(wj, ones);
-            const __m256i lo =
-                _mm256_maddubs_epi16(_mm256_unpacklo_epi8(keep, wj), _mm256_unpacklo_epi8(vo, vn));
-            const __m256i hi =
-                _mm256_maddubs_epi16(_mm256_unpackhi_epi8(keep, wj), _mm256_unpackhi_epi8(vo, vn));
-            const __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, offset), 8),
-                                                  _mm256_srli_epi16(_mm256_add_epi16(hi, offset), 8));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), r);
-        }
+        RampStep<0>(out, n, o, p, w, ctrl);
+        RampStep<1>(out, n, o, p, w, ctrl);
+        RampStep<2>(out, n, o, p, w, ctrl);
+        RampStep<3>(out, n, o, p, w, ctrl);
     }
 }
 
