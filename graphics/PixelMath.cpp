@@ -152,30 +152,35 @@ __attribute__((target("avx2"))) inline __m256i MaskValues(const uint8_t* mask, b
     return negate ? _mm256_sub_epi8(_mm256_setzero_si256(), m) : m;
 }
 
-// Pixels 8j..8j+7 of a 32-pixel step with their weights `w`.
+// Pixels 8j..8j+7 of a 32-pixel step; `pairs` holds the pairs
+// (255 - w, w) of pixels 0..7 and 16..23 (j even) or 8..15 and 24..31 (j odd).
+// With the pixel bytes moved to -128..127 one multiply-add gives
+// s = o x (255 - w) + n x w - 32640 exactly; (s + 128) >> 8 (a rounding
+// multiply by 128) is then the result less 127.
 template <int J>
 __attribute__((target("avx2"))) inline void RampStep(uint8_t* out, const uint8_t* n, const uint8_t* o,
-                                                     int64_t p, __m256i w, __m256i ctrl) {
+                                                     int64_t p, __m256i pairs) {
     const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
-    const __m256i offset = _mm256_set1_epi16(32640);
+    const __m256i lowCtrl = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9,
+                                             8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
+    const __m256i highCtrl = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13,
+                                              12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
     const int64_t at = (p + 8 * J) * 4;
-    const __m256i wj = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(w, J * 0x55), ctrl);
+    const __m256i both = _mm256_permute2x128_si256(pairs, pairs, J < 2 ? 0x00 : 0x11);
     const __m256i vo = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at)), flip);
     const __m256i vn = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at)), flip);
-    const __m256i keep = _mm256_xor_si256(wj, _mm256_set1_epi8(int8_t(0xFF)));
-    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(keep, wj), _mm256_unpacklo_epi8(vo, vn));
-    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(keep, wj), _mm256_unpackhi_epi8(vo, vn));
-    const __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, offset), 8),
-                                          _mm256_srli_epi16(_mm256_add_epi16(hi, offset), 8));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), r);
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_shuffle_epi8(both, lowCtrl), _mm256_unpacklo_epi8(vo, vn));
+    const __m256i hi =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(both, highCtrl), _mm256_unpackhi_epi8(vo, vn));
+    const __m256i scale = _mm256_set1_epi16(128);
+    const __m256i r = _mm256_packs_epi16(_mm256_mulhrs_epi16(lo, scale), _mm256_mulhrs_epi16(hi, scale));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_add_epi8(r, _mm256_set1_epi8(127)));
 }
 
-// 32 pixels a step. With bytes moved to -128..127, one multiply-add of the
-// pairs (o, n) by (255 - w, w) gives o x (255 - w) + n x w - 32640 exactly.
+// 32 pixels a step.
 __attribute__((target("avx2"))) void RampRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
                                                const uint8_t* mask, int64_t pixels, bool negate,
                                                int32_t shift) {
-    const __m256i ctrl = SpreadControl();
     const __m256i zero = _mm256_setzero_si256();
     const __m256i up = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(shift, 0, 255))));
     const __m256i down = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(-shift, 0, 255))));
@@ -184,10 +189,12 @@ __attribute__((target("avx2"))) void RampRun32(uint8_t* out, const uint8_t* n, c
         const __m256i v = negate ? _mm256_sub_epi8(zero, m) : m;
         const __m256i w =
             _mm256_andnot_si256(_mm256_cmpeq_epi8(m, zero), _mm256_subs_epu8(_mm256_adds_epu8(v, up), down));
-        RampStep<0>(out, n, o, p, w, ctrl);
-        RampStep<1>(out, n, o, p, w, ctrl);
-        RampStep<2>(out, n, o, p, w, ctrl);
-        RampStep<3>(out, n, o, p, w, ctrl);
+        const __m256i keep = _mm256_xor_si256(w, _mm256_set1_epi8(int8_t(0xFF)));
+        const __m256i even = _mm256_unpacklo_epi8(keep, w), odd = _mm256_unpackhi_epi8(keep, w);
+        RampStep<0>(out, n, o, p, even);
+        RampStep<1>(out, n, o, p, odd);
+        RampStep<2>(out, n, o, p, even);
+        RampStep<3>(out, n, o, p, odd);
     }
 }
 
