@@ -158,8 +158,8 @@ __attribute__((target("avx2"))) inline __m256i MaskValues(const uint8_t* mask, b
 // s = o x (255 - w) + n x w - 32640 exactly; (s + 128) >> 8 (a rounding
 // multiply by 128) is then the result less 127.
 template <int J>
-__attribute__((target("avx2"))) inline void RampStep(uint8_t* out, const uint8_t* n, const uint8_t* o,
-                                                     int64_t p, __m256i pairs) {
+__attribute__((target("avx2"))) inline __m256i RampValue(const uint8_t* n, const uint8_t* o, int64_t p,
+                                                         __m256i pairs) {
     const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
     const __m256i lowCtrl = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9,
                                              8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
@@ -174,7 +174,66 @@ __attribute__((target("avx2"))) inline void RampStep(uint8_t* out, const uint8_t
         _mm256_maddubs_epi16(_mm256_shuffle_epi8(both, highCtrl), _mm256_unpackhi_epi8(vo, vn));
     const __m256i scale = _mm256_set1_epi16(128);
     const __m256i r = _mm256_packs_epi16(_mm256_mulhrs_epi16(lo, scale), _mm256_mulhrs_epi16(hi, scale));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_add_epi8(r, _mm256_set1_epi8(127)));
+    return _mm256_add_epi8(r, _mm256_set1_epi8(127));
+}
+
+template <int J>
+__attribute__((target("avx2"))) inline void RampStep(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                     int64_t p, __m256i pairs) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (p + 8 * J) * 4), RampValue<J>(n, o, p, pairs));
+}
+
+// Pixels 8j..8j+7 of a table step: the blend, then the copies where `toOld`
+// or `toNew` is set, then the fourth bytes cleared where `keep` says so.
+template <int J>
+__attribute__((target("avx2"))) inline void TableStep(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                      int64_t p, __m256i pairs, __m256i toOld, __m256i toNew,
+                                                      __m256i keep) {
+    const __m256i ctrl = SpreadControl();
+    const int64_t at = (p + 8 * J) * 4;
+    __m256i r = RampValue<J>(n, o, p, pairs);
+    r = _mm256_blendv_epi8(r, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at)),
+                           Spread(toOld, ctrl, J));
+    r = _mm256_blendv_epi8(r, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at)),
+                           Spread(toNew, ctrl, J));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_and_si256(r, keep));
+}
+
+// 32 pixels a step with a weight and a choice (0 blend, 1 old, 2 new) per
+// mask value, looked up 16 values at a time by byte shuffles.
+__attribute__((target("avx2"))) void TableRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                const uint8_t* mask, int64_t pixels,
+                                                const uint8_t weightOf[256], const uint8_t choiceOf[256],
+                                                bool clearFourth) {
+    __m256i weights[16], choices[16];
+    for (int k = 0; k < 16; ++k) {
+        weights[k] =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weightOf + 16 * k)));
+        choices[k] =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(choiceOf + 16 * k)));
+    }
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i keep = clearFourth ? _mm256_set1_epi32(0x00FFFFFF) : _mm256_set1_epi8(int8_t(0xFF));
+    for (int64_t p = 0; p + 32 <= pixels; p += 32) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + p));
+        const __m256i lo = _mm256_and_si256(m, nibble);
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(m, 4), nibble);
+        __m256i w = _mm256_setzero_si256(), c = _mm256_setzero_si256(), k = _mm256_setzero_si256();
+        for (int t = 0; t < 16; ++t) {
+            const __m256i hit = _mm256_cmpeq_epi8(hi, k);
+            w = _mm256_blendv_epi8(w, _mm256_shuffle_epi8(weights[t], lo), hit);
+            c = _mm256_blendv_epi8(c, _mm256_shuffle_epi8(choices[t], lo), hit);
+            k = _mm256_add_epi8(k, _mm256_set1_epi8(1));
+        }
+        const __m256i inverse = _mm256_xor_si256(w, _mm256_set1_epi8(int8_t(0xFF)));
+        const __m256i even = _mm256_unpacklo_epi8(inverse, w), odd = _mm256_unpackhi_epi8(inverse, w);
+        const __m256i toOld = _mm256_cmpeq_epi8(c, _mm256_set1_epi8(1));
+        const __m256i toNew = _mm256_cmpeq_epi8(c, _mm256_set1_epi8(2));
+        TableStep<0>(out, n, o, p, even, toOld, toNew, keep);
+        TableStep<1>(out, n, o, p, odd, toOld, toNew, keep);
+        TableStep<2>(out, n, o, p, even, toOld, toNew, keep);
+        TableStep<3>(out, n, o, p, odd, toOld, toNew, keep);
+    }
 }
 
 // 32 pixels a step.
@@ -267,7 +326,20 @@ void MaskedMix(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* 
     }
     int64_t done = bytes / 8 * 8;
 #ifdef PIXEL_MATH_AVX2
-    if (HasAvx2()) {
+    // Every value a blend (scale 255, weight up to 255) or a copy: the table
+    // rows; anything else takes the general rows.
+    uint8_t weightOf[256], choiceOf[256];
+    bool tabled = true;
+    for (int m = 0; m < 256 && tabled; ++m) {
+        const bool blend = scale[m] == 255 && weight[m] <= 255;
+        weightOf[m] = blend ? uint8_t(weight[m]) : 0;
+        choiceOf[m] = blend ? 0 : weight[m] == 0 ? 1 : 2;
+        tabled = blend || (scale[m] == 256 && (weight[m] == 0 || weight[m] == 256));
+    }
+    if (HasAvx2() && tabled) {
+        done = pixels / 32 * 32 * 4;
+        TableRun32(out, n, o, mask, pixels / 32 * 32, weightOf, choiceOf, clearFourth);
+    } else if (HasAvx2()) {
         done = bytes / 16 * 16;
         MaskedRun16(out, n, o, mask, done, scale4, weight4, fourth);
     } else
