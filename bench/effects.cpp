@@ -98,20 +98,29 @@ void BM_ColourFadeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourFadeFrame);
 
-void BM_RuleBlendFrame(benchmark::State& state) {
-    Scene scene;
-    // The mix step alone (the mask comes from a data file in the game).
+// The mix step alone (the mask comes from a data file in the game), halfway
+// through: variant 0 blends, 1 cuts, 2 blends a soft edge.
+void RuleFrames(benchmark::State& state, int32_t variant) {
     std::vector<uint8_t> mask(640 * 480), a(640 * 480 * 4, 9), b(640 * 480 * 4, 200), out(640 * 480 * 4);
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = uint8_t(i);
     effects::RuleParams p;
-    p.variant = 0;
+    p.variant = variant;
     p.duration = 1000;
-    p.e = 500;
+    p.edge = variant == 2 ? 4 : 0;
+    p.e = variant == 2 ? 1000 : 500;
     for (auto _ : state) {
         effects::RuleMix(out.data(), b.data(), a.data(), mask.data(), int64_t(mask.size()), p);
         benchmark::DoNotOptimize(out.data());
     }
 }
+
+void BM_RuleBlendFrame(benchmark::State& state) { RuleFrames(state, 0); }
 BENCHMARK(BM_RuleBlendFrame);
+
+void BM_RuleCutFrame(benchmark::State& state) { RuleFrames(state, 1); }
+BENCHMARK(BM_RuleCutFrame);
+
+void BM_RuleSoftEdgeFrame(benchmark::State& state) { RuleFrames(state, 2); }
+BENCHMARK(BM_RuleSoftEdgeFrame);
 
 }  // namespace

@@ -1,64 +1,73 @@
 // Row kernels of the effects' frames: the same sums in 8- and 16-byte steps.
 #include "graphics/PixelMath.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace pixel_math {
 namespace {
 
-#define PIXEL_MATH_KERNELS(SUFFIX, LANES, ATTR)                                                        \
-    typedef uint8_t Bytes##SUFFIX __attribute__((vector_size(LANES)));                                 \
-    typedef uint16_t Words##SUFFIX __attribute__((vector_size(LANES * 2)));                            \
-    ATTR void CrossfadeRun##SUFFIX(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,        \
-                                   uint16_t l) {                                                       \
-        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                              \
-            Bytes##SUFFIX ba, bb;                                                                      \
-            std::memcpy(&ba, a + i, LANES);                                                            \
-            std::memcpy(&bb, b + i, LANES);                                                            \
-            const Words##SUFFIX wa = __builtin_convertvector(ba, Words##SUFFIX) * l;                   \
-            const Words##SUFFIX wb = __builtin_convertvector(bb, Words##SUFFIX) * l;                   \
-            const Words##SUFFIX r = __builtin_convertvector(ba, Words##SUFFIX) -                       \
-                                    ((wa + 1 + (wa >> 8)) >> 8) + ((wb + 1 + (wb >> 8)) >> 8);         \
-            const Bytes##SUFFIX o = __builtin_convertvector(r, Bytes##SUFFIX);                         \
-            std::memcpy(out + i, &o, LANES);                                                           \
-        }                                                                                              \
-    }                                                                                                  \
-    ATTR void ColourRun##SUFFIX(uint8_t* out, const uint8_t* p, int64_t n, const uint16_t base[4],     \
-                                uint16_t w) {                                                          \
-        Words##SUFFIX pattern;                                                                         \
-        for (int k = 0; k < LANES; ++k) pattern[k] = base[k & 3];                                      \
-        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                              \
-            Bytes##SUFFIX bp;                                                                          \
-            std::memcpy(&bp, p + i, LANES);                                                            \
-            const Words##SUFFIX x = pattern + __builtin_convertvector(bp, Words##SUFFIX) * w;          \
-            const Bytes##SUFFIX o = __builtin_convertvector((x + 1 + (x >> 8)) >> 8, Bytes##SUFFIX);   \
-            std::memcpy(out + i, &o, LANES);                                                           \
-        }                                                                                              \
-    }                                                                                                  \
+#define PIXEL_MATH_KERNELS(SUFFIX, LANES, ATTR)                                                      \
+    typedef uint8_t Bytes##SUFFIX __attribute__((vector_size(LANES)));                               \
+    typedef uint16_t Words##SUFFIX __attribute__((vector_size(LANES * 2)));                          \
+    ATTR void CrossfadeRun##SUFFIX(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t n,      \
+                                   uint16_t l) {                                                     \
+        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                            \
+            Bytes##SUFFIX ba, bb;                                                                    \
+            std::memcpy(&ba, a + i, LANES);                                                          \
+            std::memcpy(&bb, b + i, LANES);                                                          \
+            const Words##SUFFIX wa = __builtin_convertvector(ba, Words##SUFFIX) * l;                 \
+            const Words##SUFFIX wb = __builtin_convertvector(bb, Words##SUFFIX) * l;                 \
+            const Words##SUFFIX r = __builtin_convertvector(ba, Words##SUFFIX) -                     \
+                                    ((wa + 1 + (wa >> 8)) >> 8) + ((wb + 1 + (wb >> 8)) >> 8);       \
+            const Bytes##SUFFIX o = __builtin_convertvector(r, Bytes##SUFFIX);                       \
+            std::memcpy(out + i, &o, LANES);                                                         \
+        }                                                                                            \
+    }                                                                                                \
+    ATTR void ColourRun##SUFFIX(uint8_t* out, const uint8_t* p, int64_t n, const uint16_t base[4],   \
+                                uint16_t w) {                                                        \
+        Words##SUFFIX pattern;                                                                       \
+        for (int k = 0; k < LANES; ++k) pattern[k] = base[k & 3];                                    \
+        for (int64_t i = 0; i + LANES <= n; i += LANES) {                                            \
+            Bytes##SUFFIX bp;                                                                        \
+            std::memcpy(&bp, p + i, LANES);                                                          \
+            const Words##SUFFIX x = pattern + __builtin_convertvector(bp, Words##SUFFIX) * w;        \
+            const Bytes##SUFFIX o = __builtin_convertvector((x + 1 + (x >> 8)) >> 8, Bytes##SUFFIX); \
+            std::memcpy(out + i, &o, LANES);                                                         \
+        }                                                                                            \
+    }
+#define PIXEL_MATH_MASK_KERNEL(SUFFIX, LANES, ATTR)                                                    \
+    typedef uint8_t MaskBytes##SUFFIX __attribute__((vector_size(LANES)));                             \
+    typedef uint16_t MaskWords##SUFFIX __attribute__((vector_size(LANES * 2)));                        \
     ATTR void MaskedRun##SUFFIX(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, \
                                 int64_t bytes, const uint64_t* scale4, const uint64_t* weight4,        \
                                 uint16_t fourth) {                                                     \
-        Words##SUFFIX keep;                                                                            \
+        MaskWords##SUFFIX keep;                                                                        \
         for (int k = 0; k < LANES; ++k) keep[k] = (k & 3) == 3 ? fourth : 0xFF;                        \
         for (int64_t i = 0; i + LANES <= bytes; i += LANES) {                                          \
-            Words##SUFFIX sv, wv;                                                                      \
+            MaskWords##SUFFIX sv, wv;                                                                  \
             for (int k = 0; k < LANES / 4; ++k) {                                                      \
                 const uint8_t m = mask[(i >> 2) + k];                                                  \
                 std::memcpy(reinterpret_cast<uint8_t*>(&sv) + 8 * k, &scale4[m], 8);                   \
                 std::memcpy(reinterpret_cast<uint8_t*>(&wv) + 8 * k, &weight4[m], 8);                  \
             }                                                                                          \
-            Bytes##SUFFIX bn, bo;                                                                      \
+            MaskBytes##SUFFIX bn, bo;                                                                  \
             std::memcpy(&bn, n + i, LANES);                                                            \
             std::memcpy(&bo, o + i, LANES);                                                            \
-            const Words##SUFFIX vn = __builtin_convertvector(bn, Words##SUFFIX);                       \
-            const Words##SUFFIX vo = __builtin_convertvector(bo, Words##SUFFIX);                       \
-            const Words##SUFFIX r = ((vo * sv + (vn - vo) * wv) >> 8) & keep;                          \
-            const Bytes##SUFFIX b = __builtin_convertvector(r, Bytes##SUFFIX);                         \
+            const MaskWords##SUFFIX vn = __builtin_convertvector(bn, MaskWords##SUFFIX);               \
+            const MaskWords##SUFFIX vo = __builtin_convertvector(bo, MaskWords##SUFFIX);               \
+            const MaskWords##SUFFIX r = ((vo * sv + (vn - vo) * wv) >> 8) & keep;                      \
+            const MaskBytes##SUFFIX b = __builtin_convertvector(r, MaskBytes##SUFFIX);                 \
             std::memcpy(out + i, &b, LANES);                                                           \
         }                                                                                              \
     }
 
 PIXEL_MATH_KERNELS(8, 8, )
+PIXEL_MATH_MASK_KERNEL(8, 8, )
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PIXEL_MATH_AVX2 1
@@ -68,14 +77,211 @@ PIXEL_MATH_KERNELS(8, 8, )
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
-PIXEL_MATH_KERNELS(16, 16, __attribute__((target("avx2"))))
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+PIXEL_MATH_MASK_KERNEL(16, 16, __attribute__((target("avx2"))))
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// 32 bytes a step. v x level / 255 for a byte v is the high word of
+// v x k with k = ceil(level x 65536 / 255) (level < 255): the product
+// overshoots v x level / 255 by less than 255 / 65536, while a quotient that is
+// not whole lies at least 1 / 255 below the next whole number.
+__attribute__((target("avx2"))) void CrossfadeRun32(uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                                    int64_t n, uint16_t level) {
+    const __m256i k = _mm256_set1_epi16(int16_t(uint16_t((uint32_t(level) * 65536 + 254) / 255)));
+    const __m256i zero = _mm256_setzero_si256();
+    for (int64_t i = 0; i + 32 <= n; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i ta = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(va, zero), k),
+                                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(va, zero), k));
+        const __m256i tb = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(vb, zero), k),
+                                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(vb, zero), k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_add_epi8(_mm256_sub_epi8(va, ta), tb));
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i ColourDivide(__m256i words, __m256i pattern, __m256i weight,
+                                                            __m256i magic) {
+    const __m256i x = _mm256_add_epi16(pattern, _mm256_mullo_epi16(words, weight));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, magic), 7);
+}
+
+// 32 bytes a step; x / 255 for x < 65536 is the high word of x x 0x8081
+// shifted right by 7.
+__attribute__((target("avx2"))) void ColourRun32(uint8_t* out, const uint8_t* p, int64_t n,
+                                                 const uint16_t base[4], uint16_t w) {
+    const __m256i pattern =
+        _mm256_setr_epi16(int16_t(base[0]), int16_t(base[1]), int16_t(base[2]), int16_t(base[3]),
+                          int16_t(base[0]), int16_t(base[1]), int16_t(base[2]), int16_t(base[3]),
+                          int16_t(base[0]), int16_t(base[1]), int16_t(base[2]), int16_t(base[3]),
+                          int16_t(base[0]), int16_t(base[1]), int16_t(base[2]), int16_t(base[3]));
+    const __m256i weight = _mm256_set1_epi16(int16_t(w));
+    const __m256i magic = _mm256_set1_epi16(int16_t(0x8081));
+    const __m256i zero = _mm256_setzero_si256();
+    for (int64_t i = 0; i + 32 <= n; i += 32) {
+        const __m256i vp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i lo = ColourDivide(_mm256_unpacklo_epi8(vp, zero), pattern, weight, magic);
+        const __m256i hi = ColourDivide(_mm256_unpackhi_epi8(vp, zero), pattern, weight, magic);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+}
+
+// The 8 mask bytes of pixels 8j..8j+7 of a 32-pixel step, each four times.
+__attribute__((target("avx2"))) inline __m256i Spread(__m256i perPixel, __m256i ctrl, int j) {
+    __m256i q;
+    switch (j) {
+        case 0: q = _mm256_permute4x64_epi64(perPixel, 0x00); break;
+        case 1: q = _mm256_permute4x64_epi64(perPixel, 0x55); break;
+        case 2: q = _mm256_permute4x64_epi64(perPixel, 0xAA); break;
+        default: q = _mm256_permute4x64_epi64(perPixel, 0xFF); break;
+    }
+    return _mm256_shuffle_epi8(q, ctrl);
+}
+
+__attribute__((target("avx2"))) inline __m256i SpreadControl() {
+    return _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6,
+                            6, 7, 7, 7, 7);
+}
+
+// The mask values of 32 pixels read as v (see MaskedRamp).
+__attribute__((target("avx2"))) inline __m256i MaskValues(const uint8_t* mask, bool negate) {
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask));
+    return negate ? _mm256_sub_epi8(_mm256_setzero_si256(), m) : m;
+}
+
+// Pixels 8j..8j+7 of a 32-pixel step; `pairs` holds the pairs
+// (255 - w, w) of pixels 0..7 and 16..23 (j even) or 8..15 and 24..31 (j odd).
+// With the pixel bytes moved to -128..127 one multiply-add gives
+// s = o x (255 - w) + n x w - 32640 exactly; (s + 128) >> 8 (a rounding
+// multiply by 128) is then the result less 127.
+template <int J>
+__attribute__((target("avx2"))) inline __m256i RampValue(const uint8_t* n, const uint8_t* o, int64_t p,
+                                                         __m256i pairs) {
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
+    const __m256i lowCtrl = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9,
+                                             8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
+    const __m256i highCtrl = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13,
+                                              12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+    const int64_t at = (p + 8 * J) * 4;
+    const __m256i both = _mm256_permute2x128_si256(pairs, pairs, J < 2 ? 0x00 : 0x11);
+    const __m256i vo = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at)), flip);
+    const __m256i vn = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at)), flip);
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_shuffle_epi8(both, lowCtrl), _mm256_unpacklo_epi8(vo, vn));
+    const __m256i hi =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(both, highCtrl), _mm256_unpackhi_epi8(vo, vn));
+    const __m256i scale = _mm256_set1_epi16(128);
+    const __m256i r = _mm256_packs_epi16(_mm256_mulhrs_epi16(lo, scale), _mm256_mulhrs_epi16(hi, scale));
+    return _mm256_add_epi8(r, _mm256_set1_epi8(127));
+}
+
+template <int J>
+__attribute__((target("avx2"))) inline void RampStep(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                     int64_t p, __m256i pairs) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (p + 8 * J) * 4), RampValue<J>(n, o, p, pairs));
+}
+
+// Pixels 8j..8j+7 of a table step: the blend, then the copies where `toOld`
+// or `toNew` is set, then the fourth bytes cleared where `keep` says so.
+template <int J>
+__attribute__((target("avx2"))) inline void TableStep(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                      int64_t p, __m256i pairs, __m256i toOld, __m256i toNew,
+                                                      __m256i keep) {
+    const __m256i ctrl = SpreadControl();
+    const int64_t at = (p + 8 * J) * 4;
+    __m256i r = RampValue<J>(n, o, p, pairs);
+    r = _mm256_blendv_epi8(r, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at)),
+                           Spread(toOld, ctrl, J));
+    r = _mm256_blendv_epi8(r, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at)),
+                           Spread(toNew, ctrl, J));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_and_si256(r, keep));
+}
+
+// 32 pixels a step with a weight and a choice (0 blend, 1 old, 2 new) per
+// mask value, looked up 16 values at a time by byte shuffles.
+__attribute__((target("avx2"))) void TableRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                const uint8_t* mask, int64_t pixels,
+                                                const uint8_t weightOf[256], const uint8_t choiceOf[256],
+                                                bool clearFourth) {
+    __m256i weights[16], choices[16];
+    for (int k = 0; k < 16; ++k) {
+        weights[k] =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weightOf + 16 * k)));
+        choices[k] =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(choiceOf + 16 * k)));
+    }
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i keep = clearFourth ? _mm256_set1_epi32(0x00FFFFFF) : _mm256_set1_epi8(int8_t(0xFF));
+    for (int64_t p = 0; p + 32 <= pixels; p += 32) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + p));
+        const __m256i lo = _mm256_and_si256(m, nibble);
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(m, 4), nibble);
+        __m256i w = _mm256_setzero_si256(), c = _mm256_setzero_si256(), k = _mm256_setzero_si256();
+        for (int t = 0; t < 16; ++t) {
+            const __m256i hit = _mm256_cmpeq_epi8(hi, k);
+            w = _mm256_blendv_epi8(w, _mm256_shuffle_epi8(weights[t], lo), hit);
+            c = _mm256_blendv_epi8(c, _mm256_shuffle_epi8(choices[t], lo), hit);
+            k = _mm256_add_epi8(k, _mm256_set1_epi8(1));
+        }
+        const __m256i inverse = _mm256_xor_si256(w, _mm256_set1_epi8(int8_t(0xFF)));
+        const __m256i even = _mm256_unpacklo_epi8(inverse, w), odd = _mm256_unpackhi_epi8(inverse, w);
+        const __m256i toOld = _mm256_cmpeq_epi8(c, _mm256_set1_epi8(1));
+        const __m256i toNew = _mm256_cmpeq_epi8(c, _mm256_set1_epi8(2));
+        TableStep<0>(out, n, o, p, even, toOld, toNew, keep);
+        TableStep<1>(out, n, o, p, odd, toOld, toNew, keep);
+        TableStep<2>(out, n, o, p, even, toOld, toNew, keep);
+        TableStep<3>(out, n, o, p, odd, toOld, toNew, keep);
+    }
+}
+
+// 32 pixels a step.
+__attribute__((target("avx2"))) void RampRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                               const uint8_t* mask, int64_t pixels, bool negate,
+                                               int32_t shift) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i up = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(shift, 0, 255))));
+    const __m256i down = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(-shift, 0, 255))));
+    for (int64_t p = 0; p + 32 <= pixels; p += 32) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + p));
+        const __m256i v = negate ? _mm256_sub_epi8(zero, m) : m;
+        const __m256i w =
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(m, zero), _mm256_subs_epu8(_mm256_adds_epu8(v, up), down));
+        const __m256i keep = _mm256_xor_si256(w, _mm256_set1_epi8(int8_t(0xFF)));
+        const __m256i even = _mm256_unpacklo_epi8(keep, w), odd = _mm256_unpackhi_epi8(keep, w);
+        RampStep<0>(out, n, o, p, even);
+        RampStep<1>(out, n, o, p, odd);
+        RampStep<2>(out, n, o, p, even);
+        RampStep<3>(out, n, o, p, odd);
+    }
+}
+
+__attribute__((target("avx2"))) void CutRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                              const uint8_t* mask, int64_t pixels, bool negate,
+                                              int32_t limit) {
+    const __m256i ctrl = SpreadControl();
+    const __m256i zero = _mm256_setzero_si256();
+    // v < limit as v = min(v, limit - 1) for limit >= 1; no v is below 0.
+    const __m256i top = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(limit - 1, 0, 255))));
+    const bool none = limit <= 1;
+    for (int64_t p = 0; p + 32 <= pixels; p += 32) {
+        const __m256i v = MaskValues(mask + p, negate);
+        __m256i sel =
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v));
+        if (none) sel = zero;
+        for (int j = 0; j < 4; ++j) {
+            const int64_t at = (p + 8 * j) * 4;
+            const __m256i vo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + at));
+            const __m256i vn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + at));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
+                                _mm256_blendv_epi8(vo, vn, Spread(sel, ctrl, j)));
+        }
+    }
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace
@@ -84,8 +290,11 @@ void CrossfadeBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t co
     int64_t done = count / 8 * 8;
 #ifdef PIXEL_MATH_AVX2
     if (HasAvx2()) {
-        done = count / 16 * 16;
-        CrossfadeRun16(out, a, b, done, level);
+        done = count / 32 * 32;
+        if (level >= 255)
+            std::memmove(out, b, size_t(done));
+        else
+            CrossfadeRun32(out, a, b, done, level);
     } else
 #endif
         CrossfadeRun8(out, a, b, done, level);
@@ -97,8 +306,8 @@ void ColourBytes(uint8_t* out, const uint8_t* p, int64_t count, const uint16_t b
     int64_t done = count / 8 * 8;
 #ifdef PIXEL_MATH_AVX2
     if (HasAvx2()) {
-        done = count / 16 * 16;
-        ColourRun16(out, p, done, base, weight);
+        done = count / 32 * 32;
+        ColourRun32(out, p, done, base, weight);
     } else
 #endif
         ColourRun8(out, p, done, base, weight);
@@ -117,7 +326,20 @@ void MaskedMix(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* 
     }
     int64_t done = bytes / 8 * 8;
 #ifdef PIXEL_MATH_AVX2
-    if (HasAvx2()) {
+    // Every value a blend (scale 255, weight up to 255) or a copy: the table
+    // rows; anything else takes the general rows.
+    uint8_t weightOf[256], choiceOf[256];
+    bool tabled = true;
+    for (int m = 0; m < 256 && tabled; ++m) {
+        const bool blend = scale[m] == 255 && weight[m] <= 255;
+        weightOf[m] = blend ? uint8_t(weight[m]) : 0;
+        choiceOf[m] = blend ? 0 : weight[m] == 0 ? 1 : 2;
+        tabled = blend || (scale[m] == 256 && (weight[m] == 0 || weight[m] == 256));
+    }
+    if (HasAvx2() && tabled) {
+        done = pixels / 32 * 32 * 4;
+        TableRun32(out, n, o, mask, pixels / 32 * 32, weightOf, choiceOf, clearFourth);
+    } else if (HasAvx2()) {
         done = bytes / 16 * 16;
         MaskedRun16(out, n, o, mask, done, scale4, weight4, fourth);
     } else
@@ -127,6 +349,42 @@ void MaskedMix(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* 
         const uint8_t m = mask[i >> 2];
         const uint16_t r = uint16_t(o[i] * scale[m] + uint16_t(n[i] - o[i]) * weight[m]);
         out[i] = uint8_t((r >> 8) & ((i & 3) == 3 ? fourth : 0xFF));
+    }
+}
+
+namespace {
+
+int32_t MaskValue(uint8_t m, bool negate) { return negate && m != 0 ? 256 - m : m; }
+
+}  // namespace
+
+void MaskedRamp(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+                bool negate, int32_t shift) {
+    int64_t done = 0;
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        done = pixels / 32 * 32;
+        RampRun32(out, n, o, mask, done, negate, shift);
+    }
+#endif
+    for (int64_t p = done; p < pixels; ++p) {
+        const int32_t w = mask[p] == 0 ? 0 : std::clamp(MaskValue(mask[p], negate) + shift, 0, 255);
+        for (int64_t i = p * 4; i < p * 4 + 4; ++i) out[i] = uint8_t((o[i] * (255 - w) + n[i] * w) >> 8);
+    }
+}
+
+void MaskedCut(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+               bool negate, int32_t limit) {
+    int64_t done = 0;
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        done = pixels / 32 * 32;
+        CutRun32(out, n, o, mask, done, negate, limit);
+    }
+#endif
+    for (int64_t p = done; p < pixels; ++p) {
+        const int32_t v = MaskValue(mask[p], negate);
+        std::memcpy(out + p * 4, (v > 0 && v < limit ? n : o) + p * 4, 4);
     }
 }
 

@@ -1,7 +1,8 @@
 // Byte arithmetic of the effects' frames over whole rows. v x w / 255 is exact
 // for v, w <= 255 as (x + 1 + (x >> 8)) >> 8 in 16 bits (exact for x <= 65534),
-// which runs in vector registers: 16 bytes a step where the processor has AVX2
-// (chosen once at run time), 8 elsewhere.
+// or as the high word of a 16-bit product by a constant, which runs in vector
+// registers: 32 bytes a step where the processor has AVX2 (chosen once at run
+// time), 8 elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,14 @@ void ColourBytes(uint8_t* out, const uint8_t* p, int64_t count, const uint16_t b
 // `clearFourth` the fourth byte becomes 0.
 void MaskedMix(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
                const uint16_t scale[256], const uint16_t weight[256], bool clearFourth);
+
+// The mask value m of a pixel read as v = m, or with `negate` as 256 - m (0
+// stays 0). MaskedRamp: each byte becomes (o x (255 - w) + n x w) >> 8 with
+// w = 0 for m = 0, else v + shift held to 0..255. MaskedCut: the pixel becomes
+// n where 0 < v < limit, else o.
+void MaskedRamp(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+                bool negate, int32_t shift);
+void MaskedCut(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+               bool negate, int32_t limit);
 
 }  // namespace pixel_math

@@ -168,31 +168,32 @@ std::vector<uint8_t> LoadRuleMask(CPackFile& pack, const char* name) {
 
 void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, const uint8_t* mask,
              int64_t count, const RuleParams& p) {
-    // Everything but the pixels depends on the mask value alone: a blend weight
-    // (scale 255) or a plain copy of one picture (scale 256) per value.
+    if (p.variant == 0) {
+        // The weight rises with the mask value by the time's shift.
+        const int64_t t = std::min<int64_t>(255, p.duration > 0 ? p.e * 1024 / p.duration - 512 : 255);
+        pixel_math::MaskedRamp(out, newPixels, oldPixels, mask, count, p.invert,
+                               int32_t(std::max<int64_t>(t, -512)));
+        return;
+    }
+    if (p.variant == 1) {
+        const int64_t t = p.duration > 0 ? std::clamp<int64_t>(p.e * 256 / p.duration, 0, 255) : 255;
+        pixel_math::MaskedCut(out, newPixels, oldPixels, mask, count, !p.invert, int32_t(t));
+        return;
+    }
+    // The soft edge: everything but the pixels depends on the mask value alone,
+    // a blend weight (scale 255) or a plain copy of one picture (scale 256).
     uint16_t scale[256], weight[256];
-    auto blend = [&](int32_t m, int64_t w) { scale[m] = 255, weight[m] = uint16_t(w); };
-    auto copy = [&](int32_t m, bool asNew) { scale[m] = 256, weight[m] = asNew ? 256 : 0; };
     for (int32_t m = 0; m < 256; ++m) {
-        if (p.variant == 0) {
-            const int64_t t = std::min<int64_t>(255, p.duration > 0 ? p.e * 1024 / p.duration - 512 : 255);
-            const int32_t mm = (p.invert && m != 0) ? 256 - m : m;
-            blend(m, m == 0 ? 0 : std::clamp<int64_t>(mm + t, 0, 255));
-        } else if (p.variant == 1) {
-            const int64_t t = p.duration > 0 ? std::clamp<int64_t>(p.e * 256 / p.duration, 0, 255) : 255;
-            const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
-            copy(m, mm > 0 && mm < t);
+        const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
+        const int64_t s = p.e - int64_t(p.edge) * mm;
+        if (s < 0 || s >= p.duration) {
+            scale[m] = 256, weight[m] = s >= 0 ? 256 : 0;
         } else {
-            const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
-            const int64_t s = p.e - int64_t(p.edge) * mm;
-            if (s < 0 || s >= p.duration)
-                copy(m, s >= 0);
-            else
-                blend(m, std::min<int64_t>(255, s * 255 / p.duration));
+            scale[m] = 255, weight[m] = uint16_t(std::min<int64_t>(255, s * 255 / p.duration));
         }
     }
-    // The soft edge leaves the fourth byte 0.
-    pixel_math::MaskedMix(out, newPixels, oldPixels, mask, count, scale, weight, p.variant == 2);
+    // It leaves the fourth byte 0.
+    pixel_math::MaskedMix(out, newPixels, oldPixels, mask, count, scale, weight, true);
 }
 
 std::unique_ptr<CScreenEffect> StartRuleTransition(CVramManager& vram, int32_t variant, int32_t slot,

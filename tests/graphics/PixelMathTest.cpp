@@ -1,10 +1,14 @@
 // The effects' byte kernels against the integer division they stand for, over
-// every value and level, with lengths that leave tails for the plain loop.
+// every value and level, with lengths that leave tails for the plain loop, and
+// against their formulas over random pictures, masks and times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "graphics/PixelMath.h"
+#include "graphics/RuleTransition.h"
 
 TEST(PixelMath, CrossfadeAndColourBytesMatchTheTables) {
     const int64_t count = 256 * 3 + 13;  // not a multiple of 8 or 16
@@ -45,5 +49,85 @@ TEST(PixelMath, MaskedMixBlendsOrCopiesByTheMaskValue) {
             if (clear && i % 4 == 3) want = 0;
             ASSERT_EQ(out[i], want) << "byte " << i << " mask " << m;
         }
+    }
+}
+
+namespace {
+
+// The rule transitions' mix written straight from its definition, one byte at
+// a time, in the 16-bit arithmetic it is defined in.
+void RuleMixReference(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
+                      const effects::RuleParams& p) {
+    for (int64_t px = 0; px < pixels; ++px) {
+        const int32_t m = mask[px];
+        int32_t scale = 255, weight = 0;
+        bool clearFourth = false;
+        if (p.variant == 0) {
+            const int64_t t = std::min<int64_t>(255, p.duration > 0 ? p.e * 1024 / p.duration - 512 : 255);
+            const int32_t mm = (p.invert && m != 0) ? 256 - m : m;
+            weight = m == 0 ? 0 : int32_t(std::clamp<int64_t>(mm + t, 0, 255));
+        } else if (p.variant == 1) {
+            const int64_t t = p.duration > 0 ? std::clamp<int64_t>(p.e * 256 / p.duration, 0, 255) : 255;
+            const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
+            scale = 256, weight = mm > 0 && mm < t ? 256 : 0;
+        } else {
+            clearFourth = true;
+            const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
+            const int64_t s = p.e - int64_t(p.edge) * mm;
+            if (s < 0 || s >= p.duration)
+                scale = 256, weight = s >= 0 ? 256 : 0;
+            else
+                weight = int32_t(std::min<int64_t>(255, s * 255 / p.duration));
+        }
+        for (int64_t i = px * 4; i < px * 4 + 4; ++i) {
+            const uint16_t r = uint16_t(o[i] * scale + (n[i] - o[i]) * weight);
+            out[i] = clearFourth && i % 4 == 3 ? 0 : uint8_t(r >> 8);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(PixelMath, FastRowsMatchTheFormulasOverRandomInputs) {
+    std::mt19937 rng(20261219);
+    auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        // Odd lengths and start offsets, so runs begin unaligned and end in tails.
+        const int64_t pixels = pick(0, 700), skew = pick(0, 31);
+        std::vector<uint8_t> n(pixels * 4 + 32), o(pixels * 4 + 32), mask(pixels + 32);
+        for (auto* v : {&n, &o, &mask})
+            for (uint8_t& b : *v) b = uint8_t(pick(0, 255));
+        if (round % 4 == 0)
+            for (int64_t i = 0; i < pixels; i += 3) mask[skew + i] = 0;  // value 0 has its own rule
+        const uint8_t *nb = n.data() + skew, *ob = o.data() + skew, *mb = mask.data() + skew;
+        std::vector<uint8_t> got(pixels * 4 + 32), want(pixels * 4);
+        uint8_t* out = got.data() + (skew ^ 7);
+
+        const uint16_t level = uint16_t(pick(0, 255));
+        pixel_math::CrossfadeBytes(out, ob, nb, pixels * 4, level);
+        for (int64_t i = 0; i < pixels * 4; ++i)
+            want[i] = uint8_t(ob[i] - ob[i] * level / 255 + nb[i] * level / 255);
+        ASSERT_EQ(std::vector<uint8_t>(out, out + pixels * 4), want) << "crossfade level " << level;
+
+        const uint8_t colour[4] = {uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), 0};
+        const uint16_t w = uint16_t(pick(0, 255));
+        const uint16_t base[4] = {uint16_t(colour[0] * (255 - w)), uint16_t(colour[1] * (255 - w)),
+                                  uint16_t(colour[2] * (255 - w)), 0};
+        pixel_math::ColourBytes(out, ob, pixels * 4, base, w);
+        for (int64_t i = 0; i < pixels * 4; ++i)
+            want[i] = uint8_t((colour[i & 3] * (255 - w) + ob[i] * w) / 255);
+        ASSERT_EQ(std::vector<uint8_t>(out, out + pixels * 4), want) << "colour weight " << w;
+
+        effects::RuleParams p;
+        p.variant = int32_t(round % 3);
+        p.duration = int32_t(pick(0, 3) == 0 ? pick(0, 2) : pick(1, 5000));
+        p.invert = pick(0, 1) == 1;
+        p.edge = p.variant == 2 ? int32_t(pick(0, 20)) : 0;
+        p.e = pick(0, int64_t(p.duration) + 255 * p.edge + 50);
+        effects::RuleMix(out, nb, ob, mb, pixels, p);
+        RuleMixReference(want.data(), nb, ob, mb, pixels, p);
+        ASSERT_EQ(std::vector<uint8_t>(out, out + pixels * 4), want)
+            << "rule variant " << p.variant << " e " << p.e << " duration " << p.duration << " invert "
+            << p.invert << " edge " << p.edge;
     }
 }
