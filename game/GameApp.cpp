@@ -218,6 +218,7 @@ bool CGameApp::OnIdle(long count) {
         inactiveTotal += now - lastActiveTime;
         lastActiveTime = now;
         MarkPassIdle();
+        WakeBy(now + plat::kInactiveWaitMs);
         return true;
     }
 
@@ -247,6 +248,7 @@ bool CGameApp::OnIdle(long count) {
     }
 
     bool stepped = false;
+    const int opBefore = vm != nullptr ? vm->GetCurrentOp() : 0;
     if (vm != nullptr && wnd->IsVisibleAndNotMinimized() && vm->ContinueOp(now) != 0) {
         stepped = true;
         if (vm->Step() == 0) {
@@ -257,7 +259,14 @@ bool CGameApp::OnIdle(long count) {
             g_quitRequested = 1;
         }
     }
-    if (!stepped) MarkPassIdle();
+    if (!stepped) {
+        MarkPassIdle();
+        // A wait the pass itself changed (a click wait turned into an auto wait)
+        // may change what the housekeeping does: look again soon.
+        uint32_t wake = vm != nullptr && vm->GetCurrentOp() != opBefore ? plat::kIdleWaitMs
+                                                                        : wnd->IdleWakeDelay(now, tickClock);
+        if (wake != UINT32_MAX) WakeBy(now + std::max<uint32_t>(wake, 1));
+    }
     return true;
 }
 

@@ -340,6 +340,40 @@ void CGameWnd::Update(uint32_t now) {
     }
 }
 
+uint32_t CGameWnd::IdleWakeDelay(uint32_t now, uint32_t tickClock) const {
+    constexpr uint32_t kSoon = plat::kIdleWaitMs;
+    constexpr uint32_t kTickMs = 17;
+    // Hidden or minimised, nothing runs until the window comes back (an event).
+    if (!IsVisibleAndNotMinimized()) return UINT32_MAX;
+    uint32_t wake = vm ? vm->WakeDelay(now) : UINT32_MAX;
+    const auto soonIf = [&](bool polled) {
+        if (polled) wake = std::min(wake, kSoon);
+    };
+    soonIf(vram && vram->IsEffectRunning());
+    soonIf(movie && movie->IsRunning());
+    soonIf(cd && cd->IsFading());
+    soonIf(musicFade.fadeOutWait != 0 || musicFade.fadeWorkerBusy.load() != 0);
+    if (CDSoundMgr* ds = DSound(); ds != nullptr) {
+        soonIf(ds->AnyFadeRunning() || ds->IsFadingOut(sound_channel::kMusic) ||
+               ds->IsFadingIn(sound_channel::kMusic));
+        // The ends of sounds someone waits for are polled.
+        if (vm) {
+            soonIf(vm->GetVoiceState() != 0 || vm->GetAwaitedSeChannel() >= 0);
+            for (int channel = sound_channel::kFirstEffect; channel < sound_channel::kEffectCount; ++channel)
+                soonIf(vm->GetChannelState(channel) == 4);
+        }
+    }
+    if (vram && vram->AnimationsRunning()) {
+        // The next whole tick is counted once more than 17 ms have gone.
+        wake = std::min(wake, uint32_t(std::max(0, plat::TimeDiff(tickClock + kTickMs + 1, now))));
+    }
+    if (activation.appActive) {
+        if (screenMgr) wake = std::min(wake, screenMgr->TickWakeDelay(theApp.GameClock()));
+        if (vram) wake = std::min(wake, vram->WndUpdateWakeDelay());
+    }
+    return wake;
+}
+
 void CGameWnd::ClickAdvance() {
     if (CDSoundMgr* ds = DSound(); ds != nullptr && vm != nullptr) {
         bool stopped = false;

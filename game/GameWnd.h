@@ -142,6 +142,11 @@ public:
     // The per-pass work of the game loop.
     void Tick(uint32_t ticks, uint32_t now);
     void Update(uint32_t now);
+    // After a pass that ran no instruction: how many ms from `now` may go before the
+    // next pass is needed by anything running (typing, effects, fades, timed waits,
+    // animations, sound ends waited for); UINT32_MAX when only an event is awaited.
+    // `tickClock` is the start of the running 17 ms animation tick.
+    uint32_t IdleWakeDelay(uint32_t now, uint32_t tickClock) const;
     void ClickAdvance();
     int CaptureForClick();
     void ActivateMessageWindows(plat::POINT point);

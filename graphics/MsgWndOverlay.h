@@ -28,6 +28,9 @@ public:
 
     // ---- all windows ----
     virtual void UpdateAll() = 0;
+    // How many ms from now the next UpdateAll is needed; UINT32_MAX when only input
+    // or the script moves the windows on.
+    virtual uint32_t UpdateWakeDelay() const = 0;
     // Draws every open window onto `target`, whose top-left shows screen point
     // `origin`, within `rect`'s size; later windows over earlier ones.
     virtual void DrawAll(CSurface* target, plat::POINT origin, const plat::RECT& rect) = 0;

@@ -95,6 +95,7 @@ bool CVramManager::SetMsgWnds(std::unique_ptr<CMsgWndOverlay> msgWnds) {
 }
 
 void CVramManager::TickAnimations(int32_t ticks, uint32_t) { gadPlayer_.TickAll(ticks); }
+bool CVramManager::AnimationsRunning() const { return gadPlayer_.AnyRunning(); }
 
 CSurface* CVramManager::GetDisplaySurface() const {
     return displayedSlot >= 0 && displayedSlot < kSlotCount ? slots[displayedSlot] : nullptr;
@@ -484,6 +485,9 @@ void CVramManager::WndOnMouseMove(uint32_t flags, int32_t x, int32_t y) {
 }
 void CVramManager::WndUpdateAll() {
     if (msgWnds_) msgWnds_->UpdateAll();
+}
+uint32_t CVramManager::WndUpdateWakeDelay() const {
+    return msgWnds_ ? msgWnds_->UpdateWakeDelay() : UINT32_MAX;
 }
 bool CVramManager::WndAnyWaitingClick() { return msgWnds_ && msgWnds_->AnyWaitingClick(); }
 int32_t CVramManager::WndGetPageCharCount() { return msgWnds_ ? int32_t(msgWnds_->GetPageCharCount()) : 0; }

@@ -79,6 +79,8 @@ public:
     // Per-pass work: the running animations, and the frame of the running screen
     // effect for `now` (presented through the repaint handler).
     void TickAnimations(int32_t ticks, uint32_t now);
+    // An animation runs: the 17 ms ticks matter.
+    bool AnimationsRunning() const;
     void TickEffects(uint32_t now);
     // Drops running screen effects without their final picture, repaint or end
     // (after a load): 1 the effect, 2 also the scroll view, 3 also the quake, 255 all.
@@ -235,6 +237,8 @@ public:
     void WndOnLButtonUp(uint32_t flags, int32_t x, int32_t y);
     void WndOnMouseMove(uint32_t flags, int32_t x, int32_t y);
     void WndUpdateAll();
+    // How many ms from now the message windows need their next update (UINT32_MAX: none).
+    uint32_t WndUpdateWakeDelay() const;
     bool WndAnyWaitingClick();
     void WndNotifyModeChange() {}
     int32_t WndGetPageCharCount();

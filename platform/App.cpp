@@ -1,7 +1,9 @@
 #include "platform/App.h"
 
+#include <algorithm>
 #include <atomic>
 
+#include "platform/Clock.h"
 #include "platform/Signals.h"
 #include "platform/WindowSystem.h"
 
@@ -23,6 +25,16 @@ App::~App() {
 }
 
 App* App::Current() { return g_current; }
+
+void App::WakeBy(uint32_t deadline) {
+    if (!wakeSet_ || TimeDiff(deadline, wakeBy_) < 0) wakeBy_ = deadline;
+    wakeSet_ = true;
+}
+
+uint32_t App::IdleWaitMs(uint32_t now) const {
+    if (!wakeSet_) return kIdleBackstopMs;
+    return uint32_t(std::clamp<int32_t>(TimeDiff(wakeBy_, now), 0, int32_t(kIdleBackstopMs)));
+}
 
 bool App::IsAppActive() const { return WindowSystem::Get().AppActive(); }
 
@@ -58,11 +70,12 @@ int App::Run() {
             continue;
         }
         passIdle_ = false;
+        wakeSet_ = false;
         if (!OnIdle(idleCount++)) idle = false;
         if (!ws.AppActive()) {
             ws.WaitForWork(kInactiveWaitMs);
         } else if (passIdle_) {
-            ws.WaitForWork(kIdleWaitMs);
+            ws.WaitForWork(IdleWaitMs(NowMs()));
         }
     }
     return ExitInstance();

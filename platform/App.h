@@ -2,11 +2,13 @@
 // idle passes until WM_QUIT, then ExitInstance.
 //
 // Idle passes run back to back while OnIdle answers true, so a computing script
-// runs at full speed. A pass that did nothing useful says so with MarkPassIdle();
-// the loop then waits for the next event for at most kIdleWaitMs instead of
-// spinning. While the application is in the background (the last WM_ACTIVATEAPP
-// said inactive) every pass is followed by a wait of at most kInactiveWaitMs.
-// OnIdle answering false stops the passes until the next message arrives.
+// runs at full speed. A pass that did nothing useful says so with MarkPassIdle()
+// and names the earliest time anything it runs needs the next pass with WakeBy();
+// the loop then sleeps in the window system's event wait until an event, a
+// posted message or that time. Without a WakeBy nothing is due: only an event
+// wakes it (with a backstop of kIdleBackstopMs). While the application is in the background (the last
+// WM_ACTIVATEAPP said inactive) every pass is followed by a wait of at most kInactiveWaitMs. OnIdle answering
+// false stops the passes until the next message arrives.
 //
 // The window system is pumped at most about once a millisecond (a pump costs
 // microseconds); in between only our own queue is looked at.
@@ -20,7 +22,10 @@
 
 namespace plat {
 
+// "Soon": what a component answers that polls something and has no exact deadline.
 inline constexpr uint32_t kIdleWaitMs = 5;
+// The longest an idle wait lasts with nothing due.
+inline constexpr uint32_t kIdleBackstopMs = 1000;
 inline constexpr uint32_t kInactiveWaitMs = 20;
 
 class App {
@@ -47,6 +52,12 @@ public:
 
     // Called from OnIdle: this pass ran no instruction; wait before the next one.
     void MarkPassIdle() { passIdle_ = true; }
+    // Called from OnIdle: the next pass is needed by `deadline` (a NowMs time); the
+    // earliest of the calls of one pass counts. A deadline already reached gives
+    // no wait at all.
+    void WakeBy(uint32_t deadline);
+    // How long the idle wait after this pass lasts, as of `now`.
+    uint32_t IdleWaitMs(uint32_t now) const;
     // The application is in the foreground, as of the last dispatched WM_ACTIVATEAPP.
     bool IsAppActive() const;
 
@@ -56,6 +67,8 @@ public:
 private:
     std::atomic<Window*> mainWindow_{nullptr};
     bool passIdle_ = false;
+    bool wakeSet_ = false;
+    uint32_t wakeBy_ = 0;
     int exitCode_ = 0;
     friend class WindowSystem;
 };

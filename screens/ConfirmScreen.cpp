@@ -1,8 +1,11 @@
 #include "screens/ConfirmScreen.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/GameAppSettings.h"
+#include "platform/App.h"
+#include "platform/Clock.h"
 #include "screens/SysScreenHost.h"
 #include "screens/SysScreenMgrHost.h"
 
@@ -100,6 +103,12 @@ void CConfirmScreen::OnOpening() {
 void CConfirmScreen::OnRunning() {
     // Wrap-safe: the deadline has come when it is no longer ahead of now.
     if (noticeArmed && int32_t(now - noticeDeadline) >= 0) AutoAnswer();
+}
+
+uint32_t CConfirmScreen::WakeDelay(uint32_t now) const {
+    const uint32_t base = CSysScreen::WakeDelay(now);
+    if (base != kNoWake || state != kRunning || !noticeArmed) return base;
+    return uint32_t(std::max(0, plat::TimeDiff(noticeDeadline, now)));
 }
 
 void CConfirmScreen::AutoAnswer() {

@@ -27,6 +27,7 @@ public:
     bool OnGameLoaded() override { return true; }
     void OnOpening() override;
     void OnRunning() override;
+    uint32_t WakeDelay(uint32_t now) const override;
     void OnClosing() override;
     void OnRButtonDown(uint32_t flags, plat::POINT point) override;
     void OnLButtonDown(uint32_t flags, plat::POINT point) override;

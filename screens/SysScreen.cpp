@@ -8,6 +8,8 @@
 #include "graphics/ScreenEffect.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
+#include "platform/App.h"
+#include "platform/Clock.h"
 #include "screens/SysScreenHost.h"
 
 namespace {
@@ -70,6 +72,10 @@ bool CSysScreen::Update(uint32_t nowMs, plat::POINT point) {
         case kClosing: OnClosing(); return true;
         default: return false;
     }
+}
+
+uint32_t CSysScreen::WakeDelay(uint32_t) const {
+    return state == kRunning && !moversActive ? kNoWake : plat::kIdleWaitMs;
 }
 
 bool CSysScreen::OnGameLoaded() { return true; }

@@ -159,6 +159,11 @@ public:
     virtual void DrawButtonHover(int button, bool sound);
     virtual void DrawButtonPressed(int button, bool sound);
     virtual void Reserved54(int a, int b);
+    // How many ms after `now` the next Update is needed: kNoWake when only input moves
+    // the screen on (a running screen waiting for the player), "soon" while it opens,
+    // closes, waits on another screen or moves sprites.
+    static constexpr uint32_t kNoWake = UINT32_MAX;
+    virtual uint32_t WakeDelay(uint32_t now) const;
 
     // ---- strings and planes ----
     void SetString(int i, const char* text);

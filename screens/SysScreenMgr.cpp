@@ -188,6 +188,17 @@ void CSysScreenMgr::Tick(uint32_t now) {
     FreeIdleSystemChannels();
 }
 
+uint32_t CSysScreenMgr::TickWakeDelay(uint32_t now) const {
+    constexpr uint32_t kJoystickPollMs = 30;
+    uint32_t wake = joystickPresent ? kJoystickPollMs : UINT32_MAX;
+    if (top >= 0) {
+        const CSysScreen* screen = Top();
+        // A screen whose Update ends it is taken off at the next tick.
+        wake = std::min(wake, screen ? screen->WakeDelay(now) : 0u);
+    }
+    return wake;
+}
+
 void CSysScreenMgr::PollJoystick(uint32_t now) {
     // Buttons 4..8 post nothing, so they take no part in the comparison: a held
     // button 5 would otherwise turn every pass into a change.

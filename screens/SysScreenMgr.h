@@ -68,6 +68,9 @@ public:
     bool OpenTitle(int resultVariable);
 
     bool IsAnyScreenOpen() const;
+    // How many ms after `now` the next Tick is needed (UINT32_MAX: only input is
+    // awaited): the top screen's own answer, and the joystick's poll while one is present.
+    uint32_t TickWakeDelay(uint32_t now) const;
     bool IsScreenOpen(int id) const;
     // The stack from the bottom up (-1 = empty entry) and its top index (-1 empty).
     int StackTop() const { return top; }

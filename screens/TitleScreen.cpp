@@ -5,6 +5,8 @@
 #include "graphics/ScreenEffect.h"
 #include "graphics/VramManager.h"
 #include "io/GameAppSettings.h"
+#include "platform/App.h"
+#include "platform/Clock.h"
 #include "screens/ScreenLaunchHost.h"
 #include "screens/SysScreenHost.h"
 #include "screens/SysScreenMgr.h"
@@ -142,6 +144,18 @@ void CTitleScreen::OnRunning() {
         BlitImageCell(0, 1, kPlaneIntro, cell);
     introFrame = step;
     FlushDirty();
+}
+
+uint32_t CTitleScreen::WakeDelay(uint32_t now) const {
+    // After its fade the screen redraws the buttons once the crossfade is over.
+    if (fadeStarted) return plat::kIdleWaitMs;
+    const uint32_t base = CSysScreen::WakeDelay(now);
+    if (base != kNoWake) return base;
+    if (ButtonsLive()) return kNoWake;
+    if (introFrame == -1) return 0;
+    // The intro's next cell is due at its step.
+    const uint32_t due = introStart + uint32_t(introFrame + 1) * kStepMs;
+    return uint32_t(std::max(0, plat::TimeDiff(due, now)));
 }
 
 void CTitleScreen::OnClick(int button) {

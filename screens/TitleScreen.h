@@ -38,6 +38,7 @@ public:
     void OpenWithArg(int resultVariable) override { OpenTitle(resultVariable); }
     void OnOpening() override;
     void OnRunning() override;
+    uint32_t WakeDelay(uint32_t now) const override;
     void OnWaiting() override;
     void OnClosing() override;
     void OnF4KeyUp(uint32_t vk, uint32_t repeat, uint32_t keyFlags) override;

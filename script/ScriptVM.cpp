@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graphics/VramManager.h"
+#include "platform/App.h"
 #include "platform/Clock.h"
 #include "platform/Sjis.h"
 #include "platform/Types.h"
@@ -172,6 +173,30 @@ int CScriptVM::ContinueOp(uint32_t now) {
             EndOp();
             return 1;
         default: return effectWait_.active ? PollEffectWait(now) : 0;
+    }
+}
+
+uint32_t CScriptVM::WakeDelay(uint32_t now) const {
+    constexpr uint32_t kSoon = plat::kIdleWaitMs;
+    constexpr int kAwait = 0xF2, kPM = 0x2B, kMPM = 0xD6, kIG = 0x85;
+    const auto until = [now](uint32_t deadline) {
+        return uint32_t(std::max(0, plat::TimeDiff(deadline, now)));
+    };
+    if (AnyScreenOpen()) return kNoWake;
+    if (effectWait_.active) return kSoon;
+    switch (waitState_) {
+        case kWaitIdle:
+        case kWaitStartPending: return 0;
+        case kWaitClick:
+        case kWaitClickOnly: return autoMode_ ? kSoon : kNoWake;
+        case kWaitAuto: return click_.releasePending ? kNoWake : until(waitDeadline_);
+        case kAwait: return until(waitDeadline_);
+        // The message windows and the clickable areas end these on their own time
+        // or on input; they answer for their deadlines themselves.
+        case kPM:
+        case kMPM:
+        case kIG: return kNoWake;
+        default: return kSoon;
     }
 }
 

@@ -115,6 +115,11 @@ public:
 
     // Once per active idle pass: 0 = busy (do not call Step), 1 = Step may run.
     int ContinueOp(uint32_t now);
+    // After a pass whose ContinueOp answered 0: how many ms from `now` the waiting
+    // instruction may go without another pass; kNoWake when only an event or the
+    // component that ends it (a message window, a system screen) can move it on.
+    static constexpr uint32_t kNoWake = UINT32_MAX;
+    uint32_t WakeDelay(uint32_t now) const;
     // Runs at most one instruction: 0 = the game ends (ED or a fatal error).
     int Step();
     void EndOp() { waitState_ = kWaitIdle; }

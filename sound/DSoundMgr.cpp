@@ -373,6 +373,12 @@ void CDSoundMgr::UpdateFades(uint32_t now) {
 }
 
 // The music's fades belong to its stream, not to the channel's own fade state.
+bool CDSoundMgr::AnyFadeRunning() const {
+    for (int c = 0; c <= kLastLoopedChannel; ++c)
+        if (channels[c].fadingOut || channels[c].fadingIn) return true;
+    return false;
+}
+
 plat::BOOL CDSoundMgr::IsFadingOut(int channel) const {
     if (channel == kMusicChannel)
         return bgmStream && bgmStream->GetFadeMode() == CBgmStream::kFadeOut ? plat::TRUE : plat::FALSE;

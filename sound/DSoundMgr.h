@@ -61,6 +61,8 @@ public:
     plat::BOOL FadeOut(int channel, uint32_t ms);
     plat::BOOL FadeIn(int channel, uint32_t ms);
     void UpdateFades(uint32_t now);
+    // A fade UpdateFades steps is running.
+    bool AnyFadeRunning() const;
     plat::BOOL IsFadingOut(int channel) const;
     plat::BOOL IsFadingIn(int channel) const;
     plat::BOOL IsPlaying(int channel) const;

@@ -8,6 +8,7 @@
 #include "io/FileUtil.h"
 #include "io/GameAppSettings.h"
 #include "io/SystemDataFile.h"
+#include "platform/App.h"
 #include "platform/Clock.h"
 #include "textwnd/MsgWndHost.h"
 #include "textwnd/MsgWndScript.h"
@@ -170,6 +171,27 @@ void CMsgWnd::Update() {
     }
     if (IsOpenAndShown() && !dirtyRegion.IsEmpty())
         InvalidateScreenRect(dirtyRegion.left, dirtyRegion.top, dirtyRegion.right, dirtyRegion.bottom);
+}
+
+uint32_t CMsgWnd::UpdateWakeDelay() const {
+    if (textHost->IsScreenActive()) return kNoWake;
+    if (sliding) return plat::kIdleWaitMs;
+    uint32_t wake = IsOpenAndShown() ? CSysScreen::WakeDelay(Now()) : kNoWake;
+    if (frameOpen && !shown) return wake;
+    switch (state) {
+        case kTyping:
+        case kMultiTyping: {
+            // The next character (or line step) comes once the delay has run out.
+            uint32_t due = plat::kIdleWaitMs;
+            if (delayRemaining > 0)
+                due = uint32_t(std::max(1, delayRemaining - plat::TimeDiff(Now(), lastTickTime)));
+            wake = std::min(wake, due);
+            break;
+        }
+        case kMultiWait: wake = std::min(wake, plat::kIdleWaitMs); break;
+        default: break;
+    }
+    return wake;
 }
 
 void CMsgWnd::AddDirty(const plat::RECT& rect) { dirtyRegion = Union(dirtyRegion, rect); }

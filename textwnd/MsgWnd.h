@@ -47,6 +47,9 @@ public:
     void CloseText();
     void StopTyping();
     void Update();
+    // How many ms from now the next Update is needed (kNoWake: only input or the
+    // script moves the window on).
+    uint32_t UpdateWakeDelay() const;
 
     // ---- input (screen points of the 640x480 picture) ----
     int OnLButtonDown(uint32_t flags, int32_t sx, int32_t sy);

@@ -6,6 +6,7 @@
 #include "graphics/Surface.h"
 #include "io/GameAppSettings.h"
 #include "io/SystemDataFile.h"
+#include "platform/App.h"
 #include "platform/Clock.h"
 #include "textwnd/MsgWndHost.h"
 #include "textwnd/MsgWndScript.h"
@@ -174,6 +175,16 @@ void CMsgWndScreen::OnRunning() {
         lastMouse = point;
     }
     if (changed) FlushDirty();
+}
+
+uint32_t CMsgWndScreen::WakeDelay(uint32_t now) const {
+    const uint32_t base = CSysScreen::WakeDelay(now);
+    if (base != kNoWake || state != kRunning) return base;
+    const CMsgWndScript& script = msgHost->Script();
+    if (!script.IsWaitingForClick() && !script.IsKeySkip() && !script.IsShiftSkip() && !IsSkipShown())
+        return kNoWake;
+    // The wait animation steps once the time is past its deadline.
+    return uint32_t(std::max(0, plat::TimeDiff(animDeadline, now) + 1));
 }
 
 void CMsgWndScreen::OnClosing() {

@@ -36,6 +36,7 @@ public:
     bool Open() override;
     void OnOpening() override;
     void OnRunning() override;
+    uint32_t WakeDelay(uint32_t now) const override;
     void OnClosing() override;
     bool FlushDirty() override;
     int FilterButton(int button) override;

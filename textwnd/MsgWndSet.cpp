@@ -1,5 +1,7 @@
 #include "textwnd/MsgWndSet.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "textwnd/MsgWnd.h"
@@ -27,6 +29,13 @@ CMsgWnd* CMsgWndSet::Window(int32_t n) const {
 void CMsgWndSet::UpdateAll() {
     for (auto& w : windows)
         if (w) w->Update();
+}
+
+uint32_t CMsgWndSet::UpdateWakeDelay() const {
+    uint32_t wake = UINT32_MAX;
+    for (const auto& w : windows)
+        if (w) wake = std::min(wake, w->UpdateWakeDelay());
+    return wake;
 }
 
 void CMsgWndSet::DrawAll(CSurface* target, plat::POINT origin, const plat::RECT& rect) {

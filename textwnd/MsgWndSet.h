@@ -37,6 +37,7 @@ public:
 
     // ---- all windows ----
     void UpdateAll() override;
+    uint32_t UpdateWakeDelay() const override;
     // Draws every open window onto `target`, whose top-left shows screen point
     // `origin`, within `rect`'s size; later windows over earlier ones.
     void DrawAll(CSurface* target, plat::POINT origin, const plat::RECT& rect) override;

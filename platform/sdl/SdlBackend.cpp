@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/App.h"
@@ -115,6 +118,10 @@ public:
         // A missing joystick subsystem only means no joystick.
         joystickOk_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0;
         wakeEvent_ = SDL_RegisterEvents(1);
+        // SDL waits for events on these drivers by polling every millisecond: they
+        // have no events of their own, so the wait sleeps on our own condition.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        eventless_ = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     }
 
     ~SdlBackend() override {
@@ -267,15 +274,31 @@ public:
 
     void Wait(uint32_t timeoutMs) override {
         if (!videoOk_) {
-            SDL_Delay(timeoutMs);
+            // Nothing can end this sleep early: stay short so posted messages are seen.
+            SDL_Delay(std::min(timeoutMs, kIdleWaitMs));
             return;
         }
         // An animated cursor's next frame is a deadline of its own.
         const uint32_t step = CursorStepDueIn(NowMs());
-        SDL_WaitEventTimeout(nullptr, int(std::min(timeoutMs, std::max<uint32_t>(step, 1))));
+        const uint32_t wait = std::min(timeoutMs, std::max<uint32_t>(step, 1));
+        if (eventless_) {
+            std::unique_lock lock(wakeMutex_);
+            wakeCv_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return woken_; });
+            woken_ = false;
+            return;
+        }
+        SDL_WaitEventTimeout(nullptr, int(wait));
     }
 
     void Wake() override {
+        if (eventless_) {
+            {
+                std::lock_guard lock(wakeMutex_);
+                woken_ = true;
+            }
+            wakeCv_.notify_one();
+            return;
+        }
         if (!videoOk_ || wakeEvent_ == Uint32(-1)) return;
         SDL_Event e{};
         e.type = wakeEvent_;
@@ -538,6 +561,11 @@ private:
     bool videoOk_ = false;
     bool joystickOk_ = false;
     Uint32 wakeEvent_ = Uint32(-1);
+    // A driver without events of its own: Wait sleeps on wakeCv_ until Wake.
+    bool eventless_ = false;
+    std::mutex wakeMutex_;
+    std::condition_variable wakeCv_;
+    bool woken_ = false;
     Uint32 lastPump_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

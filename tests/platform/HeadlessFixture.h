@@ -23,6 +23,8 @@ protected:
         clock_.reset();
     }
     plat::ManualClock& Clock() { return *clock_; }
+    // For a test that needs real sleeps (another thread waking a wait).
+    void UseRealClock() { clock_.reset(); }
 
 private:
     std::optional<plat::ManualClock> clock_;

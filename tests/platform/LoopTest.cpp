@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -101,23 +102,85 @@ TEST_F(LoopTest, DestroyedWindowRefusesPostsAndLosesPendingOnes) {
     EXPECT_EQ(target.user[0].first, 7u);
 }
 
-TEST_F(LoopTest, IdlePassesWaitInsteadOfSpinning) {
-    // With a manual clock only the loop's waits move time: a loop that spins never
-    // reaches the end time and trips the pass limit instead.
+TEST_F(LoopTest, IdleWaitsLastUntilTheEarliestDeadlineOrTheNextEvent) {
+    // With a manual clock only the loop's waits move time: each pass sees how long
+    // the wait before it lasted.
     RecordingWindow w;
     TestApp app;
     app.window = &w;
-    long passes = 0;
     const uint32_t start = plat::NowMs();
+    plat::headless::ScheduleKey(start + 300, 'A', true);
+    std::vector<int32_t> passes;  // times of the passes, relative to start
     app.idle = [&](long) {
-        ++passes;
-        if (plat::TimeDiff(plat::NowMs(), start) >= 1000 || passes > 100000) plat::PostQuitMessage(0);
+        passes.push_back(plat::TimeDiff(plat::NowMs(), start));
         app.MarkPassIdle();
+        switch (passes.size()) {
+            case 1:  // the earliest of several deadlines counts
+                app.WakeBy(start + 40);
+                app.WakeBy(start + 12);
+                app.WakeBy(start + 90);
+                break;
+            case 2: app.WakeBy(start + 5); break;  // already reached: no wait
+            case 3: break;                         // nothing due: the key at 300 wakes it
+            case 4: break;                         // nothing due and no event: the backstop
+            default: plat::PostQuitMessage(0);
+        }
         return true;
     };
     app.Run();
-    EXPECT_LE(passes, long(1000 / plat::kIdleWaitMs) + 2);
-    EXPECT_GE(passes, long(1000 / plat::kIdleWaitMs) / 2);
+    EXPECT_EQ(passes, (std::vector<int32_t>{0, 12, 12, 300, 300 + int32_t(plat::kIdleBackstopMs)}));
+    EXPECT_EQ(w.keysDown, (std::vector<uint32_t>{'A'}));
+}
+
+TEST_F(LoopTest, DeadlinesAcrossTheClockWrapAndPassesThatAreNotIdle) {
+    RecordingWindow w;
+    TestApp app;
+    app.window = &w;
+    Clock().Set(0xFFFFFFF0u);
+    std::vector<uint32_t> passes;
+    app.idle = [&](long) {
+        passes.push_back(plat::NowMs());
+        if (passes.size() == 1) {
+            app.MarkPassIdle();
+            app.WakeBy(0xFFFFFFF0u + 0x30);  // past the wrap
+        } else if (passes.size() == 2) {
+            app.WakeBy(plat::NowMs() + 500);  // a deadline alone does not make the pass idle
+        } else {
+            plat::PostQuitMessage(0);
+        }
+        return true;
+    };
+    app.Run();
+    EXPECT_EQ(passes, (std::vector<uint32_t>{0xFFFFFFF0u, 0x20, 0x20}));
+}
+
+TEST_F(LoopTest, AMessagePostedFromAnotherThreadEndsTheIdleWait) {
+    UseRealClock();
+    RecordingWindow w;
+    TestApp app;
+    app.window = &w;
+    std::thread poster;
+    std::chrono::steady_clock::time_point posted{}, seen{};
+    app.idle = [&](long) {
+        if (!poster.joinable()) {
+            poster = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                posted = std::chrono::steady_clock::now();
+                w.PostMessage(plat::WM_USER + 1, 7, 0);
+            });
+        }
+        if (!w.user.empty()) {
+            seen = std::chrono::steady_clock::now();
+            plat::PostQuitMessage(0);
+        }
+        app.MarkPassIdle();  // nothing due: only the message can end the wait early
+        return true;
+    };
+    app.Run();
+    poster.join();
+    ASSERT_EQ(w.user.size(), 1u);
+    // Woken by the post, not by the once-a-second backstop.
+    EXPECT_LT(seen - posted, std::chrono::milliseconds(plat::kIdleBackstopMs / 2));
 }
 
 TEST_F(LoopTest, BusyPassesRunBackToBackAndInactivePassesWaitLonger) {
