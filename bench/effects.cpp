@@ -91,6 +91,25 @@ void BM_ScreenCrossfadeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenCrossfadeFrame);
 
+// The whole frame the player sees: the crossfade's tick and the window's paint.
+void BM_ScreenCrossfadePaintedFrame(benchmark::State& state) {
+    Scene scene;
+    CSurface* pictures[] = {scene.vram.slots[2]};
+    const int32_t durations[] = {255000};
+    scene.vram.CrossfadeFullScreen(pictures, durations, 1);
+    plat::DC dc(&scene.window);
+    uint32_t i = 0;
+    for (auto _ : state) {
+        const uint32_t now = kStart + 1000 + (i++ & 1) * 1000;
+        scene.clock.Set(now);
+        scene.vram.TickEffects(now);
+        scene.vram.OnPaint(&dc, nullptr);
+        benchmark::DoNotOptimize(scene.window.Bits());
+    }
+    if (!scene.vram.IsEffectRunning()) state.SkipWithError("the effect ended early");
+}
+BENCHMARK(BM_ScreenCrossfadePaintedFrame);
+
 void BM_ColourFadeFrame(benchmark::State& state) {
     Scene scene;
     scene.vram.ColourFade(255000, 2, 10, 20, 30);

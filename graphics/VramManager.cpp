@@ -392,8 +392,23 @@ void CVramManager::ComposeQuake(plat::DC* dc) {
     dc->PatBlt(0, quakeStripY, kScreenWidth, dy, plat::BLACKNESS);
 }
 
+bool CVramManager::OverlayCovers(const plat::RECT& windowRect) const {
+    if (!overlaySurface || !overlaySurface->ColourBitmap().IsCreated()) return false;
+    const CSurfaceSize size = overlaySurface->GetSize();
+    const plat::RECT painted = Intersect(
+        overlayRect,
+        plat::RECT{overlayRect.left, overlayRect.top, overlayRect.left + size.cx, overlayRect.top + size.cy});
+    return !windowRect.IsEmpty() && SameRect(Intersect(windowRect, painted), windowRect);
+}
+
 void CVramManager::OnPaint(plat::DC* dc, const plat::RECT* update) {
     if (!dc) return;
+    // An effect's frame that covers the whole area hides everything under it:
+    // nothing is composed only to be painted over.
+    if (OverlayCovers(update ? *update : kScreenRect)) {
+        PaintOverlay(dc, update ? *update : kScreenRect);
+        return;
+    }
     if (!displayOn || !GetDisplaySurface()) {
         FillBlack(dc, kScreenRect);
         if (overlaySurface) PaintOverlay(dc, update ? *update : kScreenRect);

@@ -348,6 +348,8 @@ private:
     bool FitsBudget(int32_t index, int64_t bytes) const;
     void Repaint(const plat::RECT& windowRect);
     void RepaintAll();
+    // Whether the overlay paints every pixel of `windowRect`.
+    bool OverlayCovers(const plat::RECT& windowRect) const;
     void RepaintSlotArea(int32_t index, const plat::RECT& slotRect);
     void ComposeQuake(plat::DC* dc);
     void StartEffect(std::unique_ptr<CScreenEffect> effect);

@@ -2,6 +2,7 @@
 // the window at chosen times against the blend formulas, worked out here.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -268,6 +269,30 @@ TEST_F(CrossfadeTest, RectFadesIntoTheSnapshot) {
     EXPECT_EQ(PixelOf(*snapshot, 299, 210), OldPixel(299, 210));
     EXPECT_EQ(vram.effectInProgress, 0);
     EXPECT_EQ(vram.overlaySurface, nullptr);
+}
+
+TEST_F(CrossfadeTest, PaintsThatTheOverlayCoversOnlyInPartStillShowThePicture) {
+    vram.CrossfadeRect(vram.slots[2], 10, 20, 100, 50, 300, 200, 510);
+    At(255);  // level 127
+    struct Case {
+        plat::RECT update;
+        plat::POINT inside, outside;
+    };
+    for (const Case& c : {Case{{290, 190, 310, 215}, {305, 210}, {295, 195}},  // over an edge
+                          Case{{300, 200, 400, 250}, {399, 249}, {-1, -1}},    // wholly inside
+                          Case{{0, 0, 640, 480}, {305, 210}, {299, 210}}}) {
+        std::memset(window.Bits(), 0x77, size_t(window.Stride()) * 480);
+        plat::DC dc(&window);
+        vram.OnPaint(&dc, &c.update);
+        const int32_t dx = c.inside.x - 300, dy = c.inside.y - 200;
+        const uint32_t o = OldPixel(c.inside.x, c.inside.y), n = NewPixel(10 + dx, 20 + dy);
+        EXPECT_EQ(WindowPixel(c.inside.x, c.inside.y), PerChannel([&](int k) {
+                      return Channel(o, k) - Channel(o, k) * 127 / 255 + Channel(n, k) * 127 / 255;
+                  }));
+        if (c.outside.x >= 0) {
+            EXPECT_EQ(WindowPixel(c.outside.x, c.outside.y), OldPixel(c.outside.x, c.outside.y));
+        }
+    }
 }
 
 TEST_F(CrossfadeTest, ChainRunsItsStagesAndSkipsOneAtATime) {
