@@ -26,6 +26,12 @@ App::~App() {
 
 App* App::Current() { return g_current; }
 
+bool App::RunIdlePass(long count) {
+    passIdle_ = false;
+    wakeSet_ = false;
+    return OnIdle(count);
+}
+
 void App::WakeBy(uint32_t deadline) {
     if (!wakeSet_ || TimeDiff(deadline, wakeBy_) < 0) wakeBy_ = deadline;
     wakeSet_ = true;
@@ -69,9 +75,7 @@ int App::Run() {
             ws.WaitForWork(100);
             continue;
         }
-        passIdle_ = false;
-        wakeSet_ = false;
-        if (!OnIdle(idleCount++)) idle = false;
+        if (!RunIdlePass(idleCount++)) idle = false;
         if (!ws.AppActive()) {
             ws.WaitForWork(kInactiveWaitMs);
         } else if (passIdle_) {

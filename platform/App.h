@@ -43,6 +43,11 @@ public:
     virtual bool OnIdle(long count) { return false; }
 
     int Run();
+    // One idle pass as Run makes it: OnIdle with the pass's idle mark and wake time
+    // cleared first. Its result is OnIdle's.
+    bool RunIdlePass(long count);
+    // The last pass called MarkPassIdle.
+    bool PassWasIdle() const { return passIdle_; }
 
     // The main window: its destruction posts WM_QUIT; the raise request and the
     // message boxes go to it. Atomic: the single-instance listener reads it

@@ -181,11 +181,10 @@ uint32_t CMsgWnd::UpdateWakeDelay() const {
     switch (state) {
         case kTyping:
         case kMultiTyping: {
-            // The next character (or line step) comes once the delay has run out.
-            uint32_t due = plat::kIdleWaitMs;
-            if (delayRemaining > 0)
-                due = uint32_t(std::max(1, delayRemaining - plat::TimeDiff(Now(), lastTickTime)));
-            wake = std::min(wake, due);
+            // The update that counts the delay down to nothing comes first; the one
+            // after it types the next character (or line step).
+            const int32_t due = delayRemaining > 0 ? delayRemaining - plat::TimeDiff(Now(), lastTickTime) : 0;
+            wake = std::min(wake, uint32_t(std::max(0, due)));
             break;
         }
         case kMultiWait: wake = std::min(wake, plat::kIdleWaitMs); break;

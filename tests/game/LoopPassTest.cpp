@@ -1,6 +1,9 @@
 // One idle pass of the game loop: whole 17 ms ticks with the rest carried, the
 // game clock standing still while inactive, no script step while hidden or
 // minimised, the end of the script, and the skip keys released behind a dialog.
+#include <functional>
+
+#include "graphics/VramManager.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
 #include "support/GameWndFixture.h"
@@ -104,4 +107,48 @@ TEST_F(LoopTest, ReleasedCtrlAndShiftEndTheirSkipsWithoutAKeyUp) {
     PassAt(600001);
     EXPECT_FALSE(vm->IsKeySkip());
     EXPECT_FALSE(vm->IsShiftSkip());
+}
+
+// The idle wait a pass chooses: the time the running wait or effect needs the next
+// pass, none at all while only the player can move the game on.
+class IdleWakeTest : public LoopTest {
+protected:
+    // The wait after a pass at `now`; 0 when the pass ran an instruction.
+    uint32_t WaitAfterPassAt(uint32_t now) {
+        clock->Set(now);
+        EXPECT_TRUE(theApp.RunIdlePass(0));
+        return theApp.PassWasIdle() ? theApp.IdleWaitMs(now) : 0;
+    }
+    // Passes 1 ms apart from `*now` until `ready`.
+    void PassUntil(uint32_t* now, const std::function<bool()>& ready) {
+        for (int pass = 0; pass < 50 && !ready(); ++pass) WaitAfterPassAt(++*now);
+        ASSERT_TRUE(ready());
+    }
+};
+
+TEST_F(IdleWakeTest, ATimedWaitSleepsToItsDeadlineAndEndsOnTime) {
+    StartWith(" ATIMES 300\n AWAIT\n HINC 1\nstop:\n JP stop\n");
+    uint32_t now = 0xFFFFFF00u;  // the deadline lies past the clock's wrap
+    PassUntil(&now, [&] { return vm->GetCurrentOp() == 0xF2; });
+    const uint32_t deadline = vm->GetWaitDeadline();
+    for (uint32_t before : {250u, 17u, 1u}) EXPECT_EQ(WaitAfterPassAt(deadline - before), before) << before;
+    EXPECT_EQ(vm->GetVariable(1), 0);
+    EXPECT_EQ(WaitAfterPassAt(deadline), 0u);  // the wait ends and the script runs on
+    EXPECT_EQ(vm->GetVariable(1), 1);
+}
+
+TEST_F(IdleWakeTest, ARunningFadeIsServedSoonAndAClickWaitOnlyByEvents) {
+    StartWith(
+        " VSET 5, 640, 480\n GC 5, 0, 200, 0\n GN 0, 0, 0\n GP 2, 5, 0, 0, 640, 480, 2000, 0, 0\n"
+        " CLK 1, 0\n HINC 1\nstop:\n JP stop\n");
+    uint32_t now = 700000;
+    PassUntil(&now, [&] { return g_pGameWnd->GetVram()->IsEffectRunning(); });
+    EXPECT_LE(WaitAfterPassAt(now + 10), plat::kIdleWaitMs);
+    now += 10;
+    // Past the fade the script reaches its click wait: nothing is due any more.
+    now += 2000;
+    PassUntil(&now, [&] { return vm->GetCurrentOp() == CScriptVM::kWaitClick; });
+    EXPECT_EQ(WaitAfterPassAt(++now), plat::kIdleBackstopMs);
+    EXPECT_EQ(WaitAfterPassAt(now + 5000), plat::kIdleBackstopMs);
+    EXPECT_EQ(vm->GetVariable(1), 0);
 }

@@ -1,5 +1,6 @@
 // The typing engine of a message window, tick by tick on the manual clock with the
 // fake font (glyphs are solid boxes, a full-width character 16 pixels wide).
+#include <algorithm>
 #include <climits>
 
 #include "platform/TextCodec.h"
@@ -34,6 +35,30 @@ TEST_F(MsgWndTypingTest, TypesOneCharacterPerDelay) {
     // Each character sits one font size right of the one before, two below the line top.
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Inked(16 + 16 * i + 4, 18 + 4)) << i;
     EXPECT_FALSE(Inked(16 + 48 + 4, 18 + 4));
+}
+
+TEST_F(MsgWndTypingTest, SleepingForTheWakeDelayTypesEachCharacterOnTime) {
+    // The loop sleeps as long as the window says: the characters come at the same
+    // times as when updated every millisecond, in few updates.
+    Open(640, 200, 10);
+    Put(StreamBuilder().Run(Sjis("あいう")).out);
+    std::vector<uint32_t> typedAt;
+    uint32_t seen = 0;
+    int updates = 0;
+    while (updates < 40 && wnd->state == CMsgWnd::kTyping) {
+        wnd->Update();
+        ++updates;
+        if (wnd->pageCharCount != seen) {
+            seen = wnd->pageCharCount;
+            typedAt.push_back(plat::NowMs());
+        }
+        const uint32_t wake = wnd->UpdateWakeDelay();
+        if (wnd->state != CMsgWnd::kTyping) break;
+        ASSERT_LE(wake, 10u);
+        clock.Advance(std::max(wake, 1u));  // the loop never waits less than a millisecond
+    }
+    EXPECT_EQ(typedAt, (std::vector<uint32_t>{1000, 1011, 1021}));
+    EXPECT_LE(updates, 8);
 }
 
 TEST_F(MsgWndTypingTest, AFullPageWaitsForAClickUnlessCtrlIsHeld) {
