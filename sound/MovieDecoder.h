@@ -5,7 +5,10 @@
 // 16-bit stereo at a rate the caller chooses. No thread of its own: the movie's
 // decoder thread drives it. Times are milliseconds from the movie's start.
 //
-// Built without the movie backend, Open answers null.
+// The FFmpeg side lives in a module of its own (libtaleloom_movie.so, next to the
+// executable), loaded the first time a movie is opened and kept for the life of the
+// process. Built without the movie backend, or when the module cannot be loaded,
+// Open answers null.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +27,8 @@ public:
         std::vector<uint32_t> pixels;
     };
 
-    // Whether this build can decode movies at all.
+    // Whether movies can be decoded at all: the build has the backend and the
+    // module loads (the first call loads it).
     static bool Available();
     // Opens a file (UTF-8 path) whose streams can all be decoded; null otherwise.
     // `audioRate` is the rate the sound comes out at (0: the sound is not decoded).
@@ -53,3 +57,14 @@ public:
     // Sides beyond this are clamped: a picture is drawn into a 640 x 480 window.
     static constexpr int kMaxSide = 1920;
 };
+
+// The module's entry points, looked up by name. The ABI number changes whenever
+// this class or its Frame changes shape, so a stale module is refused.
+inline constexpr int kMovieModuleAbi = 1;
+inline constexpr const char* kMovieModuleName = "libtaleloom_movie.so";
+extern "C" {
+// Answers kMovieModuleAbi as the module was built.
+using TaleloomMovieAbiFn = int (*)();
+// Opens a file as CMovieDecoder::Open does; the caller owns (and deletes) the result.
+using TaleloomMovieOpenFn = CMovieDecoder* (*)(const char* path, uint32_t audioRate);
+}
