@@ -311,7 +311,7 @@ void CGameWnd::Update(uint32_t now) {
     }
     // GO with music: the picture's fade and the music's both end first.
     const bool fadeRunning = vram && vram->IsEffectRunning();
-    if (musicFade.fadeOutWait == 1 && musicFade.fadeWorkerBusy.load() == 0 && !fadeRunning && vm != nullptr) {
+    if (musicFade.fadeOutWait == 1 && !fadeRunning && vm != nullptr) {
         bool waitOver = true;
         switch (vm->GetBgmSourceType()) {
             case 2:
@@ -352,7 +352,7 @@ uint32_t CGameWnd::IdleWakeDelay(uint32_t now, uint32_t tickClock) const {
     soonIf(vram && vram->IsEffectRunning());
     soonIf(movie && movie->IsRunning());
     soonIf(cd && cd->IsFading());
-    soonIf(musicFade.fadeOutWait != 0 || musicFade.fadeWorkerBusy.load() != 0);
+    soonIf(musicFade.fadeOutWait != 0);
     if (CDSoundMgr* ds = DSound(); ds != nullptr) {
         soonIf(ds->AnyFadeRunning() || ds->IsFadingOut(sound_channel::kMusic) ||
                ds->IsFadingIn(sound_channel::kMusic));
@@ -717,7 +717,6 @@ void CGameWnd::OnDestroy() {
         mixer->ApplySaved(1, 0);
         mixer->ApplySaved(2, 1);
     }
-    while (musicFade.fadeWorkerBusy.load() != 0) plat::SleepMs(100);
 }
 
 void CGameWnd::SetThreadPriority(plat::WPARAM level) {

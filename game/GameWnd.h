@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,7 +119,6 @@ struct GameWndActivation {
 
 // The music fade-out the script waits for.
 struct GameWndMusicFade {
-    std::atomic<uint8_t> fadeWorkerBusy{0};  // written by the fade worker thread, read here
     uint8_t fadeOutWait = 0;
 };
 // The custom messages of the main window.
