@@ -5,23 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/ComposeFrame.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
 
-static void BM_ComposeFullFrame(benchmark::State& state) {
-    CVramManager vram;
-    vram.Init();
-    vram.ClearSlot(0, 10, 20, 30);
-    vram.DisplaySlot(0, 0, 0);
-    plat::Bitmap window;
-    window.Create32(640, 480);
-    plat::DC dc(&window);
-    for (auto _ : state) {
-        vram.OnPaint(&dc, nullptr);
-        benchmark::DoNotOptimize(window.Bits());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
-}
+static void BM_ComposeFullFrame(benchmark::State& state) { RunPlainCompose(state); }
 BENCHMARK(BM_ComposeFullFrame);
 
 static void BM_MemcpyFullFrame(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // input, so this is the cost of one answer to the player).
 #include <benchmark/benchmark.h>
 
+#include "bench/ComposeFrame.h"
 #include "dialogs/SystemSheet.h"
 #include "graphics/Surface.h"
 #include "graphics/VramManager.h"
@@ -15,37 +16,17 @@
 
 namespace {
 
-struct Frame {
-    CVramManager vram;
-    plat::Bitmap window;
-    Frame() {
-        vram.Init();
-        vram.ClearSlot(0, 10, 20, 30);
-        vram.DisplaySlot(0, 0, 0);
-        window.Create32(640, 480);
-    }
-    void Compose() {
-        plat::DC dc(&window);
-        vram.OnPaint(&dc, nullptr);
-    }
-    plat::WindowImage Image() {
-        plat::WindowImage image;
-        image.pixels = reinterpret_cast<uint32_t*>(window.Bits());
-        return image;
-    }
-};
-
-void BM_ComposeFrame(benchmark::State& state) {
-    Frame frame;
-    for (auto _ : state) {
-        frame.Compose();
-        benchmark::DoNotOptimize(frame.window.Bits());
-    }
+plat::WindowImage ImageOf(PlainFrame& frame) {
+    plat::WindowImage image;
+    image.pixels = reinterpret_cast<uint32_t*>(frame.window.Bits());
+    return image;
 }
+
+void BM_ComposeFrame(benchmark::State& state) { RunPlainCompose(state); }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeFrameWithSystemSheet(benchmark::State& state) {
-    Frame frame;
+    PlainFrame frame;
     GameAppSettings settings;
     settings.textModeAllowed = settings.speedAdjustable = settings.bgmCtlAvailable = plat::TRUE;
     settings.bgmOn = plat::TRUE;
@@ -56,7 +37,7 @@ void BM_ComposeFrameWithSystemSheet(benchmark::State& state) {
     plat::ui::Session session(sheet, nullptr);
     for (auto _ : state) {
         frame.Compose();
-        plat::ui::DrawOpenDialogs(frame.Image());
+        plat::ui::DrawOpenDialogs(ImageOf(frame));
         benchmark::DoNotOptimize(frame.window.Bits());
     }
 }

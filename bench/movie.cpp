@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ComposeFrame.h"
 #include "graphics/VramManager.h"
 #include "platform/gfx/Bitmap.h"
 #include "sound/MovieDecoder.h"
@@ -104,20 +105,7 @@ void BM_MovieFrameDrawIntoWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieFrameDrawIntoWindow);
 
-void BM_ComposeGameFrame(benchmark::State& state) {
-    CVramManager vram;
-    vram.Init();
-    vram.ClearSlot(0, 10, 20, 30);
-    vram.DisplaySlot(0, 0, 0);
-    plat::Bitmap window;
-    window.Create32(640, 480);
-    plat::DC dc(&window);
-    for (auto _ : state) {
-        vram.OnPaint(&dc, nullptr);
-        benchmark::DoNotOptimize(window.Bits());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
-}
+void BM_ComposeGameFrame(benchmark::State& state) { RunPlainCompose(state); }
 BENCHMARK(BM_ComposeGameFrame);
 
 }  // namespace

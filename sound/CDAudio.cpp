@@ -304,32 +304,26 @@ uint8_t CCDAudio::FadeOut(uint32_t ms) {
         Close();
         return 1;
     }
-    fade_.startLevel = mixer_->CdLevel();
-    fade_.startTime = 0;
-    fade_.length = ms;
-    fade_.running = 1;
-    fade_.fadeOut = 1;
-    fade_.fadeIn = 0;
-    fade_.finished = 0;
-    fade_.started = 0;
-    fade_.lastLevel = -1;
+    StartFade(ms, true);
     return 1;
 }
 
 uint8_t CCDAudio::FadeIn(uint32_t ms) {
     if (playing_) return 0;
-    if (mixer_ && mixer_->HasLine(kMixerCdLine)) {
-        fade_.startLevel = mixer_->CdLevel();
-        fade_.startTime = 0;
-        fade_.length = ms;
-        fade_.running = 1;
-        fade_.fadeOut = 0;
-        fade_.fadeIn = 1;
-        fade_.finished = 0;
-        fade_.started = 0;
-        fade_.lastLevel = -1;
-    }
+    if (mixer_ && mixer_->HasLine(kMixerCdLine)) StartFade(ms, false);
     return 1;
+}
+
+void CCDAudio::StartFade(uint32_t ms, bool out) {
+    fade_.startLevel = mixer_->CdLevel();
+    fade_.startTime = 0;
+    fade_.length = ms;
+    fade_.running = 1;
+    fade_.fadeOut = out ? 1 : 0;
+    fade_.fadeIn = out ? 0 : 1;
+    fade_.finished = 0;
+    fade_.started = 0;
+    fade_.lastLevel = -1;
 }
 
 void CCDAudio::FadeTick(uint32_t now) {

@@ -93,6 +93,8 @@ public:
     void OnManagerGone() override { sound_ = nullptr; }
 
 private:
+    // A fade of the CD line from its present level, begun at the next tick.
+    void StartFade(uint32_t ms, bool out);
     struct Fade {
         int32_t startLevel = 0;
         uint32_t startTime = 0;
