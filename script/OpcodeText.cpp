@@ -516,7 +516,9 @@ std::string FormatValue(uint32_t word) {
         }
         return std::string(random ? "?v" : "v") + std::to_string(n);
     }
-    return (random ? "?" : "") + std::to_string(n);
+    std::string text = random ? "?" : "";
+    text += std::to_string(n);
+    return text;
 }
 
 std::string QuoteString(std::string_view cp932) {
