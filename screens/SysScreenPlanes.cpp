@@ -80,8 +80,8 @@ bool CSysScreen::LoadPlane(int i, const char* name) {
 bool CSysScreen::CreatePlane(int i, int32_t width, int32_t height) {
     if (!ValidPlane(i) || width <= 0 || height <= 0) return false;
     auto surface = std::make_unique<CSurface>();
-    if (!surface->Create32(width, height, true) || !surface->AllocAlpha(width, height, true)) return false;
-    surface->Fill(0, 0, 0);
+    if (!surface->CreateBlack32(width, height, true) || !surface->AllocAlpha(width, height, true))
+        return false;
     SetPlane(i, surface.release(), kPlaneOwned);
     return true;
 }
