@@ -3,7 +3,9 @@
 // return to the title. Every opener goes through the screen manager and answers
 // false when that screen does not exist.
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -267,15 +269,19 @@ bool CGameWnd::StoreThumbnail(int slot, std::vector<uint8_t>& buffer) {
     }
     const int32_t stride = strip->GetStride();
     uint8_t* cell = strip->GetBits() + int64_t(stride) * CSysScreenMgr::kThumbHeight * slot;
+    std::array<uint8_t, size_t(CSysScreenMgr::kThumbWidth) * 4> row{};
     for (int32_t y = 0; y < CSysScreenMgr::kThumbHeight; ++y) {
         const uint8_t* from = buffer.data() + size_t(y) * CSysScreenMgr::kThumbWidth * 3;
-        uint8_t* to = cell + int64_t(y) * stride;
         for (int32_t x = 0; x < CSysScreenMgr::kThumbWidth; ++x) {
-            to[x * 4] = from[x * 3];
-            to[x * 4 + 1] = from[x * 3 + 1];
-            to[x * 4 + 2] = from[x * 3 + 2];
-            to[x * 4 + 3] = 0;
+            row[size_t(x) * 4] = from[x * 3];
+            row[size_t(x) * 4 + 1] = from[x * 3 + 1];
+            row[size_t(x) * 4 + 2] = from[x * 3 + 2];
+            row[size_t(x) * 4 + 3] = 0;
         }
+        // Rows already right are left unwritten: the black cells of unused slots
+        // then take no memory in the strip.
+        uint8_t* to = cell + int64_t(y) * stride;
+        if (std::memcmp(to, row.data(), row.size()) != 0) std::memcpy(to, row.data(), row.size());
     }
     return true;
 }

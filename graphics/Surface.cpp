@@ -47,6 +47,12 @@ bool CSurface::Create32(int32_t width, int32_t height, bool maskless) {
     return true;
 }
 
+bool CSurface::CreateBlack32(int32_t width, int32_t height, bool maskless) {
+    if (!Create32(width, height, maskless)) return false;
+    FillMaskRect(colourBitmap.Bounds(), true);
+    return true;
+}
+
 bool CSurface::AttachView(plat::Bitmap& pixels) {
     Destroy();
     if (pixels.Format() != plat::PixelFormat::Bgrx32 ||

@@ -43,6 +43,10 @@ public:
     void Destroy();
     // Both forms free what the surface held before. Sizes <= 0 or above 16384 fail.
     bool Create32(int32_t width, int32_t height, bool noMask);
+    // Create32 and then what Fill(0, 0, 0) leaves: black and, with a mask, wholly
+    // transparent. The colour plane is left as creation zeroed it, so a large one
+    // takes no memory until something is drawn into it.
+    bool CreateBlack32(int32_t width, int32_t height, bool noMask);
     // A maskless 32-bit surface drawing straight into the pixels of `pixels` (the
     // window image); that bitmap must outlive the view or be attached again.
     bool AttachView(plat::Bitmap& pixels);

@@ -559,7 +559,8 @@ private:
 // pixel), as the overlay over `windowRect`.
 class CFadeWork {
 public:
-    bool Make(int32_t w, int32_t h) {
+    // ownNew false: the new picture is read from a surface (ReadNewFrom).
+    bool Make(int32_t w, int32_t h, bool ownNew = true) {
         w_ = w, h_ = h;
         work_ = new (std::nothrow) CSurface();
         if (!work_ || !work_->Create32(w, h, false)) {
@@ -569,9 +570,12 @@ public:
         }
         const size_t bytes = size_t(w) * size_t(h) * 4;
         oldPixels_.assign(bytes, 0);
-        newPixels_.assign(bytes, 0);
+        if (ownNew) newPixels_.assign(bytes, 0);
         return true;
     }
+    // The new picture straight from the rows of a surface that stays as it is while
+    // the fade runs, its fourth bytes all 0 as Store would leave them: no copy of it.
+    void ReadNewFrom(const uint8_t* rows, int64_t stride) { newRows_ = rows, newStride_ = stride; }
     // Copies the colour of `work_` into one of the pictures.
     void Store(bool asNew) {
         std::vector<uint8_t>& to = asNew ? newPixels_ : oldPixels_;
@@ -585,6 +589,13 @@ public:
         }
     }
     void Frame(int32_t level) {
+        if (newRows_) {
+            for (int32_t y = 0; y < h_; ++y)
+                CrossfadeFrame(work_->GetBits() + int64_t(y) * work_->GetStride(),
+                               &oldPixels_[size_t(y) * w_ * 4], newRows_ + int64_t(y) * newStride_, w_, 1, 0,
+                               level);
+            return;
+        }
         if (work_->GetStride() == w_ * 4) {
             CrossfadeFrame(work_->GetBits(), oldPixels_.data(), newPixels_.data(), w_, h_, int64_t(w_) * 4,
                            level);
@@ -600,6 +611,8 @@ public:
 
 private:
     std::vector<uint8_t> oldPixels_, newPixels_;
+    const uint8_t* newRows_ = nullptr;
+    int64_t newStride_ = 0;
 };
 
 int32_t FadeLevel(uint32_t e, int64_t duration) {
@@ -671,12 +684,18 @@ public:
 
     bool Prepare(const CSurface* firstSource) {
         const int32_t w = srcRect_.Width(), h = srcRect_.Height();
-        if (!fade_.Make(w, h)) return false;
+        // A single picture is read where it is, when that gives the same bytes.
+        const bool direct = pictures_.size() == 1 && ReadsAsStored(firstSource);
+        if (!fade_.Make(w, h, !direct)) return false;
         plat::RECT out{};
         plat::RECT old{dst_.x, dst_.y, dst_.x + w, dst_.y + h};
         fade_.work_->Copy(&out, {0, 0}, target_, &old);
         fade_.Store(false);
-        if (!LoadNew(firstSource)) return false;
+        if (!LoadNew(firstSource, !direct)) return false;
+        if (direct)
+            fade_.ReadNewFrom(firstSource->GetBits() + int64_t(srcRect_.top) * firstSource->GetStride() +
+                                  int64_t(srcRect_.left) * 4,
+                              firstSource->GetStride());
         vram_.SetOverlay(fade_.work_, plat::RECT{dst_.x, dst_.y, dst_.x + w, dst_.y + h});
         vram_.effectInProgress = 1;
         return true;
@@ -720,13 +739,28 @@ public:
     }
 
 private:
-    bool LoadNew(const CSurface* source) {
+    // Whether the source rectangle lies wholly in a 32-bit picture whose fourth
+    // bytes there are all 0: its rows are then what a copy of it would hold.
+    bool ReadsAsStored(const CSurface* source) const {
+        if (!source || source->GetBitsPerPixel() != 32 || !source->GetBits()) return false;
+        const CSurfaceSize size = source->GetSize();
+        if (srcRect_.left < 0 || srcRect_.top < 0 || srcRect_.right > size.cx || srcRect_.bottom > size.cy ||
+            srcRect_.IsEmpty())
+            return false;
+        for (int32_t y = srcRect_.top; y < srcRect_.bottom; ++y) {
+            const uint8_t* row = source->GetBits() + int64_t(y) * source->GetStride();
+            for (int32_t x = srcRect_.left; x < srcRect_.right; ++x)
+                if (row[size_t(x) * 4 + 3] != 0) return false;
+        }
+        return true;
+    }
+    bool LoadNew(const CSurface* source, bool store = true) {
         if (!source) return false;
         plat::RECT out{};
         plat::RECT rect = srcRect_;
         fade_.work_->Fill(0, 0, 0);
         fade_.work_->Copy(&out, {0, 0}, source, &rect);
-        fade_.Store(true);
+        if (store) fade_.Store(true);
         return true;
     }
     // Moves to the next stage; false after the last.

@@ -41,8 +41,8 @@ bool InCoordRange(std::initializer_list<int32_t> values) {
 
 std::unique_ptr<CSurface> NewBlackSurface(int32_t width, int32_t height, bool withMask = true) {
     auto s = std::make_unique<CSurface>();
-    if (!s->Create32(width, height, !withMask)) return nullptr;
-    s->Fill(0, 0, 0);  // black, and by the fill rule a wholly transparent mask
+    // Black, and by the fill rule a wholly transparent mask.
+    if (!s->CreateBlack32(width, height, !withMask)) return nullptr;
     return s;
 }
 

@@ -61,6 +61,8 @@ bool CSysScreen::Update(uint32_t nowMs, plat::POINT point) {
     if (!SamePoint(point, lastMousePoint)) OnMouseMove(0, point);
     lastMousePoint = point;
     host->ReadHeldButtons(&leftHeld, &rightHeld, &middleHeld);
+    // The picture a finished fade ran from is needed no more.
+    if (fadeSource && !CrossfadeRunning()) fadeSource.reset();
     if (moversActive) {
         UpdateMovers();
         return true;
@@ -102,8 +104,12 @@ void CSysScreen::OnClosing() {
 }
 
 void CSysScreen::EndRunningFade() {
-    if (CVramManager* vram = host->GetVram(); vram && vram->CurrentEffect() == EffectKind::kCrossfade)
-        vram->FinishEffect();
+    if (CrossfadeRunning()) host->GetVram()->FinishEffect();
+}
+
+bool CSysScreen::CrossfadeRunning() const {
+    const CVramManager* vram = host->GetVram();
+    return vram && vram->CurrentEffect() == EffectKind::kCrossfade;
 }
 
 bool CSysScreen::FlushDirty() {

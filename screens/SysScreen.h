@@ -197,11 +197,14 @@ public:
     // A backlog page of message window 0 drawn into a plane.
     bool DrawLogText(int32_t page, int plane, int32_t x, int32_t y, int32_t size, plat::COLORREF colour,
                      plat::COLORREF shadow, int32_t spacing, int32_t extraHeight);
+    // With releasePlane the plane is let go as the fade starts: a picture the plane
+    // owns then runs the fade itself instead of a copy of it.
     bool FadeBlit(int plane, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy,
-                  uint32_t duration);
+                  uint32_t duration, bool releasePlane = false);
     // Ends a crossfade of FadeBlit that still runs: it reads its plane when it ends,
     // so it must end before the planes are let go.
     void EndRunningFade();
+    bool CrossfadeRunning() const;
     void AddDirtyRect(int32_t l, int32_t t, int32_t r, int32_t b);
 
     // ---- hit mask and navigation ----
@@ -301,7 +304,7 @@ private:
     std::array<Plane, kPlaneCount> planes{};
     std::array<ScreenMover, kMoverCount> movers;
     uint8_t moversActive = 0;
-    // The picture of the crossfade last started by FadeBlit, kept while it may run.
+    // The picture of the crossfade last started by FadeBlit, kept while it runs.
     std::unique_ptr<CSurface> fadeSource;
     int32_t stripWidth = 0, stripHeight = 0;
     std::array<std::array<char, 260>, kSysChannelCount> soundNameCache{};

@@ -49,8 +49,7 @@ bool CSysScreenMgr::Init() {
     for (int id = 0; id <= kTitle; ++id)
         if (!screens[size_t(id)]) screens[size_t(id)] = MakeScreen(id, *this);
     auto strip = std::make_unique<CSurface>();
-    if (!strip->Create32(kThumbWidth, kThumbHeight * kThumbCount, false)) return false;
-    strip->Fill(0, 0, 0);
+    if (!strip->CreateBlack32(kThumbWidth, kThumbHeight * kThumbCount, false)) return false;
     thumbnails = std::move(strip);
     host.LoadAllThumbnails();
     joystickPresent = JoystickPresent() ? 1 : 0;

@@ -80,8 +80,8 @@ bool CSysScreen::LoadPlane(int i, const char* name) {
 bool CSysScreen::CreatePlane(int i, int32_t width, int32_t height) {
     if (!ValidPlane(i) || width <= 0 || height <= 0) return false;
     auto surface = std::make_unique<CSurface>();
-    if (!surface->Create32(width, height, true) || !surface->AllocAlpha(width, height, true)) return false;
-    surface->Fill(0, 0, 0);
+    if (!surface->CreateBlack32(width, height, true) || !surface->AllocAlpha(width, height, true))
+        return false;
     SetPlane(i, surface.release(), kPlaneOwned);
     return true;
 }
@@ -197,7 +197,7 @@ bool CSysScreen::DrawLogText(int32_t page, int plane, int32_t x, int32_t y, int3
 }
 
 bool CSysScreen::FadeBlit(int plane, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy,
-                          uint32_t duration) {
+                          uint32_t duration, bool releasePlane) {
     CSurface* surface = PlaneSurface(plane);
     if (!surface) return false;
     const int32_t speed = std::clamp(host->GetEffectSpeed(), 0, 100);
@@ -205,20 +205,33 @@ bool CSysScreen::FadeBlit(int plane, int32_t sx, int32_t sy, int32_t w, int32_t 
     if (effective != 0 && surface->GetBitsPerPixel() == 32) {
         // The crossfade runs on over the next passes and reads its picture to the
         // end, while a closing screen resets (and frees its planes) at once: it
-        // fades from a copy the screen keeps until its next fade.
-        auto copy = std::make_unique<CSurface>();
-        const CSurfaceSize size = surface->GetSize();
-        const plat::RECT whole{0, 0, size.cx, size.cy};
-        if (copy->Create32(size.cx, size.cy, surface->IsMaskless())) {
-            copy->Copy(nullptr, plat::POINT{0, 0}, surface, &whole);
-            if (host->Crossfade(copy.get(), sx, sy, w, h, dx, dy, effective)) {
-                fadeSource = std::move(copy);
-                return true;
+        // fades from a surface of its own that the screen keeps until the fade is
+        // over. A plane let go hands over its own picture; any other is copied.
+        std::unique_ptr<CSurface> source;
+        if (releasePlane && OwnsKind(planes[size_t(plane)].kind)) {
+            source.reset(surface);
+            planes[size_t(plane)].surface = nullptr;
+        } else {
+            auto copy = std::make_unique<CSurface>();
+            const CSurfaceSize size = surface->GetSize();
+            const plat::RECT whole{0, 0, size.cx, size.cy};
+            if (copy->Create32(size.cx, size.cy, surface->IsMaskless())) {
+                copy->Copy(nullptr, plat::POINT{0, 0}, surface, &whole);
+                source = std::move(copy);
             }
         }
+        if (source && host->Crossfade(source.get(), sx, sy, w, h, dx, dy, effective)) {
+            fadeSource = std::move(source);
+            if (releasePlane) ReleasePlane(plane);
+            return true;
+        }
+        // The picture taken from its plane goes back for the plain copy below.
+        if (source && !planes[size_t(plane)].surface) planes[size_t(plane)].surface = source.release();
     }
     // No time to fade (or no crossfade to run it): the picture appears at once.
-    if (!Blit(0, plane, sx, sy, w, h, 0, dx, dy)) return false;
+    const bool shown = Blit(0, plane, sx, sy, w, h, 0, dx, dy);
+    if (releasePlane) ReleasePlane(plane);
+    if (!shown) return false;
     FlushDirty();
     return true;
 }

@@ -127,10 +127,10 @@ void CTitleScreen::OnRunning() {
     if (step <= introFrame) return;
     if (step == kLastStep) {
         const int speed = std::clamp(Host().GetEffectSpeed(), 0, 100);
-        // The final picture stays loaded while its crossfade may still read it.
+        // The final picture is needed only by its fade, which takes it over.
         if (LoadPlane(kPlaneFinal, kFinalPicture)) {
             fadeStarted = 1;
-            FadeBlit(kPlaneFinal, 0, 0, kWidth, kHeight, 0, 0, uint32_t(1000 - 10 * speed));
+            FadeBlit(kPlaneFinal, 0, 0, kWidth, kHeight, 0, 0, uint32_t(1000 - 10 * speed), true);
         } else {
             // The buttons must still be seen to be used.
             for (const ButtonImages& record : buttons) BlitCell(0, record.cells[kNormal]);

@@ -39,26 +39,34 @@ void CCDAudio::Attach(CMixerVolume* mixer, CDSoundMgr* sound) {
 // ---------------------------------------------------------------- the voice
 
 void CCDAudio::OnDeviceOpened(plat::AudioDevice& device) {
-    voice_ = std::make_unique<CBgmStream>();
-    auto open = [this](BgmPartRequest*, BgmPartRequest* loop) {
-        loop->source = pending_;
-        return pending_ ? plat::TRUE : plat::FALSE;
-    };
-    if (!voice_->Create(&device, kCdRate, 2, 16, open, nullptr, 1, kVoiceBufferMs)) {
-        voice_.reset();
-        return;
-    }
-    voice_->SetLine(plat::MixerLines::kCompactDisc);
+    device_ = &device;
+    voice_.reset();
     // A play that was going on carries on where it was; a paused one waits for
     // its resume.
-    if (disc_ && playing_ && !StartFrames(heldFrame_, spanEnd_)) CloseDevice();
+    if (!disc_) return;
+    if (!MakeVoice() || (playing_ && !StartFrames(heldFrame_, spanEnd_))) CloseDevice();
 }
 
 void CCDAudio::OnDeviceClosing() {
+    device_ = nullptr;
     if (!voice_) return;
     heldFrame_ = CurrentFrame();
     voiceHasPiece_ = false;
     voice_.reset();
+}
+
+bool CCDAudio::MakeVoice() {
+    if (voice_) return true;
+    if (!device_) return false;
+    auto voice = std::make_unique<CBgmStream>();
+    auto open = [this](BgmPartRequest*, BgmPartRequest* loop) {
+        loop->source = pending_;
+        return pending_ ? plat::TRUE : plat::FALSE;
+    };
+    if (!voice->Create(device_, kCdRate, 2, 16, open, nullptr, 1, kVoiceBufferMs)) return false;
+    voice->SetLine(plat::MixerLines::kCompactDisc);
+    voice_ = std::move(voice);
+    return true;
 }
 
 bool CCDAudio::StartTmsf(uint32_t from, uint32_t to) {
@@ -123,9 +131,13 @@ cdda::SourceKind CCDAudio::GetSourceKind() const { return disc_ ? disc_->Kind() 
 
 bool CCDAudio::Open() {
     // Without an output there is no CD-audio device.
-    if (!voice_) return false;
+    if (!device_) return false;
     disc_ = cdda::OpenFirstDisc(search_);
     if (!disc_) return false;
+    if (!MakeVoice()) {
+        disc_.reset();
+        return false;
+    }
     deviceId_ = nextDeviceId_++;
     if (nextDeviceId_ == 0) nextDeviceId_ = 1;
     return true;

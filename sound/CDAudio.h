@@ -82,7 +82,8 @@ public:
     bool IsOpen() const { return disc_ != nullptr; }
     // The source of the open device (kNone while closed).
     cdda::SourceKind GetSourceKind() const;
-    // The voice's stream, for tests that render in steps (null without a device).
+    // The voice's stream, for tests that render in steps (null without a device,
+    // and until the first disc is opened).
     CBgmStream* GetVoice() const { return voice_.get(); }
 
     static uint32_t PackTmsf(int track, uint32_t m, uint32_t s, uint32_t f);
@@ -105,6 +106,9 @@ private:
 
     bool Open();
     void CloseDevice();
+    // The voice on the audio output, made when a disc is first opened: a game that
+    // plays no CD keeps no buffers and no threads for one.
+    bool MakeVoice();
     // Streams the current track between two TMSF positions, or between two
     // sample frames at the track's own rate.
     bool StartTmsf(uint32_t from, uint32_t to);
@@ -120,6 +124,7 @@ private:
     CDSoundMgr* sound_ = nullptr;
     cdda::DiscSearch search_;
     std::unique_ptr<cdda::CDisc> disc_;
+    plat::AudioDevice* device_ = nullptr;  // the output, while it is open
     std::unique_ptr<CBgmStream> voice_;
     std::shared_ptr<cdda::CTrackSpan> span_;     // what the voice plays
     std::shared_ptr<cdda::CTrackSpan> pending_;  // handed to the voice's open callback

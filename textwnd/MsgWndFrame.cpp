@@ -85,11 +85,10 @@ bool CMsgWndFrame::LoadParts(const char* frameName, const char* part1Name, const
     height = size.cy;
 
     auto layer = std::make_unique<CSurface>();
-    if (!layer->Create32(width, height, true) || !layer->AllocAlpha(width, height, true)) {
+    if (!layer->CreateBlack32(width, height, true) || !layer->AllocAlpha(width, height, true)) {
         DropPictures();
         return false;
     }
-    layer->Fill(0, 0, 0);
     textLayer = std::move(layer);
 
     if (wasShown) RepaintScreen(oldRect);

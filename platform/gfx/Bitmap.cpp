@@ -1,25 +1,72 @@
 #include "platform/gfx/Bitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace plat {
 
+namespace {
+
+// From this size on a plane is mapped on its own (a 640x480 picture is 1.2 MB, its
+// mask 38 KB); smaller ones come from the heap.
+constexpr size_t kMappedBytes = 64 * 1024;
+
+}  // namespace
+
+Bitmap::Storage& Bitmap::Storage::operator=(Storage&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+    return *this;
+}
+
+bool Bitmap::Storage::Allocate(size_t bytes) {
+    Release();
+    if (bytes == 0) return false;
+    if (bytes >= kMappedBytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        data_ = static_cast<uint8_t*>(p);
+        mapped_ = true;
+    } else {
+        data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        if (!data_) return false;
+        mapped_ = false;
+    }
+    bytes_ = bytes;
+    return true;
+}
+
+void Bitmap::Storage::Release() {
+    if (!data_) return;
+    if (mapped_)
+        munmap(data_, bytes_);
+    else
+        std::free(data_);
+    data_ = nullptr;
+    bytes_ = 0;
+    mapped_ = false;
+}
+
 Bitmap::Bitmap(Bitmap&& other) noexcept { *this = std::move(other); }
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     if (this == &other) return *this;
-    const bool owned = !other.storage_.empty();
+    const bool owned = !other.storage_.Empty();
     format_ = std::exchange(other.format_, PixelFormat::None);
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
     stride_ = std::exchange(other.stride_, 0);
     storage_ = std::move(other.storage_);
     palette_ = std::move(other.palette_);
-    bits_ = owned ? storage_.data() : other.bits_;
+    bits_ = owned ? storage_.Data() : other.bits_;
     other.bits_ = nullptr;
-    other.storage_.clear();
     other.palette_.clear();
     return *this;
 }
@@ -37,7 +84,7 @@ void Bitmap::Destroy() {
     format_ = PixelFormat::None;
     width_ = height_ = stride_ = 0;
     bits_ = nullptr;
-    std::vector<uint8_t>().swap(storage_);
+    storage_.Release();
     palette_.clear();
 }
 
@@ -45,16 +92,12 @@ bool Bitmap::Allocate(PixelFormat format, int32_t width, int32_t height) {
     Destroy();
     if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return false;
     const int64_t stride = RowBytes(format, width);
-    try {
-        storage_.assign(size_t(stride * height), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!storage_.Allocate(size_t(stride * height))) return false;
     format_ = format;
     width_ = width;
     height_ = height;
     stride_ = int32_t(stride);
-    bits_ = storage_.data();
+    bits_ = storage_.Data();
     return true;
 }
 

@@ -6,8 +6,10 @@
 // partly or wholly outside either one only touches what lies inside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/Types.h"
@@ -91,12 +93,36 @@ public:
 private:
     bool Allocate(PixelFormat format, int32_t width, int32_t height);
 
+    // The pixels a bitmap owns. Large planes are whole pages of their own straight
+    // from the system: they come zeroed without being written, pages nothing has
+    // drawn into yet take no memory, and freeing one gives it back at once (from the
+    // shared heap a freed picture would stay resident among live ones).
+    class Storage {
+    public:
+        Storage() = default;
+        ~Storage() { Release(); }
+        Storage(const Storage&) = delete;
+        Storage& operator=(const Storage&) = delete;
+        Storage(Storage&& other) noexcept { *this = std::move(other); }
+        Storage& operator=(Storage&& other) noexcept;
+        // Zeroed bytes; false (and empty) when the memory cannot be had.
+        bool Allocate(size_t bytes);
+        void Release();
+        uint8_t* Data() const { return data_; }
+        bool Empty() const { return data_ == nullptr; }
+
+    private:
+        uint8_t* data_ = nullptr;
+        size_t bytes_ = 0;
+        bool mapped_ = false;
+    };
+
     PixelFormat format_ = PixelFormat::None;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t stride_ = 0;
     uint8_t* bits_ = nullptr;
-    std::vector<uint8_t> storage_;
+    Storage storage_;
     std::vector<RGBQUAD> palette_;
 };
 

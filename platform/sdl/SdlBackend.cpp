@@ -87,10 +87,12 @@ bool IsSoftwareGl(SDL_Renderer* renderer) {
     return false;
 }
 
-// The window's renderer: the accelerated one where a real GPU draws, SDL's software
-// renderer (with the window surface unaccelerated too) everywhere else. A renderer
-// the player names in SDL_RENDER_DRIVER is taken as it comes.
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
+// The window's renderer where a real GPU draws; a renderer the player names in
+// SDL_RENDER_DRIVER is taken as it comes. Null everywhere else: the frame then goes
+// straight into SDL's window surface (unaccelerated too), which is what SDL's own
+// software renderer would draw into, less the second copy of the frame its
+// texture would hold.
+SDL_Renderer* CreateAcceleratedRenderer(SDL_Window* window) {
     const bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     if (named || HasGpuDevice()) {
         SDL_Renderer* accelerated = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -98,7 +100,7 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
         if (accelerated) SDL_DestroyRenderer(accelerated);
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return nullptr;
 }
 
 class SdlBackend final : public BackendImpl {
@@ -161,12 +163,12 @@ public:
         }
         // Text input (and with it the input method) only while an edit field asks.
         SDL_StopTextInput();
-        renderer_ = CreateRenderer(window_);
+        renderer_ = CreateAcceleratedRenderer(window_);
         if (renderer_) {
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          kScreenWidth, kScreenHeight);
         }
-        if (!renderer_ || !texture_) {
+        if (renderer_ ? !texture_ : !SDL_GetWindowSurface(window_)) {
             std::fprintf(stderr, "taleloom: cannot draw into the window (%s)\n", SDL_GetError());
             CloseWindow();
             return false;
@@ -177,6 +179,8 @@ public:
     }
 
     void CloseWindow() override {
+        if (frame_) SDL_FreeSurface(frame_);
+        frame_ = nullptr;
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -240,6 +244,10 @@ public:
     }
 
     void Present(const uint32_t* pixels) override {
+        if (!renderer_) {
+            PresentToSurface(pixels);
+            return;
+        }
         if (!texture_) return;
         SDL_UpdateTexture(texture_, nullptr, pixels, kScreenWidth * 4);
         int ow = 0, oh = 0;
@@ -404,6 +412,47 @@ public:
     }
 
 private:
+    // The frame into the window surface, letterboxed as the renderer would: whole
+    // multiples sharp, anything else smoothed, the bars black.
+    void PresentToSurface(const uint32_t* pixels) {
+        if (!window_ || !pixels) return;
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (!target) return;
+        if (!frame_ || frame_->pixels != pixels) {
+            if (frame_) SDL_FreeSurface(frame_);
+            frame_ =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), kScreenWidth, kScreenHeight,
+                                                   32, kScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
+            if (!frame_) return;
+            SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
+        }
+        const Letterbox box = ComputeLetterbox(target->w, target->h);
+        SDL_Rect dst{box.x, box.y, box.width, box.height};
+        if (box.width == kScreenWidth && box.height == kScreenHeight) {
+            if (target->w != kScreenWidth || target->h != kScreenHeight) FillBars(target, dst);
+            SDL_BlitSurface(frame_, nullptr, target, &dst);
+        } else {
+            FillBars(target, dst);
+            const bool whole = box.width % kScreenWidth == 0 && box.height % kScreenHeight == 0;
+            const bool sameFormat = target->format->format == frame_->format->format;
+            if (whole || !sameFormat || SDL_SoftStretchLinear(frame_, nullptr, target, &dst) != 0)
+                SDL_BlitScaled(frame_, nullptr, target, &dst);
+        }
+        SDL_UpdateWindowSurface(window_);
+    }
+    // Black around the picture's rectangle.
+    static void FillBars(SDL_Surface* target, const SDL_Rect& picture) {
+        const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+        const SDL_Rect bars[4] = {
+            {0, 0, target->w, picture.y},
+            {0, picture.y + picture.h, target->w, target->h - picture.y - picture.h},
+            {0, picture.y, picture.x, picture.h},
+            {picture.x + picture.w, picture.y, target->w - picture.x - picture.w, picture.h},
+        };
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, black);
+    }
+
     Letterbox WindowBox() const {
         int w = kScreenWidth, h = kScreenHeight;
         if (window_) SDL_GetWindowSize(window_, &w, &h);
@@ -570,6 +619,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Surface* frame_ = nullptr;  // the window image as seen by the surface blits
     SDL_GameController* controller_ = nullptr;
     SDL_Joystick* joystick_ = nullptr;
     int windowX_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/RuleTransition.h"
 #include "io/PackFile.h"
@@ -269,6 +270,49 @@ TEST_F(CrossfadeTest, RectFadesIntoTheSnapshot) {
     EXPECT_EQ(PixelOf(*snapshot, 299, 210), OldPixel(299, 210));
     EXPECT_EQ(vram.effectInProgress, 0);
     EXPECT_EQ(vram.overlaySurface, nullptr);
+}
+
+TEST_F(CrossfadeTest, APictureReadInPlaceFadesAsACopyOfItDoes) {
+    // The same picture with its fourth bytes set: it cannot be read in place and
+    // is copied (its fourth bytes dropped) as before. Every frame must show the same.
+    CSurface marked;
+    ASSERT_TRUE(marked.Create32(640, 480, false));
+    Paint(marked, NewPixel);
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            marked.GetBits()[int64_t(y) * marked.GetStride() + x * 4 + 3] = 0x5A;
+    auto frames = [&](const CSurface* source) {
+        Paint(*snapshot, OldPixel);
+        std::vector<std::vector<uint8_t>> seen;
+        auto grab = [&] {
+            PaintWindow();
+            std::vector<uint8_t> colour;
+            for (int32_t y = 0; y < 480; ++y)
+                for (int32_t x = 0; x < 640; ++x) {
+                    const uint32_t p = WindowPixel(x, y);
+                    colour.insert(colour.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)});
+                }
+            seen.push_back(std::move(colour));
+        };
+        clock.Set(kStart);
+        vram.CrossfadeRect(source, 10, 20, 300, 200, 40, 30, 510);
+        EXPECT_TRUE(vram.IsEffectRunning());
+        grab();  // before the first frame: the overlay as the fade left it
+        for (uint32_t t : {1u, 100u, 255u, 509u}) {
+            At(t);
+            grab();
+        }
+        At(510);
+        EXPECT_FALSE(vram.IsEffectRunning());
+        grab();
+        return seen;
+    };
+    const auto inPlace = frames(vram.slots[2]);
+    const auto copied = frames(&marked);
+    ASSERT_EQ(inPlace.size(), copied.size());
+    for (size_t i = 0; i < inPlace.size(); ++i) EXPECT_TRUE(inPlace[i] == copied[i]) << "frame " << i;
+    // And the frames are the fade's, not one picture throughout.
+    EXPECT_FALSE(inPlace[1] == inPlace[3]);
 }
 
 TEST_F(CrossfadeTest, PaintsThatTheOverlayCoversOnlyInPartStillShowThePicture) {

@@ -325,3 +325,34 @@ TEST(Surface, AlphaBlendMatchesThePerChannelFormulaForEveryAlpha) {
         EXPECT_EQ(got, expected) << "alpha " << x;
     }
 }
+
+TEST(Surface, CreateBlackLeavesWhatABlackFillLeaves) {
+    struct Case {
+        int32_t w, h;
+        bool maskless;
+    };
+    for (Case c : {Case{1, 1, false}, Case{33, 5, false}, Case{33, 5, true}, Case{640, 480, false},
+                   Case{784, 480, true}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.maskless ? " maskless" : " masked"));
+        CSurface filled, black;
+        ASSERT_TRUE(filled.Create32(c.w, c.h, c.maskless));
+        filled.Fill(0, 0, 0);
+        // Made over a surface that held a picture: none of it may show through.
+        ASSERT_TRUE(black.Create32(c.w, c.h, false));
+        Number(black);
+        black.FillRectRGB(RECT{0, 0, c.w, c.h / 2 + 1}, 0, 0, 0);
+        ASSERT_TRUE(black.CreateBlack32(c.w, c.h, c.maskless));
+        EXPECT_EQ(Snapshot(black), Snapshot(filled));
+        EXPECT_EQ(black.IsMaskless(), c.maskless);
+        ASSERT_EQ(black.MaskBitmap().IsCreated(), !c.maskless);
+        if (!c.maskless) {
+            const auto& a = black.MaskBitmap();
+            const auto& b = filled.MaskBitmap();
+            EXPECT_EQ(std::memcmp(a.Bits(), b.Bits(), size_t(a.Stride()) * size_t(c.h)), 0);
+            EXPECT_TRUE(Clear(black, c.w - 1, c.h - 1));
+        }
+    }
+    CSurface bad;
+    EXPECT_FALSE(bad.CreateBlack32(0, 4, false));
+    EXPECT_FALSE(bad.CreateBlack32(16385, 1, true));
+}

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
@@ -17,6 +22,16 @@ uint32_t Px(const Bitmap& b, int x, int y) { return b.GetPixelValue(x, y); }
 void Number(Bitmap& b) {
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x) b.SetPixelValue(x, y, uint32_t((y << 8) | x) + 1);
+}
+
+// Pages of [p, p + bytes) that are backed by memory now.
+size_t ResidentPages(const uint8_t* p, size_t bytes) {
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(p) / page * page;
+    const size_t count = (reinterpret_cast<uintptr_t>(p) + bytes - start + page - 1) / page;
+    std::vector<unsigned char> flags(count);
+    if (mincore(reinterpret_cast<void*>(start), count * page, flags.data()) != 0) return SIZE_MAX;
+    return size_t(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return (f & 1) != 0; }));
 }
 
 }  // namespace
@@ -239,4 +254,36 @@ TEST(GfxBitmap, MaskOpsMatchPixelByPixelAtEveryAlignment) {
                         << std::hex << rop << " " << sx << "->" << dx << " at " << x << "," << y;
                 }
         }
+}
+
+TEST(GfxBitmap, ALargePictureTakesMemoryOnlyWhereDrawnAndMovesWithItsPixels) {
+    Bitmap b;
+    ASSERT_TRUE(b.Create32(640, 480));
+    const size_t bytes = size_t(b.Stride()) * 480;
+    // Zero without being written: nothing of it is resident yet, and a pixel drawn
+    // takes its own page only.
+    EXPECT_EQ(ResidentPages(b.Bits(), bytes), 0u);
+    b.SetPixelValue(5, 200, 0x00123456);
+    const size_t touched = ResidentPages(b.Bits(), bytes);
+    EXPECT_GE(touched, 1u);
+    EXPECT_LE(touched, 2u);
+    for (int y : {0, 239, 479})
+        for (int x : {0, 320, 639}) EXPECT_EQ(Px(b, x, y), 0u);
+
+    Bitmap moved(std::move(b));
+    EXPECT_FALSE(b.IsCreated());
+    EXPECT_EQ(b.Bits(), nullptr);
+    EXPECT_EQ(Px(moved, 5, 200), 0x00123456u);
+    // A small bitmap moved over a large one, and back: each keeps its own pixels.
+    Bitmap small;
+    ASSERT_TRUE(small.Create32(3, 2));
+    small.SetPixelValue(2, 1, 0x00ABCDEF);
+    std::swap(small, moved);
+    EXPECT_EQ(Px(moved, 2, 1), 0x00ABCDEFu);
+    EXPECT_EQ(Px(small, 5, 200), 0x00123456u);
+    // Made again over its old pixels, a bitmap starts black.
+    ASSERT_TRUE(small.Create32(640, 480));
+    EXPECT_EQ(Px(small, 5, 200), 0u);
+    ASSERT_TRUE(moved.CreateMask(640, 480));
+    EXPECT_EQ(moved.GetPixelValue(2, 1), 0u);
 }

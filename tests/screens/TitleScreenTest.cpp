@@ -4,6 +4,7 @@
 // leaving it waiting until a load is done, and F4's quick load.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "screens/ConfirmScreen.h"
@@ -86,10 +87,14 @@ TEST_F(TitleScreenTest, FinalFadeShortensWithTheEffectSpeed) {
         const uint32_t start = OpenTitle();
         RunTo(start + 1000);
         EXPECT_EQ(host.screens.crossfades, c.fades);
+        // The final picture is let go as soon as it is shown or its fade has it.
+        EXPECT_EQ(Title().GetPlaneSurface(10), nullptr);
         if (c.speed == 100) {
             // Shown at once: the final picture's buttons are there.
             const plat::POINT p = At(CTitleScreen::kStart);
-            EXPECT_EQ(Shown(p), screentest::PixelOf(*Title().GetPlaneSurface(10), p.x, p.y));
+            std::unique_ptr<CSurface> final(host.screens.gfxPack->LoadImage("tit_h9.gg0", 1));
+            ASSERT_NE(final, nullptr);
+            EXPECT_EQ(Shown(p), screentest::PixelOf(*final, p.x, p.y));
         }
         Click(CTitleScreen::kStart);
         RunTo(now + 30);

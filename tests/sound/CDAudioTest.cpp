@@ -222,8 +222,10 @@ TEST_F(CDAudioTest, TrackLengthsGiveRangesTwoSecondsShort) {
 
 TEST_F(CDAudioTest, PlaysToTwoSecondsBeforeTheEndWithOneNotice) {
     WriteImage("DISC", {{true, {{kA, 3000}, {kB, 2000}}}});
+    EXPECT_EQ(cd->GetVoice(), nullptr) << "the voice waits for the first disc";
     PlayTrack(2);
     ASSERT_TRUE(cd->IsPlaying());
+    ASSERT_NE(cd->GetVoice(), nullptr);
     uint32_t noticeAt = 0;
     EXPECT_EQ(RenderUntilNotice(6000, &noticeAt), 1);
     // The end is heard once the three seconds have played, within half a second.
@@ -349,6 +351,28 @@ TEST_F(CDAudioTest, AnEndMissedDuringAPauseIsToldAgainOnTheResume) {
     const uint32_t again = HeardMs();
     Render(600);
     EXPECT_GT(Share(kA, again + 100, 400), 0.8) << "the loop went on";
+}
+
+TEST_F(CDAudioTest, APausedTrackResumesOnAnOutputThatCameBack) {
+    WriteImage("DISC", {{true, {{kA, 4000}}}});
+    PlayTrack(2);
+    Render(1000);
+    cd->Pause(1);
+    // The output goes and comes back (a rate change) while the track is paused:
+    // the open disc gets a voice on the new output at once.
+    cd->OnDeviceClosing();
+    EXPECT_EQ(cd->GetVoice(), nullptr);
+    cd->OnDeviceOpened(*device);
+    EXPECT_TRUE(cd->IsOpen());
+    ASSERT_NE(cd->GetVoice(), nullptr);
+    cd->Pause(0);
+    EXPECT_TRUE(cd->IsPlaying());
+    uint32_t ms = 0;
+    ASSERT_TRUE(cd->GetPositionMs(&ms));
+    EXPECT_NEAR(double(ms), 1000, 60);
+    const uint32_t resumedAt = HeardMs();
+    Render(800);
+    EXPECT_GT(Share(kA, resumedAt + 100, 600), 0.8);
 }
 
 TEST_F(CDAudioTest, ClosingAPausedTrackKeepsItFromComingBack) {
@@ -538,6 +562,7 @@ TEST_F(CDAudioTest, WithoutASourceNothingPlays) {
         c.prepare(folder);
         PlayTrack(2);
         EXPECT_FALSE(cd->IsPlaying()) << c.what;
+        EXPECT_EQ(cd->GetVoice(), nullptr) << c.what << ": no disc, no voice on the output";
         EXPECT_FALSE(cd->IsOpen()) << c.what;
         EXPECT_EQ(cd->GetSourceKind(), SourceKind::kNone);
         uint32_t ms = 5;
