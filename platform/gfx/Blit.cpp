@@ -151,7 +151,7 @@ void AlignMaskBytes(const uint8_t* srcRow, int32_t srcBytes, int64_t shift, int3
         // Eight bytes at a time read as one big-endian word: shifting it left by o
         // moves every bit across the byte boundaries at once; the ninth byte fills in.
         int32_t j = 1;
-        for (; j + 9 < count; j += 8) {
+        for (; j + 9 <= count; j += 8) {
             uint64_t word;
             std::memcpy(&word, srcRow + base + j, 8);
             word = (__builtin_bswap64(word) << o) | (uint64_t(srcRow[base + j + 8]) >> (8 - o));
@@ -404,10 +404,14 @@ bool BitBlt(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bit
 }
 
 bool MaskedPaint(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& colour,
-                 const Bitmap& mask, int32_t sx, int32_t sy, const ClipRegion* clip) {
+                 const Bitmap& mask, int32_t sx, int32_t sy, const ClipRegion* clip, Bitmap* maskOut) {
     const bool fused = dst.Format() == PixelFormat::Bgrx32 && colour.Format() == PixelFormat::Bgrx32 &&
                        mask.Format() == PixelFormat::Mono1 && colour.Width() == mask.Width() &&
                        colour.Height() == mask.Height() && &dst != &colour && !clip;
+    // The destination's mask goes along in the same rows when it lies exactly under it.
+    const bool maskAlong = fused && maskOut && maskOut->Format() == PixelFormat::Mono1 && maskOut != &mask &&
+                           maskOut->Width() == dst.Width() && maskOut->Height() == dst.Height();
+    if (maskOut && !maskAlong) BitBlt(*maskOut, dx, dy, w, h, &mask, sx, sy, SRCAND, 0, clip);
     if (!fused) {
         const bool cleared = BitBlt(dst, dx, dy, w, h, &mask, sx, sy, SRCAND, 0, clip);
         const bool painted = BitBlt(dst, dx, dy, w, h, &colour, sx, sy, SRCPAINT, 0, clip);
@@ -417,6 +421,9 @@ bool MaskedPaint(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, cons
     const RECT area = ClipTransfer(dst, dx, dy, w, h, &colour, sx, sy);
     if (area.IsEmpty()) return false;
     const int32_t offX = sx - dx, offY = sy - dy, width = area.Width();
+    // The source mask bytes of a row lined up with the destination mask's.
+    const int32_t maskCount = ((area.left + width - 1) >> 3) - (area.left >> 3) + 1;
+    std::vector<uint8_t> alignedMask(maskAlong ? size_t(maskCount) : 0);
     ValueConverter convert(mask, dst);
     const uint32_t keep0 = convert(0), keep1 = convert(1), flip = keep0 ^ keep1;
     // One pixel: the mask bit picks what of the destination stays, the colour is ORed in.
@@ -445,6 +452,10 @@ bool MaskedPaint(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, cons
             }
         }
         for (; x < width; ++x) paintOne(out + size_t(x) * 4, from + size_t(x) * 4, MaskBit(bits, mx + x));
+        if (maskAlong) {
+            AlignMaskBytes(bits, mask.Stride(), int64_t(offX), area.left >> 3, maskCount, alignedMask.data());
+            MaskRowOp(maskOut->Row(y), area.left, width, alignedMask.data(), SRCAND, false);
+        }
     }
     return true;
 }
