@@ -74,6 +74,10 @@ Canvas ClearedCanvas(int32_t widthBits, int32_t rows) {
     c.rows = rows;
     c.pitch = (widthBits + 63) / 64 * 8 + 16;
     const size_t bytes = size_t(c.pitch) * size_t(rows);
+    // A run of very large characters grows the canvas; an ordinary run after it lets
+    // that memory go again.
+    constexpr size_t kKeptBytes = size_t(256) << 10;
+    if (store.size() > kKeptBytes && bytes <= kKeptBytes) std::vector<uint8_t>().swap(store);
     if (store.size() < bytes) store.resize(bytes);
     std::memset(store.data(), 0, bytes);
     c.bits = store.data();
@@ -231,7 +235,7 @@ void ReadCoverageRow(const Canvas& canvas, int32_t rowPair, int32_t columns, uin
 // the rest one at a time.
 void PaintCoverage(const CoverageTarget& t, const uint8_t* text, const uint8_t* shadow, int32_t count,
                    int32_t at, int32_t toRow, uint32_t textPixel, uint32_t shadowPixel) {
-    uint32_t* colourRow = reinterpret_cast<uint32_t*>(t.colour.Row(toRow)) + at;
+    uint8_t* colourRow = t.colour.Row(toRow) + size_t(at) * 4;
     uint8_t* alphaRow = t.alpha + int64_t(toRow) * t.width + at;
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -263,7 +267,7 @@ void PaintCoverage(const CoverageTarget& t, const uint8_t* text, const uint8_t* 
         widen(noText, keepT);
         widen(noShadow, keepS);
         for (int v = 0; v < 4; ++v) {
-            __m128i* to = reinterpret_cast<__m128i*>(colourRow + i + 4 * v);
+            __m128i* to = reinterpret_cast<__m128i*>(colourRow + size_t(i + 4 * v) * 4);
             const __m128i old = _mm_loadu_si128(to);
             _mm_storeu_si128(to, pick(keepT[v], pick(keepS[v], old, shadowFill), textFill));
         }
@@ -271,10 +275,10 @@ void PaintCoverage(const CoverageTarget& t, const uint8_t* text, const uint8_t* 
 #endif
     for (; i < count; ++i) {
         if (text && text[i]) {
-            colourRow[i] = textPixel;
+            std::memcpy(colourRow + size_t(i) * 4, &textPixel, 4);
             alphaRow[i] = text[i];
         } else if (shadow && shadow[i]) {
-            colourRow[i] = shadowPixel;
+            std::memcpy(colourRow + size_t(i) * 4, &shadowPixel, 4);
             alphaRow[i] = 128;
         }
     }

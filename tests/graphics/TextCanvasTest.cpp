@@ -148,6 +148,33 @@ TEST(TextCanvas, AntiAliasedNoiseGlyphsMatchTheRuleAtEveryWidthOffsetAndEdge) {
                 }
 }
 
+TEST(TextCanvas, AVeryLargeRunAndASmallOneAfterItBothMatchTheRule) {
+    // The large run needs a canvas of more than the few hundred kilobytes kept between
+    // runs; the small one after it works on a fresh one.
+    test::ScopedNoiseFonts fonts;
+    constexpr int32_t kW = 2500, kH = 360;
+    const std::string text = plat::Utf8ToCp932("永字あい星空夜丘");
+    struct Run {
+        int32_t size, x, y;
+    };
+    CSurface fast, rule;
+    ASSERT_TRUE(fast.Create32(kW, kH, true) && rule.Create32(kW, kH, true));
+    ASSERT_TRUE(fast.AllocAlpha(kW, kH, true) && rule.AllocAlpha(kW, kH, true));
+    for (const Run r : {Run{300, 10, 20}, Run{12, 40, 5}}) {
+        plat::FontSpec spec;
+        spec.height = r.size;
+        auto font = plat::CreateFont(spec);
+        ASSERT_TRUE(font);
+        fast.DrawTextAA(r.x, r.y, Rgb(1, 2, 3), Rgb(4, 5, 6), font.get(), r.size, text.c_str(), true);
+        RuleTextAA(rule, r.x, r.y, Rgb(1, 2, 3), Rgb(4, 5, 6), *font, r.size, text, true);
+        ASSERT_EQ(std::memcmp(fast.GetBits(), rule.GetBits(), size_t(fast.GetStride()) * kH), 0) << r.size;
+        ASSERT_EQ(std::memcmp(fast.GetAlpha(), rule.GetAlpha(), size_t(kW) * kH), 0) << r.size;
+        int64_t inked = 0;
+        for (int32_t i = 0; i < kW * kH; ++i) inked += fast.GetAlpha()[i] != 0;
+        EXPECT_GT(inked, r.size == 300 ? 20000 : 0) << "the run must really be drawn";
+    }
+}
+
 TEST(TextCanvas, AntiAliasedTextMatchesAPixelByPixelReadingOfItsCanvas) {
     plat::FontSpec spec;
     spec.height = 20;
