@@ -1,5 +1,5 @@
 // Full-frame surface copies against a plain copy of the same bytes, and text drawing
-// through the glyph cache.
+// through the glyph cache (plain, and anti-aliased as the message windows draw it).
 #include "graphics/Surface.h"
 
 #include <benchmark/benchmark.h>
@@ -108,5 +108,27 @@ void BM_DrawTextLine(benchmark::State& state) {
         benchmark::DoNotOptimize(s.DrawText(0, 0, 0xFFFFFF, font.get(), 24, line.c_str(), false));
 }
 BENCHMARK(BM_DrawTextLine);
+
+// One line of a message window: anti-aliased with its shadow into a text layer.
+void BM_DrawTextLineAntiAliased(benchmark::State& state) {
+    plat::FontSpec spec;
+    spec.height = 16;
+    spec.weight = plat::FW_HEAVY;
+    spec.faceName = plat::Utf8ToCp932("ＭＳ ゴシック");
+    auto font = plat::CreateFont(spec);
+    if (!font) {
+        state.SkipWithError("no Japanese font");
+        return;
+    }
+    CSurface layer;
+    layer.Create32(kW, 160, true);
+    layer.AllocAlpha(kW, 160, true);
+    const std::string line =
+        plat::Utf8ToCp932("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            layer.DrawTextAA(16, 18, 0xFFFFFF, 0x202020, font.get(), 16, line.c_str(), true));
+}
+BENCHMARK(BM_DrawTextLineAntiAliased);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Typing a full page of a message window with the skip held (the whole page shown
 // in one tick, then the page break of the next message) against composing one
 // 640x480 frame with that window open over the picture. Goal: a page costs at most
-// three frame composes. Both use the real Japanese font.
+// one and a half frame composes. Both use the real Japanese font.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

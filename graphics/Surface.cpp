@@ -219,10 +219,7 @@ RECT* CSurface::CopyTransparent(RECT* outRect, POINT dst, const CSurface* src, c
             // The mask clears the covered pixels, the colour is ORed in: black must be
             // transparent in the source.
             plat::MaskedPaint(colourBitmap, dst.x, dst.y, w, h, src->colourBitmap, src->maskBitmap, area.left,
-                              area.top);
-            if (maskBitmap.IsCreated())
-                plat::BitBlt(maskBitmap, dst.x, dst.y, w, h, &src->maskBitmap, area.left, area.top,
-                             plat::SRCAND);
+                              area.top, nullptr, maskBitmap.IsCreated() ? &maskBitmap : nullptr);
         } else if (src->HasAlphaPlane()) {
             AlphaBlendFrom(dst.x, dst.y, w, h, src, area.left, area.top);
         } else {

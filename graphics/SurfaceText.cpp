@@ -6,7 +6,12 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/Surface.h"
+#include "platform/TextCodec.h"
 
 using plat::COLORREF;
 
@@ -39,6 +44,245 @@ std::unique_ptr<plat::Font> DoubledFont(const plat::Font& font) {
 }
 
 int RoundUp4(int v) { return (v + 3) / 4 * 4; }
+
+// The anti-aliasing canvas: rows of bits at twice the surface's resolution, `pitch`
+// bytes apart. Each row has room past its width for a glyph word written whole.
+struct Canvas {
+    uint8_t* bits = nullptr;
+    int32_t widthBits = 0;
+    int32_t rows = 0;
+    int32_t pitch = 0;
+    uint8_t* Row(int32_t r) const { return bits + size_t(r) * size_t(pitch); }
+};
+
+struct PlacedGlyph {
+    const plat::Glyph* glyph;
+    int64_t x, y;  // the glyph's top-left on the doubled grid
+};
+
+// The canvas and the glyph list of the anti-aliased text, kept between calls of a
+// thread so a line of text allocates nothing once they have grown.
+namespace aa_scratch {
+std::vector<PlacedGlyph>& Placed() {
+    thread_local std::vector<PlacedGlyph> placed;
+    return placed;
+}
+Canvas ClearedCanvas(int32_t widthBits, int32_t rows) {
+    thread_local std::vector<uint8_t> store;
+    Canvas c;
+    c.widthBits = widthBits;
+    c.rows = rows;
+    c.pitch = (widthBits + 63) / 64 * 8 + 16;
+    const size_t bytes = size_t(c.pitch) * size_t(rows);
+    // A run of very large characters grows the canvas; an ordinary run after it lets
+    // that memory go again.
+    constexpr size_t kKeptBytes = size_t(256) << 10;
+    if (store.size() > kKeptBytes && bytes <= kKeptBytes) std::vector<uint8_t>().swap(store);
+    if (store.size() < bytes) store.resize(bytes);
+    std::memset(store.data(), 0, bytes);
+    c.bits = store.data();
+    return c;
+}
+// Room for the coverage of `columns` surface pixels and 64 more, in one of three rows.
+uint8_t* CoverageRow(int which, int32_t columns) {
+    thread_local std::vector<uint8_t> rows[3];
+    std::vector<uint8_t>& row = rows[which];
+    const size_t bytes = size_t(columns) + 64;
+    if (row.size() < bytes) row.resize(bytes);
+    return row.data();
+}
+}  // namespace aa_scratch
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+inline void OrBigEndian64(uint8_t* p, uint64_t bits) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    v |= __builtin_bswap64(bits);
+    std::memcpy(p, &v, 8);
+}
+
+// Sets the glyph's bits on the canvas with its top-left at (ox, oy), clipped to the
+// canvas. A glyph wholly inside the canvas's width goes in 64 bits at a time.
+void OrGlyph(const Canvas& canvas, const plat::Glyph& g, int64_t ox, int64_t oy) {
+    const int32_t firstRow = int32_t(std::clamp<int64_t>(-oy, 0, g.height));
+    const int32_t endRow = int32_t(std::clamp<int64_t>(int64_t(canvas.rows) - oy, firstRow, g.height));
+    if (ox >= 0 && ox + g.width <= canvas.widthBits) {
+        const int32_t firstByte = int32_t(ox >> 3);
+        const int shift = int(ox & 7);
+        const int32_t words = g.pitch / 8;
+        const uint8_t* from = g.Row(firstRow);
+        uint8_t* to = canvas.Row(int32_t(oy + firstRow)) + firstByte;
+        if (words == 1 && g.width + shift <= 64) {
+            // The common glyph: each row one word that stays within eight canvas bytes.
+            for (int32_t gy = firstRow; gy < endRow; ++gy, from += g.pitch, to += canvas.pitch)
+                OrBigEndian64(to, LoadBigEndian64(from) >> shift);
+            return;
+        }
+        for (int32_t gy = firstRow; gy < endRow; ++gy, from += g.pitch, to += canvas.pitch)
+            for (int32_t j = 0; j < words; ++j) {
+                const uint64_t w = LoadBigEndian64(from + 8 * j);
+                if (!w) continue;
+                OrBigEndian64(to + 8 * j, w >> shift);
+                if (shift) to[8 * j + 8] |= uint8_t((w << (64 - shift)) >> 56);
+            }
+        return;
+    }
+    // Reaching past either side: bit by bit, only the columns on the canvas.
+    const int32_t firstCol = int32_t(std::clamp<int64_t>(-ox, 0, g.width));
+    const int32_t endCol = int32_t(std::clamp<int64_t>(int64_t(canvas.widthBits) - ox, firstCol, g.width));
+    for (int32_t gy = firstRow; gy < endRow; ++gy) {
+        uint8_t* to = canvas.Row(int32_t(oy + gy));
+        for (int32_t gx = firstCol; gx < endCol; ++gx)
+            if (g.Covers(gx, gy)) {
+                const int64_t c = ox + gx;
+                to[c >> 3] |= uint8_t(0x80 >> (c & 7));
+            }
+    }
+}
+
+// The alpha of two neighbouring surface pixels from a nibble of the upper and one of
+// the lower canvas row (upper nibble in the index's top four bits): the left pixel in
+// the low byte. Coverage of 1..4 canvas pixels gives 128, 170, 212, 255.
+struct CoverageTable {
+    uint16_t alpha[256];
+};
+constexpr CoverageTable MakeCoverageTable() {
+    constexpr uint8_t kCoverageAlpha[5] = {0, 128, 170, 212, 255};
+    CoverageTable t{};
+    for (int n = 0; n < 256; ++n) {
+        const int upper = n >> 4, lower = n & 15;
+        auto count = [](int two) { return (two & 1) + ((two >> 1) & 1); };
+        const int leftCount = count(upper >> 2) + count(lower >> 2);
+        const int rightCount = count(upper & 3) + count(lower & 3);
+        t.alpha[n] = uint16_t(kCoverageAlpha[leftCount] | (kCoverageAlpha[rightCount] << 8));
+    }
+    return t;
+}
+constexpr CoverageTable kCoverage = MakeCoverageTable();
+
+struct CoverageTarget {
+    plat::Bitmap& colour;
+    uint8_t* alpha;
+    int32_t width;
+};
+
+// The alpha of surface columns 0 .. columns of one row pair of the canvas into out
+// (0 where no canvas bit is set); out has room for a multiple of 64 columns.
+void ReadCoverageRow(const Canvas& canvas, int32_t rowPair, int32_t columns, uint8_t* out) {
+    const uint8_t* upper = canvas.Row(2 * rowPair);
+    const uint8_t* lower = canvas.Row(2 * rowPair + 1);
+    const int32_t canvasBytes = (2 * columns + 7) / 8;
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen canvas bytes of each row, 64 surface columns, at a time. Each canvas
+    // byte holds four pixel pairs; the pairs' bit counts of both rows are summed
+    // into nibbles (pixels 0 and 2 of the byte in one sum, 1 and 3 in the other),
+    // turned into alphas and put back in column order.
+    const __m128i m55 = _mm_set1_epi8(0x55), m33 = _mm_set1_epi8(0x33), m0F = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_setzero_si128(), four = _mm_set1_epi8(4), base = _mm_set1_epi8(86);
+    // 0 stays 0; 1..4 bits become 128, 170, 212, 255 (86 + 42 n, and 255 for 4).
+    auto toAlpha = [&](__m128i n) {
+        const __m128i n2 = _mm_add_epi8(n, n), n8 = _mm_add_epi8(_mm_add_epi8(n2, n2), _mm_add_epi8(n2, n2));
+        const __m128i n32 = _mm_add_epi8(_mm_add_epi8(n8, n8), _mm_add_epi8(n8, n8));
+        __m128i a = _mm_add_epi8(base, _mm_add_epi8(n32, _mm_add_epi8(n8, n2)));
+        a = _mm_sub_epi8(a, _mm_cmpeq_epi8(n, four));  // 254 + 1
+        return _mm_andnot_si128(_mm_cmpeq_epi8(n, zero), a);
+    };
+    auto pairCounts = [&](__m128i b) {
+        return _mm_add_epi8(_mm_and_si128(b, m55), _mm_and_si128(_mm_srli_epi16(b, 1), m55));
+    };
+    for (; k + 16 <= canvasBytes; k += 16) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(u, l), zero)) == 0xFFFF) {
+            std::memset(out + 4 * k, 0, 64);
+            continue;
+        }
+        const __m128i cu = pairCounts(u), cl = pairCounts(l);
+        const __m128i even = _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(cu, 2), m33),
+                                          _mm_and_si128(_mm_srli_epi16(cl, 2), m33));
+        const __m128i odd = _mm_add_epi8(_mm_and_si128(cu, m33), _mm_and_si128(cl, m33));
+        const __m128i p0 = toAlpha(_mm_and_si128(_mm_srli_epi16(even, 4), m0F));
+        const __m128i p2 = toAlpha(_mm_and_si128(even, m0F));
+        const __m128i p1 = toAlpha(_mm_and_si128(_mm_srli_epi16(odd, 4), m0F));
+        const __m128i p3 = toAlpha(_mm_and_si128(odd, m0F));
+        const __m128i first = _mm_unpacklo_epi8(p0, p1), firstHigh = _mm_unpackhi_epi8(p0, p1);
+        const __m128i second = _mm_unpacklo_epi8(p2, p3), secondHigh = _mm_unpackhi_epi8(p2, p3);
+        __m128i* to = reinterpret_cast<__m128i*>(out + 4 * k);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(first, second));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(first, second));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(firstHigh, secondHigh));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(firstHigh, secondHigh));
+    }
+#endif
+    for (; k < canvasBytes; ++k) {
+        const uint8_t u = upper[k], l = lower[k];
+        const uint32_t alpha = uint32_t(kCoverage.alpha[(u & 0xF0) | (l >> 4)]) |
+                               (uint32_t(kCoverage.alpha[((u & 0x0F) << 4) | (l & 0x0F)]) << 16);
+        std::memcpy(out + 4 * k, &alpha, 4);
+    }
+}
+
+// Writes `count` surface pixels of row `toRow` from column `at`. A pixel with text
+// coverage takes `textPixel` and the coverage as its alpha; else one with shadow
+// coverage takes `shadowPixel` and 128; else it stays. Either coverage may be null.
+// Sixteen columns at a time where the machine has SSE2, passing empty stretches;
+// the rest one at a time.
+void PaintCoverage(const CoverageTarget& t, const uint8_t* text, const uint8_t* shadow, int32_t count,
+                   int32_t at, int32_t toRow, uint32_t textPixel, uint32_t shadowPixel) {
+    uint8_t* colourRow = t.colour.Row(toRow) + size_t(at) * 4;
+    uint8_t* alphaRow = t.alpha + int64_t(toRow) * t.width + at;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), textFill = _mm_set1_epi32(int32_t(textPixel)),
+                  shadowFill = _mm_set1_epi32(int32_t(shadowPixel)),
+                  shadowAlpha = _mm_set1_epi8(int8_t(-128));
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // a where the mask is set, else b.
+    auto pick = [](__m128i mask, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i tc = text ? load(text + i) : zero, sc = shadow ? load(shadow + i) : zero;
+        const __m128i noText = _mm_cmpeq_epi8(tc, zero), noShadow = _mm_cmpeq_epi8(sc, zero);
+        const __m128i untouched = _mm_and_si128(noText, noShadow);
+        if (_mm_movemask_epi8(untouched) == 0xFFFF) continue;
+        __m128i* alphaAt = reinterpret_cast<__m128i*>(alphaRow + i);
+        const __m128i oldAlpha = _mm_loadu_si128(alphaAt);
+        _mm_storeu_si128(alphaAt, pick(noText, pick(noShadow, oldAlpha, shadowAlpha), tc));
+        // The byte flags widened to one per pixel, four pixels a vector.
+        auto widen = [](__m128i m, __m128i out[4]) {
+            const __m128i low = _mm_unpacklo_epi8(m, m), high = _mm_unpackhi_epi8(m, m);
+            out[0] = _mm_unpacklo_epi16(low, low);
+            out[1] = _mm_unpackhi_epi16(low, low);
+            out[2] = _mm_unpacklo_epi16(high, high);
+            out[3] = _mm_unpackhi_epi16(high, high);
+        };
+        __m128i keepT[4], keepS[4];
+        widen(noText, keepT);
+        widen(noShadow, keepS);
+        for (int v = 0; v < 4; ++v) {
+            __m128i* to = reinterpret_cast<__m128i*>(colourRow + size_t(i + 4 * v) * 4);
+            const __m128i old = _mm_loadu_si128(to);
+            _mm_storeu_si128(to, pick(keepT[v], pick(keepS[v], old, shadowFill), textFill));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        if (text && text[i]) {
+            std::memcpy(colourRow + size_t(i) * 4, &textPixel, 4);
+            alphaRow[i] = text[i];
+        } else if (shadow && shadow[i]) {
+            std::memcpy(colourRow + size_t(i) * 4, &shadowPixel, 4);
+            alphaRow[i] = 128;
+        }
+    }
+}
 
 }  // namespace
 
@@ -111,22 +355,22 @@ int32_t CSurface::DrawTextAA(int32_t x, int32_t y, COLORREF colour, COLORREF sha
     std::unique_ptr<plat::Font> doubled = DoubledFont(*font);
     if (!doubled) return 0;
     const int len = int(std::char_traits<char>::length(text));
-    struct Placed {
-        int offset, bytes;
-        int32_t x;
-    };
-    std::vector<Placed> placed;
+    std::vector<PlacedGlyph>& placed = aa_scratch::Placed();
+    placed.clear();
     int64_t inkLeft = INT64_MAX, inkTop = INT64_MAX, inkRight = INT64_MIN, inkBottom = INT64_MIN;
     int32_t cx = x;
     for (int i = 0; i < len;) {
         const int n = plat::Cp932CharBytes(text + i, len - i);
-        placed.push_back(Placed{i, n, cx});
-        const plat::RECT ink = plat::TextInkBounds(*doubled, cx * 2, y * 2, text + i, n);
-        if (!ink.IsEmpty()) {
-            inkLeft = std::min<int64_t>(inkLeft, ink.left);
-            inkTop = std::min<int64_t>(inkTop, ink.top);
-            inkRight = std::max<int64_t>(inkRight, ink.right);
-            inkBottom = std::max<int64_t>(inkBottom, ink.bottom);
+        const uint16_t code =
+            n == 2 ? uint16_t((uint8_t(text[i]) << 8) | uint8_t(text[i + 1])) : uint8_t(text[i]);
+        const plat::Glyph& g = doubled->GetGlyph(plat::Cp932CharToUnicode(code));
+        if (g.width > 0 && g.height > 0) {
+            const PlacedGlyph p{&g, int64_t(cx) * 2 + g.left, int64_t(y) * 2 + g.top};
+            placed.push_back(p);
+            inkLeft = std::min(inkLeft, p.x);
+            inkTop = std::min(inkTop, p.y);
+            inkRight = std::max(inkRight, p.x + g.width);
+            inkBottom = std::max(inkBottom, p.y + g.height);
         }
         cx += CharAdvance(nullptr, text + i, n, size);
         i += n;
@@ -137,51 +381,40 @@ int32_t CSurface::DrawTextAA(int32_t x, int32_t y, COLORREF colour, COLORREF sha
     const int32_t top = int32_t(std::clamp<int64_t>(floorHalf(inkTop), 0, height));
     const int32_t right = int32_t(std::clamp<int64_t>(floorHalf(inkRight + 1), left, width));
     const int32_t bottom = int32_t(std::clamp<int64_t>(floorHalf(inkBottom + 1), top, height));
-    if (inkLeft >= inkRight || left >= right || top >= bottom) return cx - x;
+    if (placed.empty() || left >= right || top >= bottom) return cx - x;
     const int32_t boxWidth = right - left;
-    plat::Bitmap work;
-    if (!work.CreateMask(boxWidth * 2, (bottom - top) * 2)) return 0;
-    plat::DC workDC = TextDC(work, doubled.get(), plat::Rgb(255, 255, 255));
-    for (const Placed& p : placed) workDC.TextOut((p.x - left) * 2, (y - top) * 2, text + p.offset, p.bytes);
+    Canvas canvas = aa_scratch::ClearedCanvas(2 * boxWidth, 2 * (bottom - top));
+    for (const PlacedGlyph& p : placed)
+        OrGlyph(canvas, *p.glyph, p.x - 2 * int64_t(left), p.y - 2 * int64_t(top));
 
-    static constexpr uint8_t kCoverageAlpha[5] = {0, 128, 170, 212, 255};
-    static constexpr uint8_t kBitsSet[4] = {0, 1, 1, 2};
     const uint32_t textPixel = colourBitmap.ColorToPixel(colour) & 0x00FFFFFF;
     const uint32_t shadowPixel = colourBitmap.ColorToPixel(shadowColour) & 0x00FFFFFF;
-    uint8_t* alpha = GetAlpha();
-    auto put = [this, alpha, width](int32_t px, int32_t py, uint32_t pixel, uint8_t a) {
-        std::memcpy(colourBitmap.Row(py) + size_t(px) * 4, &pixel, 4);
-        alpha[int64_t(py) * width + px] = a;
-    };
-    // Each canvas byte covers four surface pixels of one row (two bits each from the
-    // upper and the lower canvas row); empty stretches are passed eight bytes at a
-    // time. Top to bottom, left to right: a later text pixel covers an earlier shadow
-    // pixel. The bottom row takes no text.
-    const int32_t canvasBytes = (2 * boxWidth + 7) / 8;
-    for (int32_t py = top; py < bottom && py + 1 < height; ++py) {
-        const uint8_t* upper = work.Row(2 * (py - top));
-        const uint8_t* lower = work.Row(2 * (py - top) + 1);
-        for (int32_t k = 0; k < canvasBytes; ++k) {
-            if (k + 8 <= canvasBytes) {
-                uint64_t a, b;
-                std::memcpy(&a, upper + k, 8);
-                std::memcpy(&b, lower + k, 8);
-                if ((a | b) == 0) {
-                    k += 7;
-                    continue;
-                }
-            }
-            if ((upper[k] | lower[k]) == 0) continue;
-            for (int32_t q = 0; q < 4 && 4 * k + q < boxWidth; ++q) {
-                const int shift = 6 - 2 * q;
-                const int count = kBitsSet[(upper[k] >> shift) & 3] + kBitsSet[(lower[k] >> shift) & 3];
-                if (count == 0) continue;
-                const int32_t px = left + 4 * k + q;
-                put(px, py, textPixel, kCoverageAlpha[count]);
-                // Shadow pixels that would fall outside the surface are dropped.
-                if (shadow && px + 2 < width && py + 2 < height) put(px + 2, py + 2, shadowPixel, 128);
-            }
+    // The bottom row takes no text. A text pixel covers a shadow pixel wherever both
+    // fall, so the shadow goes down first, two pixels right and down, and is dropped
+    // where it would fall outside the surface.
+    const int32_t lastRow = std::min(bottom, height - 1);
+    // Each surface row takes the text of its own canvas rows and the shadow of the
+    // canvas rows two above, two pixels right; the coverage rows of the last three
+    // surface rows are kept, each with two empty columns in front.
+    CoverageTarget target{colourBitmap, GetAlpha(), width};
+    const int32_t columns = std::min(width - left, boxWidth + (shadow ? 2 : 0));
+    uint8_t* rings[3];
+    for (int r = 0; r < 3; ++r) {
+        rings[r] = aa_scratch::CoverageRow(r, columns + 2);
+        rings[r][0] = rings[r][1] = 0;
+    }
+    const int32_t endRow = shadow ? std::min(lastRow + 2, height) : lastRow;
+    for (int32_t py = top; py < endRow; ++py) {
+        uint8_t* own = rings[(py - top) % 3];
+        const uint8_t* textCoverage = nullptr;
+        if (py < lastRow) {
+            ReadCoverageRow(canvas, py - top, boxWidth, own + 2);
+            // Columns past the box stay empty; the shadow of the row reaches into them.
+            std::memset(own + 2 + boxWidth, 0, size_t(columns - boxWidth));
+            textCoverage = own + 2;
         }
+        const uint8_t* shadowCoverage = shadow && py - 2 >= top ? rings[(py - 2 - top) % 3] : nullptr;
+        PaintCoverage(target, textCoverage, shadowCoverage, columns, left, py, textPixel, shadowPixel);
     }
     return cx - x;
 }

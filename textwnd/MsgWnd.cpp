@@ -526,6 +526,8 @@ bool CMsgWnd::IsVoiceEnabledFor(const char* name) const {
 
 uint8_t CMsgWnd::CharacterForVoice() const {
     const std::string_view voice(voiceName);
+    // No prefix is empty, so a line without a voice matches none of them.
+    if (voice.empty()) return defaultCharacter;
     for (int c = 0; c < kCharacterCount; ++c) {
         for (const std::string& prefix : voicePrefixes[size_t(c)]) {
             const PrefixTest test = TestPrefix(prefix, voice);

@@ -159,9 +159,12 @@ bool BitBlt(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bit
 // The masked copy in one pass: what BitBlt of `mask` with SRCAND followed by BitBlt of
 // `colour` with SRCPAINT leaves, each destination pixel read and written once. colour
 // (32-bit) and mask (1-bit) have the same size and share the source position; a
-// destination of another format falls back to the two transfers.
+// destination of another format falls back to the two transfers. With maskOut the
+// mask is also ANDed into it at the same place (BitBlt with SRCAND), in the same rows
+// when maskOut is a mask of the destination's size. Returns whether dst was drawn.
 bool MaskedPaint(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& colour,
-                 const Bitmap& mask, int32_t sx, int32_t sy, const ClipRegion* clip = nullptr);
+                 const Bitmap& mask, int32_t sx, int32_t sy, const ClipRegion* clip = nullptr,
+                 Bitmap* maskOut = nullptr);
 
 // Stretches the source rectangle (sx, sy, sw, sh) onto (dx, dy, dw, dh); a negative
 // width or height on one side mirrors. HALFTONE filters 32-bit results (area average

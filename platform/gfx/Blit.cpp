@@ -93,6 +93,18 @@ constexpr MaskExpandTable MakeMaskExpandTable() {
 }
 constexpr MaskExpandTable kMaskExpand = MakeMaskExpandTable();
 
+// Eight 32-bit pixels at once: one vector where the machine has 256-bit vectors,
+// two halves elsewhere.
+typedef uint32_t Pixels8 __attribute__((vector_size(32)));
+
+// The masked copy's inner loop is built twice on x86-64, for AVX2 and for the
+// baseline, and the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TALELOOM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TALELOOM_VECTOR_CLONES
+#endif
+
 inline uint32_t MaskBit(const uint8_t* bits, int32_t x) { return (bits[x >> 3] >> (7 - (x & 7))) & 1; }
 
 // Mask bits [sx, sx + w) as v0 for 0 and v1 for 1: the pixels before the first whole
@@ -151,7 +163,7 @@ void AlignMaskBytes(const uint8_t* srcRow, int32_t srcBytes, int64_t shift, int3
         // Eight bytes at a time read as one big-endian word: shifting it left by o
         // moves every bit across the byte boundaries at once; the ninth byte fills in.
         int32_t j = 1;
-        for (; j + 9 < count; j += 8) {
+        for (; j + 9 <= count; j += 8) {
             uint64_t word;
             std::memcpy(&word, srcRow + base + j, 8);
             word = (__builtin_bswap64(word) << o) | (uint64_t(srcRow[base + j + 8]) >> (8 - o));
@@ -403,11 +415,114 @@ bool BitBlt(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bit
     return drew;
 }
 
+namespace {
+
+// Destination mask bits [left, left + w) ANDed with source bits [srcLeft, srcLeft + w);
+// each row holds at least those bits (dstBytes and srcBytes are the rows' sizes).
+// A destination byte at either end takes the source bits under it with the bits
+// outside the block read as 1; the bytes between go eight at a time from one
+// big-endian source word and the byte after it.
+void AndMaskRow(uint8_t* dst, int32_t dstBytes, int32_t left, int32_t w, const uint8_t* src, int32_t srcBytes,
+                int32_t srcLeft) {
+    const int64_t shift = int64_t(srcLeft) - left;  // source bit = destination bit + shift
+    const int32_t first = left >> 3, last = (left + w - 1) >> 3;
+    auto sourceByte = [&](int64_t i) -> uint32_t { return i >= 0 && i < srcBytes ? src[i] : 0xFFu; };
+    // The eight source bits under destination byte q, bits outside the block set.
+    auto under = [&](int32_t q) {
+        const int64_t bit = int64_t(q) * 8 + shift;
+        const int64_t i = bit >> 3;
+        const int o = int(bit & 7);
+        uint32_t v = o ? ((sourceByte(i) << o) | (sourceByte(i + 1) >> (8 - o))) & 0xFFu : sourceByte(i);
+        const int32_t from = std::max(left, q * 8) - q * 8, to = std::min(left + w, q * 8 + 8) - q * 8;
+        const uint32_t inside = (0xFFu >> from) & (0xFF00u >> to);
+        return uint8_t(v | ~inside);
+    };
+    dst[first] &= under(first);
+    if (last == first) return;
+    int32_t q = first + 1;
+    const int o = int((int64_t(q) * 8 + shift) & 7);
+    for (; q + 8 <= last && q + 8 <= dstBytes; q += 8) {
+        const int64_t p = (int64_t(q) * 8 + shift) >> 3;
+        if (p + 9 > srcBytes) break;
+        uint64_t word, d;
+        std::memcpy(&word, src + p, 8);
+        word = __builtin_bswap64(word) << o;
+        if (o) word |= uint64_t(src[p + 8]) >> (8 - o);
+        std::memcpy(&d, dst + q, 8);
+        d &= __builtin_bswap64(word);
+        std::memcpy(dst + q, &d, 8);
+    }
+    for (; q <= last; ++q) dst[q] &= under(q);
+}
+
+// A masked copy's block after clipping: the destination rectangle `area`, the source
+// at the offset, the destination values kept under a mask bit 0 and 1, and the
+// destination's mask to AND the source mask into (or null).
+struct MaskedRows {
+    Bitmap& dst;
+    const Bitmap& colour;
+    const Bitmap& mask;
+    Bitmap* maskOut;
+    RECT area;
+    int32_t offX, offY;
+    uint32_t keep0, keep1;
+};
+
+// The rows of a masked copy: a mask bit picks what of the destination stays, the
+// colour is ORed in; eight pixels per whole mask byte.
+TALELOOM_VECTOR_CLONES
+void PaintMaskedRows(const MaskedRows& job) {
+    const RECT& area = job.area;
+    const int32_t width = area.Width();
+    const uint32_t low0 = job.keep0 & 0x00FFFFFFu, low1 = job.keep1 & 0x00FFFFFFu;
+    const Pixels8 colourBits = Pixels8{} + 0x00FFFFFFu, k0 = Pixels8{} + low0, flip = k0 ^ (Pixels8{} + low1);
+    // One pixel at either end of a row.
+    auto paintOne = [&](uint8_t* out, const uint8_t* from, uint32_t bit) {
+        uint32_t d, v;
+        std::memcpy(&d, out, 4);
+        std::memcpy(&v, from, 4);
+        const uint32_t result = ((d & (bit ? job.keep1 : job.keep0)) | v) & 0x00FFFFFFu;
+        std::memcpy(out, &result, 4);
+    };
+    const int32_t mx = area.left + job.offX;  // the mask bit under the block's first pixel
+    // The destination's mask first: its rows lie close together, so they stream in
+    // while the colour rows would push them out of the cache between two rows.
+    if (job.maskOut)
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            AndMaskRow(job.maskOut->Row(y), job.maskOut->Stride(), area.left, width,
+                       job.mask.Row(y + job.offY), job.mask.Stride(), mx);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        const uint8_t* bits = job.mask.Row(y + job.offY);
+        uint8_t* out = job.dst.Row(y) + size_t(area.left) * 4;
+        const uint8_t* from = job.colour.Row(y + job.offY) + size_t(mx) * 4;
+        int32_t x = 0;
+        for (; x < width && ((mx + x) & 7) != 0; ++x)
+            paintOne(out + size_t(x) * 4, from + size_t(x) * 4, MaskBit(bits, mx + x));
+        // Whole mask bytes. (Vectors move through memcpy: passing them to helper
+        // functions would tie their calling convention to the instruction set.)
+        for (const uint8_t* maskByte = bits + ((mx + x) >> 3); x + 8 <= width; x += 8, ++maskByte) {
+            Pixels8 v, d, select;
+            std::memcpy(&v, from + size_t(x) * 4, sizeof v);
+            std::memcpy(&d, out + size_t(x) * 4, sizeof d);
+            std::memcpy(&select, kMaskExpand.select[*maskByte], sizeof select);
+            v = (v & colourBits) | (d & (k0 ^ (flip & select)));
+            std::memcpy(out + size_t(x) * 4, &v, sizeof v);
+        }
+        for (; x < width; ++x) paintOne(out + size_t(x) * 4, from + size_t(x) * 4, MaskBit(bits, mx + x));
+    }
+}
+
+}  // namespace
+
 bool MaskedPaint(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& colour,
-                 const Bitmap& mask, int32_t sx, int32_t sy, const ClipRegion* clip) {
+                 const Bitmap& mask, int32_t sx, int32_t sy, const ClipRegion* clip, Bitmap* maskOut) {
     const bool fused = dst.Format() == PixelFormat::Bgrx32 && colour.Format() == PixelFormat::Bgrx32 &&
                        mask.Format() == PixelFormat::Mono1 && colour.Width() == mask.Width() &&
                        colour.Height() == mask.Height() && &dst != &colour && !clip;
+    // The destination's mask goes along in the same rows when it lies exactly under it.
+    const bool maskAlong = fused && maskOut && maskOut->Format() == PixelFormat::Mono1 && maskOut != &mask &&
+                           maskOut->Width() == dst.Width() && maskOut->Height() == dst.Height();
+    if (maskOut && !maskAlong) BitBlt(*maskOut, dx, dy, w, h, &mask, sx, sy, SRCAND, 0, clip);
     if (!fused) {
         const bool cleared = BitBlt(dst, dx, dy, w, h, &mask, sx, sy, SRCAND, 0, clip);
         const bool painted = BitBlt(dst, dx, dy, w, h, &colour, sx, sy, SRCPAINT, 0, clip);
@@ -416,36 +531,11 @@ bool MaskedPaint(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, cons
     if (w <= 0 || h <= 0) return false;
     const RECT area = ClipTransfer(dst, dx, dy, w, h, &colour, sx, sy);
     if (area.IsEmpty()) return false;
-    const int32_t offX = sx - dx, offY = sy - dy, width = area.Width();
+    const int32_t offX = sx - dx, offY = sy - dy;
     ValueConverter convert(mask, dst);
-    const uint32_t keep0 = convert(0), keep1 = convert(1), flip = keep0 ^ keep1;
-    // One pixel: the mask bit picks what of the destination stays, the colour is ORed in.
-    auto paintOne = [&](uint8_t* out, const uint8_t* from, uint32_t bit) {
-        uint32_t d, v;
-        std::memcpy(&d, out, 4);
-        std::memcpy(&v, from, 4);
-        const uint32_t result = ((d & (bit ? keep1 : keep0)) | v) & 0x00FFFFFFu;
-        std::memcpy(out, &result, 4);
-    };
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-        const uint8_t* bits = mask.Row(y + offY);
-        const int32_t mx = area.left + offX;  // the mask bit under the block's first pixel
-        uint8_t* out = dst.Row(y) + size_t(area.left) * 4;
-        const uint8_t* from = colour.Row(y + offY) + size_t(mx) * 4;
-        int32_t x = 0;
-        for (; x < width && ((mx + x) & 7) != 0; ++x)
-            paintOne(out + size_t(x) * 4, from + size_t(x) * 4, MaskBit(bits, mx + x));
-        // Whole mask bytes: eight pixels from one table row.
-        for (; x + 8 <= width; x += 8) {
-            const uint8_t* select = reinterpret_cast<const uint8_t*>(kMaskExpand.select[bits[(mx + x) >> 3]]);
-            for (size_t half = 0; half < 32; half += 16) {
-                uint8_t* to = out + size_t(x) * 4 + half;
-                const Pixels4 keep = keep0 ^ (flip & Load4(select + half));
-                Store4(to, ((Load4(to) & keep) | Load4(from + size_t(x) * 4 + half)) & 0x00FFFFFFu);
-            }
-        }
-        for (; x < width; ++x) paintOne(out + size_t(x) * 4, from + size_t(x) * 4, MaskBit(bits, mx + x));
-    }
+    const uint32_t keep0 = convert(0), keep1 = convert(1);
+    PaintMaskedRows(
+        MaskedRows{dst, colour, mask, maskAlong ? maskOut : nullptr, area, offX, offY, keep0, keep1});
     return true;
 }
 

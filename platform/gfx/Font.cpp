@@ -68,36 +68,50 @@ int32_t DrawTextToBitmap(Bitmap& dst, int32_t x, int32_t y, const char* text, in
     const uint32_t value = dst.ColorToPixel(colour);
     const RECT bounds = dst.Bounds();
     const PixelFormat format = dst.Format();
+    // One pixel, written straight into its row in the bitmap's own format.
+    auto put = [&](uint8_t* row, int32_t px, int32_t py) {
+        if (clip && !clip->Contains(px, py)) return;
+        switch (format) {
+            case PixelFormat::Mono1: {
+                const uint8_t bit = uint8_t(0x80 >> (px & 7));
+                row[px >> 3] = (value & 1) ? uint8_t(row[px >> 3] | bit) : uint8_t(row[px >> 3] & ~bit);
+                break;
+            }
+            case PixelFormat::Indexed8: row[px] = uint8_t(value); break;
+            default: std::memcpy(row + size_t(px) * 4, &value, 4); break;
+        }
+    };
     int64_t penX = x;
     ForEachChar(text, len, [&](char32_t ch) {
         const Glyph& g = font.GetGlyph(ch);
-        // The glyph's columns that land inside the bitmap, found once per glyph.
-        const int64_t originX = penX + g.left;
+        // The glyph's columns and rows that land inside the bitmap, found once per glyph.
+        const int64_t originX = penX + g.left, originY = int64_t(y) + g.top;
         const int32_t firstX = int32_t(std::clamp<int64_t>(bounds.left - originX, 0, g.width));
         const int32_t endX = int32_t(std::clamp<int64_t>(bounds.right - originX, firstX, g.width));
-        for (int32_t gy = 0; gy < g.height; ++gy) {
-            const int64_t py = int64_t(y) + g.top + gy;
-            if (py < bounds.top || py >= bounds.bottom) continue;
-            const uint8_t* cov = g.coverage.data() + size_t(gy) * size_t(g.width);
-            uint8_t* row = dst.Row(int32_t(py));
-            for (int32_t gx = firstX; gx < endX; ++gx) {
-                if (!cov[gx]) continue;
-                const int32_t px = int32_t(originX + gx);
-                if (clip && !clip->Contains(px, int32_t(py))) continue;
-                // The row is written straight, in the bitmap's own format.
-                switch (format) {
-                    case PixelFormat::Mono1: {
-                        const uint8_t bit = uint8_t(0x80 >> (px & 7));
-                        row[px >> 3] =
-                            (value & 1) ? uint8_t(row[px >> 3] | bit) : uint8_t(row[px >> 3] & ~bit);
-                        break;
-                    }
-                    case PixelFormat::Indexed8: row[px] = uint8_t(value); break;
-                    default: std::memcpy(row + size_t(px) * 4, &value, 4); break;
+        const int32_t firstY = int32_t(std::clamp<int64_t>(bounds.top - originY, 0, g.height));
+        const int32_t endY = int32_t(std::clamp<int64_t>(bounds.bottom - originY, firstY, g.height));
+        penX += g.advance;
+        if (firstX >= endX) return;
+        const int32_t firstByte = firstX >> 3, lastByte = (endX - 1) >> 3;
+        const uint8_t headMask = uint8_t(0xFF >> (firstX & 7));
+        const uint8_t tailMask = uint8_t(0xFF00 >> (((endX - 1) & 7) + 1));
+        for (int32_t gy = firstY; gy < endY; ++gy) {
+            const uint8_t* bits = g.Row(gy);
+            const int32_t py = int32_t(originY + gy);
+            uint8_t* row = dst.Row(py);
+            // Whole bytes of the row at a time: empty ones are passed, set bits found
+            // from the top down.
+            for (int32_t k = firstByte; k <= lastByte; ++k) {
+                uint32_t b = bits[k];
+                if (k == firstByte) b &= headMask;
+                if (k == lastByte) b &= tailMask;
+                while (b) {
+                    const int bit = 31 - __builtin_clz(b);  // 7 = the leftmost pixel of the byte
+                    b &= ~(1u << bit);
+                    put(row, int32_t(originX + k * 8 + (7 - bit)), py);
                 }
             }
         }
-        penX += g.advance;
     });
     return int32_t(penX - x);
 }

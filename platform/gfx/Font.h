@@ -43,15 +43,34 @@ struct FontSpec {
     std::string faceName;  // CP932 bytes, as the game keeps it
 };
 
-// One rendered character: coverage bits (one byte per pixel, 0 or 1) placed relative
-// to the top-left of the character cell.
+// One rendered character: its coverage as rows of bits (1 = set, the most
+// significant bit of a byte the leftmost pixel), placed relative to the top-left of
+// the character cell. Rows are `pitch` bytes apart; the pitch is a multiple of eight
+// and the bits past the width are zero, so a row can be read 64 bits at a time.
 struct Glyph {
     int32_t left = 0;
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t advance = 0;
-    std::vector<uint8_t> coverage;  // width × height
+    int32_t pitch = 0;
+    std::vector<uint8_t> bits;  // pitch × height
+
+    // Makes the bitmap width × height with nothing set (negative sizes count as 0).
+    void Resize(int32_t w, int32_t h) {
+        width = w > 0 ? w : 0;
+        height = h > 0 ? h : 0;
+        pitch = (width + 63) / 64 * 8;
+        bits.assign(size_t(pitch) * size_t(height), 0);
+    }
+    // (x, y) must lie inside the glyph.
+    bool Covers(int32_t x, int32_t y) const {
+        return (bits[size_t(y) * size_t(pitch) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+    }
+    void Set(int32_t x, int32_t y) {
+        bits[size_t(y) * size_t(pitch) + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    }
+    const uint8_t* Row(int32_t y) const { return bits.data() + size_t(y) * size_t(pitch); }
 };
 
 class Font {

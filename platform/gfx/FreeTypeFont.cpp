@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -186,14 +187,15 @@ private:
         glyph.advance = int32_t((slot->advance.x + 32) >> 6);
         glyph.left = slot->bitmap_left;
         glyph.top = glyphs_.ascent - slot->bitmap_top;
-        glyph.width = int32_t(bm.width);
-        glyph.height = int32_t(bm.rows);
-        glyph.coverage.assign(size_t(glyph.width) * size_t(glyph.height), 0);
-        for (int32_t y = 0; y < glyph.height; ++y) {
-            const uint8_t* row = bm.buffer + int64_t(y) * bm.pitch;
-            for (int32_t x = 0; x < glyph.width; ++x)
-                glyph.coverage[size_t(y) * size_t(glyph.width) + size_t(x)] =
-                    (row[x >> 3] >> (7 - (x & 7))) & 1;
+        glyph.Resize(int32_t(bm.width), int32_t(bm.rows));
+        // FreeType's rows are already bits, leftmost pixel in the top bit; only the
+        // bits past the width are cleared, whatever the renderer left there.
+        const size_t rowBytes = size_t(glyph.width + 7) / 8;
+        const uint8_t lastByteMask = uint8_t(0xFF00 >> (((glyph.width - 1) & 7) + 1));
+        for (int32_t y = 0; y < glyph.height && rowBytes > 0; ++y) {
+            uint8_t* to = glyph.bits.data() + size_t(y) * size_t(glyph.pitch);
+            std::memcpy(to, bm.buffer + int64_t(y) * bm.pitch, rowBytes);
+            to[rowBytes - 1] &= lastByteMask;
         }
         return glyph;
     }

@@ -222,8 +222,7 @@ TEST(SurfaceRealFont, AntiAliasedTextMatchesTheCoverageRuleAcrossTheEdges) {
             for (int gy = 0; gy < g.height; ++gy)
                 for (int gx = 0; gx < g.width; ++gx) {
                     const int cx = pen * 2 + g.left + gx, cy = c.y * 2 + g.top + gy;
-                    if (g.coverage[size_t(gy * g.width + gx)] && cx >= 0 && cx < 2 * kW && cy >= 0 &&
-                        cy < 2 * kH)
+                    if (g.Covers(gx, gy) && cx >= 0 && cx < 2 * kW && cy >= 0 && cy < 2 * kH)
                         canvas[size_t(cy * 2 * kW + cx)] = 1;
                 }
             pen += n * kSz / 2;

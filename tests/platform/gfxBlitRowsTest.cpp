@@ -152,3 +152,49 @@ TEST(GfxBlitRows, MaskedPaintLeavesWhatAndThenOrLeaves) {
                     << "width " << w << ", " << sx << " -> " << dx;
             }
 }
+
+TEST(GfxBlitRows, MaskedPaintWithTheDestinationMaskLeavesWhatThreeTransfersLeave) {
+    // A masked copy that also ANDs the mask into the destination's mask, against the
+    // three transfers: rows with long opaque and transparent runs as pictures have
+    // them, wider than a few mask words, at offsets inside mask bytes and across
+    // both edges. A destination mask of another size takes the separate transfer.
+    constexpr int kWide = 160, kRows = 4;
+    auto make = [](Bitmap& colour, Bitmap& mask, int seed) {
+        ASSERT_TRUE(colour.Create32(kWide, kRows));
+        ASSERT_TRUE(mask.CreateMask(kWide, kRows));
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kWide; ++x) {
+                colour.SetPixelValue(x, y, Scramble(x, y, seed) >> 8);
+                // Runs of 24 opaque, 24 transparent, then noise, shifted per row.
+                const int phase = (x + 5 * y) % 72;
+                mask.SetPixelValue(x, y, phase < 24 ? 0u : phase < 48 ? 1u : Scramble(x, y, seed + 1) & 1);
+            }
+    };
+    Bitmap colour, mask, sceneColour, sceneMask;
+    make(colour, mask, 4);
+    make(sceneColour, sceneMask, 9);
+    Bitmap smallMask;
+    ASSERT_TRUE(smallMask.CreateMask(kWide / 2, kRows));
+    for (int w : {1, 7, 8, 9, 31, 64, 65, 100, 150, 160})
+        for (int dx : {-13, -1, 0, 3, 8, 61})
+            for (int sx : {0, 1, 5, 8, 13})
+                for (bool small : {false, true}) {
+                    Bitmap dst, dstMask, expected, expectedMask;
+                    ASSERT_TRUE(dst.Create32(kWide, kRows) && expected.Create32(kWide, kRows));
+                    ASSERT_TRUE(dstMask.CreateMask(small ? kWide / 2 : kWide, kRows));
+                    ASSERT_TRUE(expectedMask.CreateMask(small ? kWide / 2 : kWide, kRows));
+                    BitBlt(dst, 0, 0, kWide, kRows, &sceneColour, 0, 0, SRCCOPY);
+                    BitBlt(expected, 0, 0, kWide, kRows, &sceneColour, 0, 0, SRCCOPY);
+                    BitBlt(dstMask, 0, 0, kWide, kRows, &sceneMask, 0, 0, SRCCOPY);
+                    BitBlt(expectedMask, 0, 0, kWide, kRows, &sceneMask, 0, 0, SRCCOPY);
+                    MaskedPaint(dst, dx, 1, w, 3, colour, mask, sx, 0, nullptr, &dstMask);
+                    BitBlt(expected, dx, 1, w, 3, &mask, sx, 0, SRCAND);
+                    BitBlt(expected, dx, 1, w, 3, &colour, sx, 0, SRCPAINT);
+                    BitBlt(expectedMask, dx, 1, w, 3, &mask, sx, 0, SRCAND);
+                    ASSERT_EQ(std::memcmp(dst.Bits(), expected.Bits(), size_t(dst.Stride()) * kRows), 0)
+                        << "width " << w << ", " << sx << " -> " << dx;
+                    ASSERT_EQ(
+                        std::memcmp(dstMask.Bits(), expectedMask.Bits(), size_t(dstMask.Stride()) * kRows), 0)
+                        << "mask, width " << w << ", " << sx << " -> " << dx << (small ? ", small mask" : "");
+                }
+}

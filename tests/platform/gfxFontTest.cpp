@@ -74,3 +74,29 @@ TEST(GfxFont, FactoryCanBeReplaced) {
     EXPECT_NE(CreateFont(GothicSpec(16)), nullptr);
     EXPECT_EQ(made, 1);
 }
+
+TEST(GfxFont, RealGlyphRowsArePaddedWordsWithNothingPastTheWidth) {
+    // Text ORs glyph rows into its canvas 64 bits at a time: the padding must be empty.
+    auto font = CreateFont(GothicSpec(37));
+    ASSERT_TRUE(font) << "no Japanese font found by fontconfig";
+    const std::string text = Utf8ToCp932("永あ字AgW");
+    int checked = 0;
+    for (size_t i = 0; i < text.size();) {
+        const int n = Cp932CharBytes(text.c_str() + i, int(text.size() - i));
+        const uint16_t code =
+            n == 2 ? uint16_t((uint8_t(text[i]) << 8) | uint8_t(text[i + 1])) : uint8_t(text[i]);
+        const Glyph& g = font->GetGlyph(Cp932CharToUnicode(code));
+        i += size_t(n);
+        ASSERT_GT(g.width, 0);
+        ASSERT_EQ(g.pitch % 8, 0);
+        ASSERT_GE(g.pitch * 8, g.width);
+        ASSERT_EQ(g.bits.size(), size_t(g.pitch) * size_t(g.height));
+        for (int32_t y = 0; y < g.height; ++y)
+            for (int32_t x = g.width; x < g.pitch * 8; ++x) {
+                const bool set = (g.Row(y)[x >> 3] >> (7 - (x & 7))) & 1;
+                ASSERT_FALSE(set) << "bit " << x << " of row " << y << " past width " << g.width;
+            }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+}

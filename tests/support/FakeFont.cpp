@@ -5,10 +5,10 @@ namespace {
 
 plat::Glyph Box(int32_t width, int32_t height, int32_t advance) {
     plat::Glyph g;
-    g.width = width > 0 ? width : 0;
-    g.height = height > 0 ? height : 0;
+    g.Resize(width, height);
     g.advance = advance;
-    g.coverage.assign(size_t(g.width) * size_t(g.height), 1);
+    for (int32_t y = 0; y < g.height; ++y)
+        for (int32_t x = 0; x < g.width; ++x) g.Set(x, y);
     return g;
 }
 

@@ -124,8 +124,7 @@ int32_t Canvas::DrawText(int32_t x, int32_t y, int32_t size, const std::string& 
         for (int32_t gy = 0; gy < g.height; ++gy)
             for (int32_t gx = 0; gx < g.width; ++gx) {
                 const int32_t px = pen + g.left + gx, py = g.top + gy;
-                if (px >= 0 && py >= 0 && px < w2 && py < h2 &&
-                    g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)])
+                if (px >= 0 && py >= 0 && px < w2 && py < h2 && g.Covers(gx, gy))
                     cover[size_t(py) * size_t(w2) + size_t(px)] = 1;
             }
         pen += n * size;
