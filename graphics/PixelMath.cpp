@@ -279,6 +279,56 @@ __attribute__((target("avx2"))) void CutRun32(uint8_t* out, const uint8_t* n, co
         }
     }
 }
+
+// The soft edge's blend weights in fixed point: for the mask values v of the
+// window lo <= v < hi that blend, j = v - lo and x = a - b x j with
+// a = ceil(255 x s(lo) x 2^24 / duration) and b = floor(255 x edge x 2^24 / duration)
+// exceeds 255 x s(v) x 2^24 / duration by less than 256 (one part in 2^24 from
+// a, and less than one from b for each of up to 255 steps). A quotient by the
+// duration that is not whole lies at least 1 / duration below the next whole
+// number, so for a duration up to 65536 the top byte of x is the weight itself.
+// Eight pixels a step: each pixel's weight pair (255 - w, w) is shuffled out of
+// its 32-bit lane for the multiply-add of RampValue.
+struct EdgeWindow {
+    int32_t lo = 0, hi = 0;  // v < lo takes n, v >= hi keeps o
+    uint32_t a = 0, b = 0;
+};
+
+template <bool Negate>
+__attribute__((target("avx2"))) void EdgeRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                               const uint8_t* mask, int64_t pixels, const EdgeWindow& win) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_set1_epi32(win.lo), lastBlend = _mm256_set1_epi32(win.hi - 1);
+    const __m256i a = _mm256_set1_epi32(int32_t(win.a)), b = _mm256_set1_epi32(int32_t(win.b));
+    const __m256i byteOnly = _mm256_set1_epi32(0xFF);
+    const __m256i pairLow = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 3, 3, 3, 3, 3, 3,
+                                             3, 3, 7, 7, 7, 7, 7, 7, 7, 7);
+    const __m256i pairHigh = _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15,
+                                              11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15);
+    const __m256i inverse = _mm256_set1_epi16(0x00FF);  // 255 - w in the even bytes
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
+    const __m256i scale = _mm256_set1_epi16(128), bias = _mm256_set1_epi8(127);
+    const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
+    for (int64_t p = 0; p + 8 <= pixels; p += 8) {
+        __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + p)));
+        if (Negate) v = _mm256_and_si256(_mm256_sub_epi32(zero, v), byteOnly);
+        const __m256i toNew = _mm256_cmpgt_epi32(low, v);
+        const __m256i toOld = _mm256_cmpgt_epi32(v, lastBlend);
+        const __m256i x = _mm256_sub_epi32(a, _mm256_mullo_epi32(b, _mm256_sub_epi32(v, low)));
+        const __m256i wl = _mm256_xor_si256(_mm256_shuffle_epi8(x, pairLow), inverse);
+        const __m256i wh = _mm256_xor_si256(_mm256_shuffle_epi8(x, pairHigh), inverse);
+        const __m256i vo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + p * 4));
+        const __m256i vn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + p * 4));
+        const __m256i so = _mm256_xor_si256(vo, flip), sn = _mm256_xor_si256(vn, flip);
+        const __m256i lo = _mm256_maddubs_epi16(wl, _mm256_unpacklo_epi8(so, sn));
+        const __m256i hi = _mm256_maddubs_epi16(wh, _mm256_unpackhi_epi8(so, sn));
+        __m256i r = _mm256_add_epi8(
+            _mm256_packs_epi16(_mm256_mulhrs_epi16(lo, scale), _mm256_mulhrs_epi16(hi, scale)), bias);
+        r = _mm256_blendv_epi8(r, vo, toOld);
+        r = _mm256_blendv_epi8(r, vn, toNew);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p * 4), _mm256_and_si256(r, keep));
+    }
+}
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -385,6 +435,65 @@ void MaskedCut(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* 
     for (int64_t p = done; p < pixels; ++p) {
         const int32_t v = MaskValue(mask[p], negate);
         std::memcpy(out + p * 4, (v > 0 && v < limit ? n : o) + p * 4, 4);
+    }
+}
+
+EdgeMix::EdgeMix(bool negate, int64_t e, int32_t edge, int32_t duration) : negate_(negate) {
+    // Everything but the pixels depends on the mask value alone: a blend weight
+    // (scale 255) or a plain copy of one picture (scale 256), first by v.
+    uint16_t scale[256], weight[256];
+    for (int32_t v = 0; v < 256; ++v) {
+        const int64_t s = e - int64_t(edge) * v;
+        if (s < 0 || s >= duration) {
+            scale[v] = 256, weight[v] = s >= 0 ? 256 : 0;
+        } else {
+            scale[v] = 255, weight[v] = uint16_t(std::min<int64_t>(255, s * 255 / duration));
+        }
+    }
+    for (int32_t m = 0; m < 256; ++m) {
+        const int32_t v = MaskValue(uint8_t(m), negate) & 0xFF;
+        scale_[m] = scale[v], weight_[m] = weight[v];
+    }
+#ifdef PIXEL_MATH_AVX2
+    // With edge >= 0, s falls as v grows: the values that take n come first,
+    // then those that blend, then those that keep o.
+    vectors_ = HasAvx2() && edge >= 0 && duration <= 65536;
+    if (!vectors_) return;
+    while (lo_ < 256 && scale[lo_] == 256 && weight[lo_] == 256) ++lo_;
+    hi_ = lo_;
+    while (hi_ < 256 && scale[hi_] == 255) ++hi_;
+    if (hi_ > lo_) {
+        const int64_t first = 255 * (e - int64_t(edge) * lo_);
+        a_ = uint32_t(((first << 24) + duration - 1) / duration);
+        // Two values blend only where edge < duration.
+        if (hi_ - lo_ >= 2) b_ = uint32_t((int64_t(255) * edge << 24) / duration);
+    }
+#else
+    (void)e, (void)edge, (void)duration;
+#endif
+}
+
+void EdgeMix::Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask,
+                  int64_t pixels) const {
+    if (!vectors_) {
+        // Long durations, and processors without AVX2, take the tables.
+        MaskedMix(out, n, o, mask, pixels, scale_, weight_, true);
+        return;
+    }
+    int64_t done = 0;
+#ifdef PIXEL_MATH_AVX2
+    done = pixels / 8 * 8;
+    const EdgeWindow win{lo_, hi_, a_, b_};
+    if (negate_)
+        EdgeRun32<true>(out, n, o, mask, done, win);
+    else
+        EdgeRun32<false>(out, n, o, mask, done, win);
+#endif
+    for (int64_t p = done; p < pixels; ++p) {
+        const uint8_t m = mask[p];
+        for (int64_t i = p * 4; i < p * 4 + 3; ++i)
+            out[i] = uint8_t(uint16_t(o[i] * scale_[m] + uint16_t(n[i] - o[i]) * weight_[m]) >> 8);
+        out[p * 4 + 3] = 0;
     }
 }
 

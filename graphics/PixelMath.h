@@ -34,5 +34,21 @@ void MaskedRamp(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t*
                 bool negate, int32_t shift);
 void MaskedCut(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels,
                bool negate, int32_t limit);
+// The soft edge of one frame, worked out once for any number of rows. With
+// s = e - edge x v a pixel stays o where s < 0, becomes n where s >= duration,
+// and elsewhere each byte becomes (o x (255 - w) + n x w) >> 8 with
+// w = s x 255 / duration; every fourth byte becomes 0.
+class EdgeMix {
+public:
+    EdgeMix(bool negate, int64_t e, int32_t edge, int32_t duration);
+    void Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels) const;
+
+private:
+    bool negate_;
+    bool vectors_ = false;               // the weights worked out in the vector lanes
+    int32_t lo_ = 0, hi_ = 0;            // v < lo takes n, v >= hi keeps o, the rest blend
+    uint32_t a_ = 0, b_ = 0;             // the weights' fixed-point line (see PixelMath.cpp)
+    uint16_t scale_[256], weight_[256];  // by mask value: scale 255 blends, 256 copies
+};
 
 }  // namespace pixel_math

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "graphics/PixelMath.h"
 #include "graphics/Surface.h"
@@ -23,6 +24,60 @@ constexpr uint32_t kFrameCap = 200;
 uint32_t ReadI32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+
+// The mask value m as each mix reads it: m, or 256 - m (0 stays 0).
+bool ReadsNegated(const RuleParams& p) { return p.variant == 0 ? p.invert : !p.invert; }
+int32_t ReadValue(uint8_t m, bool negate) { return negate && m != 0 ? 256 - m : m; }
+
+// The blend's shift of the weights and the cut's limit at the time p.e.
+int32_t RampShift(const RuleParams& p) {
+    const int64_t t = std::min<int64_t>(255, p.duration > 0 ? p.e * 1024 / p.duration - 512 : 255);
+    return int32_t(std::max<int64_t>(t, -512));
+}
+int32_t CutLimit(const RuleParams& p) {
+    return int32_t(p.duration > 0 ? std::clamp<int64_t>(p.e * 256 / p.duration, 0, 255) : 255);
+}
+
+// What each value read from the mask mixes to at the time p.e: a value with the
+// same state at two times gives the same pixels.
+void ValueStates(const RuleParams& p, int32_t state[256]) {
+    const int32_t shift = RampShift(p), limit = CutLimit(p);
+    for (int32_t v = 0; v < 256; ++v) {
+        if (p.variant == 0) {
+            state[v] = v == 0 ? 0 : std::clamp(v + shift, 0, 255);
+        } else if (p.variant == 1) {
+            state[v] = v > 0 && v < limit;
+        } else {
+            const int64_t s = p.e - int64_t(p.edge) * v;
+            state[v] = s < 0             ? -1
+                       : s >= p.duration ? 256
+                                         : int32_t(std::min<int64_t>(255, s * 255 / p.duration));
+        }
+    }
+}
+
+// One frame's mix, worked out once for any number of spans.
+class CFrameMix {
+public:
+    explicit CFrameMix(const RuleParams& p)
+        : variant_(p.variant), negate_(ReadsNegated(p)), shift_(RampShift(p)), limit_(CutLimit(p)) {
+        if (p.variant == 2) edge_.emplace(negate_, p.e, p.edge, p.duration);
+    }
+    void Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t count) const {
+        if (variant_ == 0)
+            pixel_math::MaskedRamp(out, n, o, mask, count, negate_, shift_);
+        else if (variant_ == 1)
+            pixel_math::MaskedCut(out, n, o, mask, count, negate_, limit_);
+        else
+            edge_->Run(out, n, o, mask, count);
+    }
+
+private:
+    int32_t variant_;
+    bool negate_;
+    int32_t shift_, limit_;
+    std::optional<pixel_math::EdgeMix> edge_;
+};
 
 std::vector<uint8_t> Pixels(const CSurface& s) {
     std::vector<uint8_t> out(size_t(kW) * kH * 4, 0);
@@ -47,7 +102,7 @@ public:
     EffectKind Kind() const override { return EffectKind::kRuleTransition; }
 
     bool Prepare(std::vector<uint8_t> mask) {
-        mask_ = std::move(mask);
+        frames_.emplace(std::move(mask), kW, kH, params_);
         work_ = new (std::nothrow) CSurface();
         if (!work_ || !work_->Create32(kW, kH, false)) return false;
         // The two pictures with the message windows over them.
@@ -80,17 +135,8 @@ public:
         }
         e_ += std::min(effect_time::Elapsed(now, last_), kFrameCap);
         last_ = now;
-        RuleParams p = params_;
-        p.e = e_;
-        if (work_->GetStride() == kW * 4) {
-            RuleMix(work_->GetBits(), new_.data(), old_.data(), mask_.data(), int64_t(kW) * kH, p);
-        } else {
-            for (int32_t y = 0; y < kH; ++y) {
-                const size_t at = size_t(y) * kW;
-                RuleMix(work_->GetBits() + int64_t(y) * work_->GetStride(), &new_[at * 4], &old_[at * 4],
-                        &mask_[at], kW, p);
-            }
-        }
+        // The frame persists in the overlay: only what changes is drawn again.
+        frames_->Draw(work_->GetBits(), work_->GetStride(), new_.data(), old_.data(), e_);
         vram_.PresentWindowRect(kScreen);
         if (e_ >= total_) {
             Finish();
@@ -125,7 +171,8 @@ private:
     int64_t total_ = 0;
     int64_t e_ = 0;
     uint32_t last_;
-    std::vector<uint8_t> mask_, new_, old_;
+    std::optional<CRuleFrames> frames_;
+    std::vector<uint8_t> new_, old_;
     CSurface* work_ = nullptr;  // the manager's overlay while the effect runs
     bool closed_ = false;
 };
@@ -168,32 +215,82 @@ std::vector<uint8_t> LoadRuleMask(CPackFile& pack, const char* name) {
 
 void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, const uint8_t* mask,
              int64_t count, const RuleParams& p) {
-    if (p.variant == 0) {
-        // The weight rises with the mask value by the time's shift.
-        const int64_t t = std::min<int64_t>(255, p.duration > 0 ? p.e * 1024 / p.duration - 512 : 255);
-        pixel_math::MaskedRamp(out, newPixels, oldPixels, mask, count, p.invert,
-                               int32_t(std::max<int64_t>(t, -512)));
-        return;
-    }
-    if (p.variant == 1) {
-        const int64_t t = p.duration > 0 ? std::clamp<int64_t>(p.e * 256 / p.duration, 0, 255) : 255;
-        pixel_math::MaskedCut(out, newPixels, oldPixels, mask, count, !p.invert, int32_t(t));
-        return;
-    }
-    // The soft edge: everything but the pixels depends on the mask value alone,
-    // a blend weight (scale 255) or a plain copy of one picture (scale 256).
-    uint16_t scale[256], weight[256];
-    for (int32_t m = 0; m < 256; ++m) {
-        const int32_t mm = (!p.invert && m != 0) ? 256 - m : m;
-        const int64_t s = p.e - int64_t(p.edge) * mm;
-        if (s < 0 || s >= p.duration) {
-            scale[m] = 256, weight[m] = s >= 0 ? 256 : 0;
-        } else {
-            scale[m] = 255, weight[m] = uint16_t(std::min<int64_t>(255, s * 255 / p.duration));
+    CFrameMix(p).Run(out, newPixels, oldPixels, mask, count);
+}
+
+CRuleFrames::CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t height, const RuleParams& params)
+    : mask_(std::move(mask)), width_(width), height_(height), params_(params) {
+    const bool negate = ReadsNegated(params);
+    // A value of 0 never changes in the blend and the cut.
+    const bool zeroChanges = params.variant == 2;
+    const int64_t runsPerRow = (int64_t(width) + kRun - 1) / kRun;
+    low_.assign(size_t(runsPerRow * height), 255);
+    high_.assign(size_t(runsPerRow * height), 0);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t v = ReadValue(mask_[size_t(y) * width + x], negate);
+            if (v == 0 && !zeroChanges) continue;
+            const size_t r = size_t(y * runsPerRow + x / kRun);
+            low_[r] = std::min(low_[r], uint8_t(v));
+            high_[r] = std::max(high_[r], uint8_t(v));
         }
     }
-    // It leaves the fourth byte 0.
-    pixel_math::MaskedMix(out, newPixels, oldPixels, mask, count, scale, weight, true);
+}
+
+void CRuleFrames::Draw(uint8_t* out, int64_t stride, const uint8_t* newPixels, const uint8_t* oldPixels,
+                       int64_t e) {
+    RuleParams now = params_;
+    now.e = e;
+    const CFrameMix mix(now);
+    const int64_t w = width_;
+    // A span [from, to) of pixels counted row after row.
+    auto drawSpan = [&](int64_t from, int64_t to) {
+        const int64_t y = from / w, x = from % w;
+        mix.Run(out + y * stride + x * 4, newPixels + from * 4, oldPixels + from * 4, mask_.data() + from,
+                to - from);
+    };
+    // Rows that follow each other in the frame are drawn as one span.
+    const bool packed = stride == w * 4;
+    if (!drawn_) {
+        if (packed) {
+            drawSpan(0, w * height_);
+        } else {
+            for (int64_t y = 0; y < height_; ++y) drawSpan(y * w, (y + 1) * w);
+        }
+        drawn_ = true;
+        drawnE_ = e;
+        return;
+    }
+    if (e == drawnE_) return;
+    // changedBelow[v]: how many values below v mix differently now.
+    RuleParams before = params_;
+    before.e = drawnE_;
+    int32_t was[256], is[256];
+    ValueStates(before, was);
+    ValueStates(now, is);
+    int32_t changedBelow[257];
+    changedBelow[0] = 0;
+    for (int32_t v = 0; v < 256; ++v) changedBelow[v + 1] = changedBelow[v] + (was[v] != is[v]);
+    drawnE_ = e;
+    if (changedBelow[256] == 0) return;
+    const int64_t runsPerRow = (w + kRun - 1) / kRun;
+    int64_t open = -1, end = 0;  // the span being gathered
+    for (int64_t y = 0; y < height_; ++y) {
+        for (int64_t r = 0; r < runsPerRow; ++r) {
+            const size_t at = size_t(y * runsPerRow + r);
+            const bool dirty =
+                low_[at] <= high_[at] && changedBelow[high_[at] + 1] - changedBelow[low_[at]] > 0;
+            const int64_t from = y * w + r * kRun, to = y * w + std::min(w, (r + 1) * kRun);
+            if (dirty && open >= 0 && end == from) {
+                end = to;
+            } else if (dirty) {
+                if (open >= 0) drawSpan(open, end);
+                open = from, end = to;
+            }
+        }
+        if (!packed && open >= 0) drawSpan(open, end), open = -1;
+    }
+    if (open >= 0) drawSpan(open, end);
 }
 
 std::unique_ptr<CScreenEffect> StartRuleTransition(CVramManager& vram, int32_t variant, int32_t slot,

@@ -33,6 +33,32 @@ struct RuleParams {
 void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, const uint8_t* mask,
              int64_t count, const RuleParams& p);
 
+// The frames of one rule transition over `height` rows of `width` pixels (the
+// mask and both pictures packed row after row, the frame's rows `stride` bytes
+// apart). The first frame draws every pixel; each later one redraws only the
+// runs of pixels holding a mask value that mixes differently at the new time
+// than at the time drawn before, so the frame is always what RuleMix draws for
+// that time. The mask values each run holds are found once, at the start.
+class CRuleFrames {
+public:
+    static constexpr int32_t kRun = 32;
+
+    CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t height, const RuleParams& params);
+    void Draw(uint8_t* out, int64_t stride, const uint8_t* newPixels, const uint8_t* oldPixels, int64_t e);
+    // The frame no longer holds the picture drawn last: the next Draw draws all.
+    void Forget() { drawn_ = false; }
+
+private:
+    std::vector<uint8_t> mask_;
+    int32_t width_, height_;
+    RuleParams params_;
+    // Per run, the least and the greatest mask value as the mix reads it; low >
+    // high when no value of the run can ever change.
+    std::vector<uint8_t> low_, high_;
+    bool drawn_ = false;
+    int64_t drawnE_ = 0;
+};
+
 // variant 0..2 with `slot` mod 128 holding a picture, the display on; the
 // duration is already scaled by the effect speed. Null when over at once.
 std::unique_ptr<CScreenEffect> StartRuleTransition(CVramManager& vram, int32_t variant, int32_t slot,

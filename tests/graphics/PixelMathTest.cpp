@@ -91,7 +91,7 @@ void RuleMixReference(uint8_t* out, const uint8_t* n, const uint8_t* o, const ui
 TEST(PixelMath, FastRowsMatchTheFormulasOverRandomInputs) {
     std::mt19937 rng(20261219);
     auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
         // Odd lengths and start offsets, so runs begin unaligned and end in tails.
         const int64_t pixels = pick(0, 700), skew = pick(0, 31);
         std::vector<uint8_t> n(pixels * 4 + 32), o(pixels * 4 + 32), mask(pixels + 32);
@@ -120,14 +120,54 @@ TEST(PixelMath, FastRowsMatchTheFormulasOverRandomInputs) {
 
         effects::RuleParams p;
         p.variant = int32_t(round % 3);
-        p.duration = int32_t(pick(0, 3) == 0 ? pick(0, 2) : pick(1, 5000));
+        // Short and usual durations, those near where the soft edge's weights
+        // leave the vector lanes (65536), and longer ones.
+        const int64_t durations[][2] = {{0, 2}, {1, 5000}, {1, 5000}, {65000, 66100}, {66100, 5000000}};
+        const auto& range = durations[pick(0, 4)];
+        p.duration = int32_t(pick(range[0], range[1]));
         p.invert = pick(0, 1) == 1;
-        p.edge = p.variant == 2 ? int32_t(pick(0, 20)) : 0;
+        // Edges from none to longer than the duration (a single value or none blends).
+        p.edge = p.variant != 2 ? 0 : int32_t(pick(0, 2) ? pick(0, 20) : pick(0, int64_t(p.duration) + 2));
         p.e = pick(0, int64_t(p.duration) + 255 * p.edge + 50);
         effects::RuleMix(out, nb, ob, mb, pixels, p);
         RuleMixReference(want.data(), nb, ob, mb, pixels, p);
         ASSERT_EQ(std::vector<uint8_t>(out, out + pixels * 4), want)
             << "rule variant " << p.variant << " e " << p.e << " duration " << p.duration << " invert "
             << p.invert << " edge " << p.edge;
+    }
+}
+
+// Every mask value at once against the formula, over durations, edges and
+// times that put the soft edge's window anywhere, with durations on both sides
+// of where its weights leave the vector lanes.
+TEST(PixelMath, SoftEdgeWeightsMatchTheFormulaForEveryValue) {
+    const int64_t pixels = 256 + 5;  // every value, and a tail
+    std::vector<uint8_t> n(pixels * 4), o(pixels * 4), mask(pixels), got(pixels * 4), want(pixels * 4);
+    for (int64_t i = 0; i < pixels; ++i) mask[i] = uint8_t(i * 7);
+    for (int64_t i = 0; i < pixels * 4; ++i) n[i] = uint8_t(255 - i % 3), o[i] = uint8_t(i % 5);
+    std::mt19937 rng(7);
+    for (int32_t duration :
+         {1, 2, 3, 7, 255, 256, 1000, 4097, 65535, 65536, 65537, 100003, 1 << 20, 9999991}) {
+        for (int64_t edge : {0, 1, 2, 3, 5, 17, 255, 256, 1000}) {
+            for (int64_t near : {int64_t(duration) - 1, int64_t(duration), int64_t(duration) + 1}) {
+                const int64_t edges[] = {edge, near};
+                for (int64_t ed : edges) {
+                    if (ed < 0 || ed > INT32_MAX) continue;
+                    effects::RuleParams p;
+                    p.variant = 2, p.duration = duration, p.edge = int32_t(ed);
+                    const int64_t total = duration + 255 * ed;
+                    for (int k = 0; k < 60; ++k) {
+                        p.e = k < 2 ? k * total : std::uniform_int_distribution<int64_t>(0, total)(rng);
+                        for (bool invert : {false, true}) {
+                            p.invert = invert;
+                            effects::RuleMix(got.data(), n.data(), o.data(), mask.data(), pixels, p);
+                            RuleMixReference(want.data(), n.data(), o.data(), mask.data(), pixels, p);
+                            ASSERT_EQ(got, want) << "e " << p.e << " duration " << duration << " edge " << ed
+                                                 << " invert " << invert;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
