@@ -59,8 +59,12 @@ void ValueStates(const RuleParams& p, int32_t state[256]) {
 // One frame's mix, worked out once for any number of spans.
 class CFrameMix {
 public:
-    explicit CFrameMix(const RuleParams& p)
-        : variant_(p.variant), negate_(ReadsNegated(p)), shift_(RampShift(p)), limit_(CutLimit(p)) {
+    // `readMask`: the mask holds the values as the mix reads them already.
+    explicit CFrameMix(const RuleParams& p, bool readMask = false)
+        : variant_(p.variant),
+          negate_(!readMask && ReadsNegated(p)),
+          shift_(RampShift(p)),
+          limit_(CutLimit(p)) {
         if (p.variant == 2) edge_.emplace(negate_, p.e, p.edge, p.duration);
     }
     void Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t count) const {
@@ -219,16 +223,19 @@ void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, c
 }
 
 CRuleFrames::CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t height, const RuleParams& params)
-    : mask_(std::move(mask)), width_(width), height_(height), params_(params) {
+    : mask_(std::move(mask)), width_(std::max(width, 0)), height_(std::max(height, 0)), params_(params) {
+    mask_.resize(size_t(width_) * size_t(height_), 0);
     const bool negate = ReadsNegated(params);
     // A value of 0 never changes in the blend and the cut.
     const bool zeroChanges = params.variant == 2;
-    const int64_t runsPerRow = (int64_t(width) + kRun - 1) / kRun;
-    low_.assign(size_t(runsPerRow * height), 255);
-    high_.assign(size_t(runsPerRow * height), 0);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t v = ReadValue(mask_[size_t(y) * width + x], negate);
+    const int64_t runsPerRow = (int64_t(width_) + kRun - 1) / kRun;
+    low_.assign(size_t(runsPerRow * height_), 255);
+    high_.assign(size_t(runsPerRow * height_), 0);
+    for (int32_t y = 0; y < height_; ++y) {
+        for (int32_t x = 0; x < width_; ++x) {
+            uint8_t& m = mask_[size_t(y) * width_ + x];
+            const int32_t v = ReadValue(m, negate);
+            m = uint8_t(v);  // 0 stays 0, so the mixes read it alike
             if (v == 0 && !zeroChanges) continue;
             const size_t r = size_t(y * runsPerRow + x / kRun);
             low_[r] = std::min(low_[r], uint8_t(v));
@@ -239,9 +246,10 @@ CRuleFrames::CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t heigh
 
 void CRuleFrames::Draw(uint8_t* out, int64_t stride, const uint8_t* newPixels, const uint8_t* oldPixels,
                        int64_t e) {
+    if (width_ == 0 || height_ == 0) return;
     RuleParams now = params_;
     now.e = e;
-    const CFrameMix mix(now);
+    const CFrameMix mix(now, true);
     const int64_t w = width_;
     // A span [from, to) of pixels counted row after row.
     auto drawSpan = [&](int64_t from, int64_t to) {

@@ -49,7 +49,7 @@ public:
     void Forget() { drawn_ = false; }
 
 private:
-    std::vector<uint8_t> mask_;
+    std::vector<uint8_t> mask_;  // the values as the mix reads them (m or 256 - m)
     int32_t width_, height_;
     RuleParams params_;
     // Per run, the least and the greatest mask value as the mix reads it; low >
