@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,51 @@ struct Scene {
     plat::Bitmap window;
     CSurface snapshot;
 };
+
+// The memory floor of a full-screen frame: a plain loop that reads one or two
+// 640x480 pictures of four bytes a pixel and writes one, 32 bytes a step.
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FLOOR_TARGET __attribute__((target("avx2")))
+#else
+#define FLOOR_TARGET
+#endif
+FLOOR_TARGET void AverageRows(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t bytes) {
+    for (size_t i = 0; i + 32 <= bytes; i += 32) {
+        Bytes32 va, vb;
+        std::memcpy(&va, a + i, 32);
+        std::memcpy(&vb, b + i, 32);
+        const Bytes32 r = (va >> 1) + (vb >> 1);
+        std::memcpy(out + i, &r, 32);
+    }
+}
+FLOOR_TARGET void CopyRows(uint8_t* out, const uint8_t* a, size_t bytes) {
+    for (size_t i = 0; i + 32 <= bytes; i += 32) {
+        Bytes32 va;
+        std::memcpy(&va, a + i, 32);
+        std::memcpy(out + i, &va, 32);
+    }
+}
+
+void BM_FloorReadOneWriteOne(benchmark::State& state) {
+    std::vector<uint8_t> a(640 * 480 * 4, 7), out(a.size());
+    for (auto _ : state) {
+        CopyRows(out.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorReadOneWriteOne);
+
+void BM_FloorReadTwoWriteOne(benchmark::State& state) {
+    std::vector<uint8_t> a(640 * 480 * 4, 7), b(a.size(), 9), out(a.size());
+    for (auto _ : state) {
+        AverageRows(out.data(), a.data(), b.data(), a.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorReadTwoWriteOne);
 
 void BM_ComposeFrame(benchmark::State& state) {
     Scene scene;

@@ -103,6 +103,58 @@ __attribute__((target("avx2"))) void CrossfadeRun32(uint8_t* out, const uint8_t*
     }
 }
 
+// The crossfade of 32 bytes: v - v x level / 255 + w x level / 255 (see CrossfadeRun32).
+__attribute__((target("avx2"))) inline __m256i CrossfadeStep(__m256i va, __m256i vb, __m256i k) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ta = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(va, zero), k),
+                                           _mm256_mulhi_epu16(_mm256_unpackhi_epi8(va, zero), k));
+    const __m256i tb = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(vb, zero), k),
+                                           _mm256_mulhi_epu16(_mm256_unpackhi_epi8(vb, zero), k));
+    return _mm256_add_epi8(_mm256_sub_epi8(va, ta), tb);
+}
+
+template <bool Whole>
+__attribute__((target("avx2"))) inline __m256i PlaneStep(const uint8_t* a, const uint8_t* b, __m256i k) {
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    if (Whole) return vb;
+    return CrossfadeStep(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), vb, k);
+}
+
+// A group a step: the three planes' crossfades, then the bytes put back in
+// pixel order by unpacking (which is why the planes hold the pixels in the
+// order PlaneIndex gives).
+template <bool Whole>
+__attribute__((target("avx2"))) void PlanesRun32(uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                                 int64_t groups, __m256i k) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (int64_t g = 0; g < groups; ++g) {
+        const uint8_t* ga = a + g * kGroupBytes;
+        const uint8_t* gb = b + g * kGroupBytes;
+        const __m256i blue = PlaneStep<Whole>(ga, gb, k);
+        const __m256i green = PlaneStep<Whole>(ga + 32, gb + 32, k);
+        const __m256i red = PlaneStep<Whole>(ga + 64, gb + 64, k);
+        const __m256i bgLow = _mm256_unpacklo_epi8(blue, green);
+        const __m256i bgHigh = _mm256_unpackhi_epi8(blue, green);
+        const __m256i rLow = _mm256_unpacklo_epi8(red, zero);
+        const __m256i rHigh = _mm256_unpackhi_epi8(red, zero);
+        __m256i* to = reinterpret_cast<__m256i*>(out + g * kGroupPixels * 4);
+        _mm256_storeu_si256(to, _mm256_unpacklo_epi16(bgLow, rLow));
+        _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi16(bgLow, rLow));
+        _mm256_storeu_si256(to + 2, _mm256_unpacklo_epi16(bgHigh, rHigh));
+        _mm256_storeu_si256(to + 3, _mm256_unpackhi_epi16(bgHigh, rHigh));
+    }
+}
+
+__attribute__((target("avx2"))) void CrossfadePlanes32(uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                                       int64_t groups, uint16_t level) {
+    if (level >= 255) {
+        PlanesRun32<true>(out, a, b, groups, _mm256_setzero_si256());
+        return;
+    }
+    const __m256i k = _mm256_set1_epi16(int16_t(uint16_t((uint32_t(level) * 65536 + 254) / 255)));
+    PlanesRun32<false>(out, a, b, groups, k);
+}
+
 __attribute__((target("avx2"))) inline __m256i ColourDivide(__m256i words, __m256i pattern, __m256i weight,
                                                             __m256i magic) {
     const __m256i x = _mm256_add_epi16(pattern, _mm256_mullo_epi16(words, weight));
@@ -494,6 +546,36 @@ void EdgeMix::Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_
         for (int64_t i = p * 4; i < p * 4 + 3; ++i)
             out[i] = uint8_t(uint16_t(o[i] * scale_[m] + uint16_t(n[i] - o[i]) * weight_[m]) >> 8);
         out[p * 4 + 3] = 0;
+    }
+}
+
+void PackPlanes(uint8_t* planes, const uint8_t* pixels, int64_t groups) {
+    for (int64_t g = 0; g < groups; ++g) {
+        uint8_t* to = planes + g * kGroupBytes;
+        const uint8_t* from = pixels + g * kGroupPixels * 4;
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            to[q] = from[p * 4], to[32 + q] = from[p * 4 + 1], to[64 + q] = from[p * 4 + 2];
+        }
+    }
+}
+
+void CrossfadePlanes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t groups, uint16_t level) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        CrossfadePlanes32(out, a, b, groups, level);
+        return;
+    }
+#endif
+    uint8_t mixed[kGroupBytes];
+    for (int64_t g = 0; g < groups; ++g) {
+        CrossfadeBytes(mixed, a + g * kGroupBytes, b + g * kGroupBytes, kGroupBytes, level);
+        uint8_t* to = out + g * kGroupPixels * 4;
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            to[p * 4] = mixed[q], to[p * 4 + 1] = mixed[32 + q], to[p * 4 + 2] = mixed[64 + q],
+                   to[p * 4 + 3] = 0;
+        }
     }
 }
 

@@ -14,6 +14,19 @@ inline uint16_t Div255(uint32_t x) { return uint16_t((x + 1 + (x >> 8)) >> 8); }
 // out[i] = a[i] - a[i] x level / 255 + b[i] x level / 255, for `count` bytes.
 void CrossfadeBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t count, uint16_t level);
 
+// Pictures whose fourth bytes are all 0 kept as groups of 32 pixels in three
+// planes (kGroupBytes bytes: the group's blue, then green, then red bytes, in
+// the order PlaneIndex gives), so a crossfade reads three bytes a pixel.
+constexpr int kGroupPixels = 32;
+constexpr int kGroupBytes = 96;
+// The place in each plane of pixel p (0..31) of a group.
+inline int PlaneIndex(int p) { return (p >> 3) * 4 + (p & 3) + ((p >> 2) & 1) * 16; }
+// Packs `groups` groups of four-byte pixels into planes (fourth bytes dropped).
+void PackPlanes(uint8_t* planes, const uint8_t* pixels, int64_t groups);
+// CrossfadeBytes of two packed pictures, written as four-byte pixels with a
+// fourth byte of 0, for `groups` groups.
+void CrossfadePlanes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t groups, uint16_t level);
+
 // out[i] = (base[i mod 4] + p[i] x weight) / 255, for `count` bytes; base[k] is
 // the colour's share of byte k of a pixel (at most 255 x (255 - weight)).
 void ColourBytes(uint8_t* out, const uint8_t* p, int64_t count, const uint16_t base[4], uint16_t weight);

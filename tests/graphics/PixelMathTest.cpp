@@ -171,3 +171,25 @@ TEST(PixelMath, SoftEdgeWeightsMatchTheFormulaForEveryValue) {
         }
     }
 }
+
+// Pictures packed into planes give the crossfade of the four-byte pictures at
+// every level, fourth bytes 0, from and to unaligned addresses.
+TEST(PixelMath, PlanarCrossfadeMatchesTheFormula) {
+    std::mt19937 rng(99);
+    const int64_t groups = 7, pixels = groups * pixel_math::kGroupPixels;
+    std::vector<uint8_t> a(pixels * 4 + 16), b(pixels * 4 + 16);
+    for (auto* v : {&a, &b})
+        for (uint8_t& x : *v) x = uint8_t(rng());
+    std::vector<uint8_t> pa(groups * pixel_math::kGroupBytes + 16), pb(pa.size()), out(pixels * 4 + 16);
+    const uint8_t *srcA = a.data() + 3, *srcB = b.data() + 5;
+    uint8_t *planeA = pa.data() + 1, *planeB = pb.data() + 7, *to = out.data() + 9;
+    pixel_math::PackPlanes(planeA, srcA, groups);
+    pixel_math::PackPlanes(planeB, srcB, groups);
+    for (uint16_t level = 0; level <= 255; ++level) {
+        pixel_math::CrossfadePlanes(to, planeA, planeB, groups, level);
+        for (int64_t i = 0; i < pixels * 4; ++i) {
+            const int want = i % 4 == 3 ? 0 : srcA[i] - srcA[i] * level / 255 + srcB[i] * level / 255;
+            ASSERT_EQ(to[i], want) << "level " << level << " byte " << i;
+        }
+    }
+}
