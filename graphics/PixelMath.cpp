@@ -332,6 +332,22 @@ __attribute__((target("avx2"))) void CutRun32(uint8_t* out, const uint8_t* n, co
     }
 }
 
+// 32 ranges a step, a byte compare each way.
+__attribute__((target("avx2"))) void RangesRun32(uint64_t* bits, const uint8_t* low, const uint8_t* high,
+                                                 int64_t count, uint8_t lo, uint8_t hi) {
+    const __m256i vlo = _mm256_set1_epi8(int8_t(lo)), vhi = _mm256_set1_epi8(int8_t(hi));
+    for (int64_t r = 0; r + 32 <= count; r += 32) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + r));
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high + r));
+        const __m256i ordered = _mm256_cmpeq_epi8(_mm256_max_epu8(l, h), h);
+        const __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(l, vhi), l);
+        const __m256i above = _mm256_cmpeq_epi8(_mm256_max_epu8(h, vlo), h);
+        const uint32_t hit =
+            uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(ordered, below), above)));
+        bits[r >> 6] |= uint64_t(hit) << (r & 63);
+    }
+}
+
 // The soft edge's blend weights in fixed point: for the mask values v of the
 // window lo <= v < hi that blend, j = v - lo and x = a - b x j with
 // a = ceil(255 x s(lo) x 2^24 / duration) and b = floor(255 x edge x 2^24 / duration)
@@ -576,6 +592,21 @@ void CrossfadePlanes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t g
             to[p * 4] = mixed[q], to[p * 4 + 1] = mixed[32 + q], to[p * 4 + 2] = mixed[64 + q],
                    to[p * 4 + 3] = 0;
         }
+    }
+}
+
+void RangesMeeting(uint64_t* bits, const uint8_t* low, const uint8_t* high, int64_t count, uint8_t lo,
+                   uint8_t hi) {
+    for (int64_t i = 0; i < (count + 63) / 64; ++i) bits[i] = 0;
+    int64_t done = 0;
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        done = count / 32 * 32;
+        RangesRun32(bits, low, high, done, lo, hi);
+    }
+#endif
+    for (int64_t r = done; r < count; ++r) {
+        if (low[r] <= high[r] && low[r] <= hi && high[r] >= lo) bits[r >> 6] |= uint64_t(1) << (r & 63);
     }
 }
 

@@ -14,6 +14,11 @@ inline uint16_t Div255(uint32_t x) { return uint16_t((x + 1 + (x >> 8)) >> 8); }
 // out[i] = a[i] - a[i] x level / 255 + b[i] x level / 255, for `count` bytes.
 void CrossfadeBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t count, uint16_t level);
 
+// Bit r of `bits` (64 to a word, bit 0 first) is set where low[r] <= high[r],
+// low[r] <= hi and high[r] >= lo: the ranges low..high that meet lo..hi.
+void RangesMeeting(uint64_t* bits, const uint8_t* low, const uint8_t* high, int64_t count, uint8_t lo,
+                   uint8_t hi);
+
 // Pictures whose fourth bytes are all 0 kept as groups of 32 pixels in three
 // planes (kGroupBytes bytes: the group's blue, then green, then red bytes, in
 // the order PlaneIndex gives), so a crossfade reads three bytes a pixel.

@@ -270,35 +270,74 @@ void CRuleFrames::Draw(uint8_t* out, int64_t stride, const uint8_t* newPixels, c
         return;
     }
     if (e == drawnE_) return;
-    // changedBelow[v]: how many values below v mix differently now.
+    // The values that mix differently now lie in [first, last]; a run whose
+    // values meet that range is drawn again (a run drawn needlessly costs only
+    // time).
     RuleParams before = params_;
     before.e = drawnE_;
     int32_t was[256], is[256];
     ValueStates(before, was);
     ValueStates(now, is);
-    int32_t changedBelow[257];
-    changedBelow[0] = 0;
-    for (int32_t v = 0; v < 256; ++v) changedBelow[v + 1] = changedBelow[v] + (was[v] != is[v]);
+    int32_t first = 256, last = -1;
+    for (int32_t v = 0; v < 256; ++v) {
+        if (was[v] == is[v]) continue;
+        first = std::min(first, v);
+        last = v;
+    }
     drawnE_ = e;
-    if (changedBelow[256] == 0) return;
-    const int64_t runsPerRow = (w + kRun - 1) / kRun;
-    int64_t open = -1, end = 0;  // the span being gathered
-    for (int64_t y = 0; y < height_; ++y) {
-        for (int64_t r = 0; r < runsPerRow; ++r) {
-            const size_t at = size_t(y * runsPerRow + r);
-            const bool dirty =
-                low_[at] <= high_[at] && changedBelow[high_[at] + 1] - changedBelow[low_[at]] > 0;
-            const int64_t from = y * w + r * kRun, to = y * w + std::min(w, (r + 1) * kRun);
-            if (dirty && open >= 0 && end == from) {
-                end = to;
-            } else if (dirty) {
-                if (open >= 0) drawSpan(open, end);
-                open = from, end = to;
+    if (last < 0) return;
+    const size_t runs = low_.size();
+    dirty_.resize((runs + 63) / 64);
+    pixel_math::RangesMeeting(dirty_.data(), low_.data(), high_.data(), int64_t(runs), uint8_t(first),
+                              uint8_t(last));
+    // The first run from `r` on whose bit is `set` (runs when there is none).
+    auto next = [&](size_t r, bool set) {
+        while (r < runs) {
+            const uint64_t word = (set ? dirty_[r >> 6] : ~dirty_[r >> 6]) >> (r & 63);
+            if (word != 0) return std::min(runs, r + size_t(__builtin_ctzll(word)));
+            r = (r | 63) + 1;
+        }
+        return runs;
+    };
+    // The spans of runs to draw; a span ends with its row unless the rows
+    // follow each other in the frame.
+    const size_t runsPerRow = size_t((w + kRun - 1) / kRun);
+    spans_.clear();
+    for (size_t r = next(0, true); r < runs; r = next(r, true)) {
+        const size_t to = next(r, false);
+        if (packed) {
+            spans_.push_back({r, to});
+        } else {
+            for (size_t from = r; from < to;) {
+                const size_t rowEnd = std::min(to, (from / runsPerRow + 1) * runsPerRow);
+                spans_.push_back({from, rowEnd});
+                from = rowEnd;
             }
         }
-        if (!packed && open >= 0) drawSpan(open, end), open = -1;
+        r = to;
     }
-    if (open >= 0) drawSpan(open, end);
+    // A run's first pixel, and the end of the pixels of the run before `r`.
+    auto start = [&](size_t r) { return int64_t(r / runsPerRow) * w + int64_t(r % runsPerRow) * kRun; };
+    auto finish = [&](size_t r) {
+        const size_t last = r - 1;
+        return int64_t(last / runsPerRow) * w + std::min<int64_t>(w, int64_t(last % runsPerRow + 1) * kRun);
+    };
+    for (size_t i = 0; i < spans_.size(); ++i) {
+        if (i + 3 < spans_.size()) {
+            // The spans lie apart: the first lines of the one three ahead are
+            // asked for now, so they arrive in time.
+            const int64_t next = start(spans_[i + 3].first);
+            const int64_t y = next / w;
+            __builtin_prefetch(newPixels + next * 4);
+            __builtin_prefetch(newPixels + next * 4 + 64);
+            __builtin_prefetch(oldPixels + next * 4);
+            __builtin_prefetch(oldPixels + next * 4 + 64);
+            __builtin_prefetch(mask_.data() + next);
+            __builtin_prefetch(out + y * stride + (next - y * w) * 4, 1);
+            __builtin_prefetch(out + y * stride + (next - y * w) * 4 + 64, 1);
+        }
+        drawSpan(start(spans_[i].first), finish(spans_[i].second));
+    }
 }
 
 std::unique_ptr<CScreenEffect> StartRuleTransition(CVramManager& vram, int32_t variant, int32_t slot,

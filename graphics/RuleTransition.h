@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/ScreenEffect.h"
@@ -55,6 +56,8 @@ private:
     // Per run, the least and the greatest mask value as the mix reads it; low >
     // high when no value of the run can ever change.
     std::vector<uint8_t> low_, high_;
+    std::vector<uint64_t> dirty_;                   // a bit per run: drawn this frame
+    std::vector<std::pair<size_t, size_t>> spans_;  // runs [first, second) to draw
     bool drawn_ = false;
     int64_t drawnE_ = 0;
 };

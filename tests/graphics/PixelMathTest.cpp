@@ -193,3 +193,28 @@ TEST(PixelMath, PlanarCrossfadeMatchesTheFormula) {
         }
     }
 }
+
+// The runs whose ranges of mask values meet a range, as bits: every pair of
+// bounds, counts that leave tails, and the empty ranges (low above high).
+TEST(PixelMath, RangesMeetingSetsTheBitsOfTheRangesThatMeet) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; ++round) {
+        const int64_t count = std::uniform_int_distribution<int64_t>(0, 300)(rng);
+        std::vector<uint8_t> low(count + 1), high(count + 1);
+        for (int64_t r = 0; r < count; ++r) {
+            low[r] = uint8_t(rng()), high[r] = uint8_t(rng());
+            if (r % 3 == 0 && low[r] > high[r]) std::swap(low[r], high[r]);
+        }
+        const uint8_t lo = uint8_t(rng()), hi = uint8_t(round % 5 == 0 ? lo : uint8_t(rng()));
+        std::vector<uint64_t> bits((count + 63) / 64 + 1, ~uint64_t(0));
+        pixel_math::RangesMeeting(bits.data(), low.data(), high.data(), count, lo, hi);
+        for (int64_t r = 0; r < count; ++r) {
+            const bool want = low[r] <= high[r] && low[r] <= hi && high[r] >= lo;
+            ASSERT_EQ(bool(bits[r / 64] >> (r % 64) & 1), want) << "round " << round << " run " << r;
+        }
+        // Bits past the end of the runs stay clear in the last word.
+        if (count % 64) {
+            ASSERT_EQ(bits[count / 64] >> (count % 64), 0u) << "round " << round;
+        }
+    }
+}
