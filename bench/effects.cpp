@@ -214,16 +214,18 @@ struct RuleEffect {
             for (int32_t x = 0; x < 640; ++x)
                 mask[size_t(y) * 640 + x] =
                     uint8_t(std::lround(255.0 - 254.0 * std::hypot(x - 320.0, y - 240.0) / maxR));
-        for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 7 + i / 2560), b[i] = uint8_t(i * 3 + 90);
+        // Fourth bytes 0, as in every decoded picture.
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = i % 4 == 3 ? 0 : uint8_t(i * 7 + i / 2560), b[i] = i % 4 == 3 ? 0 : uint8_t(i * 3 + 90);
         params.variant = variant;
         params.duration = variant == 2 ? 400 : 900;
         params.edge = variant == 2 ? 2 : 0;
         total = params.duration + 255 * int64_t(params.edge);
-        frames.emplace(std::move(mask), 640, 480, params);
+        frames.emplace(std::move(mask), 640, 480, params, b, a);
     }
     void Restart() {
         frames->Forget();
-        frames->Draw(out.data(), 640 * 4, b.data(), a.data(), 0);
+        frames->Draw(out.data(), 640 * 4, 0);
         e = 0;
     }
     std::vector<uint8_t> a, b, out;
@@ -242,7 +244,7 @@ void RuleEffectFrames(benchmark::State& state, int32_t variant) {
             state.ResumeTiming();
         }
         effect.e += 16;
-        effect.frames->Draw(effect.out.data(), 640 * 4, effect.b.data(), effect.a.data(), effect.e);
+        effect.frames->Draw(effect.out.data(), 640 * 4, effect.e);
         benchmark::DoNotOptimize(effect.out.data());
     }
     state.counters["frames_per_effect"] = double(effect.total / 16);
@@ -256,8 +258,7 @@ void RuleMiddleFrames(benchmark::State& state, int32_t variant) {
     const int64_t middle = effect.total / 2;
     uint32_t i = 0;
     for (auto _ : state) {
-        effect.frames->Draw(effect.out.data(), 640 * 4, effect.b.data(), effect.a.data(),
-                            middle + (i++ & 1) * 16);
+        effect.frames->Draw(effect.out.data(), 640 * 4, middle + (i++ & 1) * 16);
         benchmark::DoNotOptimize(effect.out.data());
     }
 }

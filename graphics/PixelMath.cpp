@@ -348,6 +348,79 @@ __attribute__((target("avx2"))) void RangesRun32(uint64_t* bits, const uint8_t* 
     }
 }
 
+// ---- the rule mixes over planes: a weight or a choice per byte of a plane ----
+
+// The planes of a group back in pixel order (see PlanesRun32).
+__attribute__((target("avx2"))) inline void StorePlanes(uint8_t* out, __m256i blue, __m256i green,
+                                                        __m256i red) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bgLow = _mm256_unpacklo_epi8(blue, green), bgHigh = _mm256_unpackhi_epi8(blue, green);
+    const __m256i rLow = _mm256_unpacklo_epi8(red, zero), rHigh = _mm256_unpackhi_epi8(red, zero);
+    __m256i* to = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(to, _mm256_unpacklo_epi16(bgLow, rLow));
+    _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi16(bgLow, rLow));
+    _mm256_storeu_si256(to + 2, _mm256_unpacklo_epi16(bgHigh, rHigh));
+    _mm256_storeu_si256(to + 3, _mm256_unpackhi_epi16(bgHigh, rHigh));
+}
+
+// (o x (255 - w) + n x w) >> 8 for the 32 bytes of a plane, the pairs
+// (255 - w, w) of bytes 0..7 and 16..23 in `low`, of 8..15 and 24..31 in
+// `high` (see RampValue).
+__attribute__((target("avx2"))) inline __m256i PlaneBlend(__m256i vo, __m256i vn, __m256i low, __m256i high) {
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80)), scale = _mm256_set1_epi16(128);
+    const __m256i so = _mm256_xor_si256(vo, flip), sn = _mm256_xor_si256(vn, flip);
+    const __m256i lo = _mm256_maddubs_epi16(low, _mm256_unpacklo_epi8(so, sn));
+    const __m256i hi = _mm256_maddubs_epi16(high, _mm256_unpackhi_epi8(so, sn));
+    return _mm256_add_epi8(_mm256_packs_epi16(_mm256_mulhrs_epi16(lo, scale), _mm256_mulhrs_epi16(hi, scale)),
+                           _mm256_set1_epi8(127));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Blends every plane of a group by the weights `w`.
+__attribute__((target("avx2"))) inline void BlendGroup(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                       __m256i w) {
+    const __m256i inverse = _mm256_xor_si256(w, _mm256_set1_epi8(int8_t(0xFF)));
+    const __m256i low = _mm256_unpacklo_epi8(inverse, w), high = _mm256_unpackhi_epi8(inverse, w);
+    const __m256i blue = PlaneBlend(Load32(o), Load32(n), low, high);
+    const __m256i green = PlaneBlend(Load32(o + 32), Load32(n + 32), low, high);
+    const __m256i red = PlaneBlend(Load32(o + 64), Load32(n + 64), low, high);
+    StorePlanes(out, blue, green, red);
+}
+
+__attribute__((target("avx2"))) void RampPlanes32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                  const uint8_t* values, int64_t groups, int32_t shift) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i up = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(shift, 0, 255))));
+    const __m256i down = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(-shift, 0, 255))));
+    for (int64_t g = 0; g < groups; ++g) {
+        const __m256i v = Load32(values + g * 32);
+        const __m256i w =
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(v, zero), _mm256_subs_epu8(_mm256_adds_epu8(v, up), down));
+        BlendGroup(out + g * 128, n + g * kGroupBytes, o + g * kGroupBytes, w);
+    }
+}
+
+__attribute__((target("avx2"))) void CutPlanes32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                 const uint8_t* values, int64_t groups, int32_t limit) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(limit - 1, 0, 255))));
+    const __m256i any = limit <= 1 ? zero : _mm256_set1_epi8(-1);
+    for (int64_t g = 0; g < groups; ++g) {
+        const __m256i v = Load32(values + g * 32);
+        const __m256i sel = _mm256_and_si256(
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v)),
+            any);
+        const uint8_t* gn = n + g * kGroupBytes;
+        const uint8_t* go = o + g * kGroupBytes;
+        StorePlanes(out + g * 128, _mm256_blendv_epi8(Load32(go), Load32(gn), sel),
+                    _mm256_blendv_epi8(Load32(go + 32), Load32(gn + 32), sel),
+                    _mm256_blendv_epi8(Load32(go + 64), Load32(gn + 64), sel));
+    }
+}
+
 // The soft edge's blend weights in fixed point: for the mask values v of the
 // window lo <= v < hi that blend, j = v - lo and x = a - b x j with
 // a = ceil(255 x s(lo) x 2^24 / duration) and b = floor(255 x edge x 2^24 / duration)
@@ -608,6 +681,63 @@ void RangesMeeting(uint64_t* bits, const uint8_t* low, const uint8_t* high, int6
     for (int64_t r = done; r < count; ++r) {
         if (low[r] <= high[r] && low[r] <= hi && high[r] >= lo) bits[r >> 6] |= uint64_t(1) << (r & 63);
     }
+}
+
+namespace {
+
+// The plain form of the planar mixes: each group back in four-byte pixels and
+// its values in pixel order, mixed by `mix(out, n, o, values, 32)`.
+template <typename Mix>
+void ViaPixels(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values, int64_t groups,
+               const Mix& mix) {
+    uint8_t pn[kGroupPixels * 4], po[kGroupPixels * 4], pv[kGroupPixels];
+    for (int64_t g = 0; g < groups; ++g) {
+        const uint8_t* gn = n + g * kGroupBytes;
+        const uint8_t* go = o + g * kGroupBytes;
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            pn[p * 4] = gn[q], pn[p * 4 + 1] = gn[32 + q], pn[p * 4 + 2] = gn[64 + q], pn[p * 4 + 3] = 0;
+            po[p * 4] = go[q], po[p * 4 + 1] = go[32 + q], po[p * 4 + 2] = go[64 + q], po[p * 4 + 3] = 0;
+            pv[p] = values[g * kGroupPixels + q];
+        }
+        mix(out + g * kGroupPixels * 4, pn, po, pv, kGroupPixels);
+    }
+}
+
+}  // namespace
+
+void PackMask(uint8_t* values, const uint8_t* mask, int64_t groups) {
+    for (int64_t g = 0; g < groups; ++g)
+        for (int p = 0; p < kGroupPixels; ++p)
+            values[g * kGroupPixels + PlaneIndex(p)] = mask[g * kGroupPixels + p];
+}
+
+void RampPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values, int64_t groups,
+                int32_t shift) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        RampPlanes32(out, n, o, values, groups, shift);
+        return;
+    }
+#endif
+    ViaPixels(out, n, o, values, groups,
+              [&](uint8_t* to, const uint8_t* pn, const uint8_t* po, const uint8_t* pv, int64_t count) {
+                  MaskedRamp(to, pn, po, pv, count, false, shift);
+              });
+}
+
+void CutPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values, int64_t groups,
+               int32_t limit) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        CutPlanes32(out, n, o, values, groups, limit);
+        return;
+    }
+#endif
+    ViaPixels(out, n, o, values, groups,
+              [&](uint8_t* to, const uint8_t* pn, const uint8_t* po, const uint8_t* pv, int64_t count) {
+                  MaskedCut(to, pn, po, pv, count, false, limit);
+              });
 }
 
 }  // namespace pixel_math

@@ -32,6 +32,17 @@ void PackPlanes(uint8_t* planes, const uint8_t* pixels, int64_t groups);
 // fourth byte of 0, for `groups` groups.
 void CrossfadePlanes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t groups, uint16_t level);
 
+// The mask bytes of `groups` groups of 32 pixels put in plane order.
+void PackMask(uint8_t* values, const uint8_t* mask, int64_t groups);
+// The blend and the cut over packed pictures, `values` the groups' mask values
+// in plane order as the mix reads them (v, never negated again): for pictures
+// whose fourth bytes are 0 the same bytes as MaskedRamp and MaskedCut, written
+// as four-byte pixels.
+void RampPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values, int64_t groups,
+                int32_t shift);
+void CutPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values, int64_t groups,
+               int32_t limit);
+
 // out[i] = (base[i mod 4] + p[i] x weight) / 255, for `count` bytes; base[k] is
 // the colour's share of byte k of a pixel (at most 255 x (255 - weight)).
 void ColourBytes(uint8_t* out, const uint8_t* p, int64_t count, const uint16_t base[4], uint16_t weight);

@@ -56,16 +56,27 @@ void ValueStates(const RuleParams& p, int32_t state[256]) {
     }
 }
 
+}  // namespace
+
 // One frame's mix, worked out once for any number of spans.
-class CFrameMix {
+class CRuleFrames::CMix {
 public:
-    // `readMask`: the mask holds the values as the mix reads them already.
-    explicit CFrameMix(const RuleParams& p, bool readMask = false)
+    // `readMask`: the mask holds the values as the mix reads them already
+    // (RunPlanes takes only such values).
+    explicit CMix(const RuleParams& p, bool readMask = false)
         : variant_(p.variant),
           negate_(!readMask && ReadsNegated(p)),
           shift_(RampShift(p)),
           limit_(CutLimit(p)) {
         if (p.variant == 2) edge_.emplace(negate_, p.e, p.edge, p.duration);
+    }
+    // The blend and the cut over planes (the soft edge is never kept in them).
+    void RunPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values,
+                   int64_t groups) const {
+        if (variant_ == 0)
+            pixel_math::RampPlanes(out, n, o, values, groups, shift_);
+        else
+            pixel_math::CutPlanes(out, n, o, values, groups, limit_);
     }
     void Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t count) const {
         if (variant_ == 0)
@@ -82,6 +93,8 @@ private:
     int32_t shift_, limit_;
     std::optional<pixel_math::EdgeMix> edge_;
 };
+
+namespace {
 
 std::vector<uint8_t> Pixels(const CSurface& s) {
     std::vector<uint8_t> out(size_t(kW) * kH * 4, 0);
@@ -106,10 +119,10 @@ public:
     EffectKind Kind() const override { return EffectKind::kRuleTransition; }
 
     bool Prepare(std::vector<uint8_t> mask) {
-        frames_.emplace(std::move(mask), kW, kH, params_);
         work_ = new (std::nothrow) CSurface();
         if (!work_ || !work_->Create32(kW, kH, false)) return false;
         // The two pictures with the message windows over them.
+        std::vector<uint8_t> pictureNew, pictureOld;
         CSurface copy;
         if (!copy.Create32(kW, kH, false)) return false;
         plat::RECT out{};
@@ -118,8 +131,9 @@ public:
             plat::RECT rect = kScreen;
             copy.Copy(&out, {0, 0}, pass == 0 ? vram_.slots[slot_] : vram_.GetDisplaySurface(), &rect);
             vram_.DrawMessageWindows(&copy, {0, 0}, kScreen);
-            (pass == 0 ? new_ : old_) = Pixels(copy);
+            (pass == 0 ? pictureNew : pictureOld) = Pixels(copy);
         }
+        frames_.emplace(std::move(mask), kW, kH, params_, std::move(pictureNew), std::move(pictureOld));
         plat::RECT rect = kScreen;
         work_->Copy(&out, {0, 0}, vram_.GetDisplaySurface(), &rect);
         vram_.SetOverlay(work_, kScreen);
@@ -140,7 +154,7 @@ public:
         e_ += std::min(effect_time::Elapsed(now, last_), kFrameCap);
         last_ = now;
         // The frame persists in the overlay: only what changes is drawn again.
-        frames_->Draw(work_->GetBits(), work_->GetStride(), new_.data(), old_.data(), e_);
+        frames_->Draw(work_->GetBits(), work_->GetStride(), e_);
         vram_.PresentWindowRect(kScreen);
         if (e_ >= total_) {
             Finish();
@@ -176,7 +190,6 @@ private:
     int64_t e_ = 0;
     uint32_t last_;
     std::optional<CRuleFrames> frames_;
-    std::vector<uint8_t> new_, old_;
     CSurface* work_ = nullptr;  // the manager's overlay while the effect runs
     bool closed_ = false;
 };
@@ -219,12 +232,21 @@ std::vector<uint8_t> LoadRuleMask(CPackFile& pack, const char* name) {
 
 void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, const uint8_t* mask,
              int64_t count, const RuleParams& p) {
-    CFrameMix(p).Run(out, newPixels, oldPixels, mask, count);
+    CRuleFrames::CMix(p).Run(out, newPixels, oldPixels, mask, count);
 }
 
-CRuleFrames::CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t height, const RuleParams& params)
-    : mask_(std::move(mask)), width_(std::max(width, 0)), height_(std::max(height, 0)), params_(params) {
-    mask_.resize(size_t(width_) * size_t(height_), 0);
+CRuleFrames::CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t height, const RuleParams& params,
+                         std::vector<uint8_t> newPixels, std::vector<uint8_t> oldPixels)
+    : mask_(std::move(mask)),
+      width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      params_(params),
+      new_(std::move(newPixels)),
+      old_(std::move(oldPixels)) {
+    const size_t pixels = size_t(width_) * size_t(height_);
+    mask_.resize(pixels, 0);
+    new_.resize(pixels * 4, 0);
+    old_.resize(pixels * 4, 0);
     const bool negate = ReadsNegated(params);
     // A value of 0 never changes in the blend and the cut.
     const bool zeroChanges = params.variant == 2;
@@ -242,28 +264,78 @@ CRuleFrames::CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t heigh
             high_[r] = std::max(high_[r], uint8_t(v));
         }
     }
+    // The blend and the cut keep the pictures' fourth bytes; 0 in both gives 0.
+    // (The soft edge's weights cost more to work out in plane order than the
+    // smaller reads save.)
+    planar_ = params.variant != 2;
+    for (size_t i = 3; i < new_.size() && planar_; i += 4) planar_ = new_[i] == 0 && old_[i] == 0;
+    if (!planar_) return;
+    groups_ = width_ / pixel_math::kGroupPixels;
+    rest_ = width_ % pixel_math::kGroupPixels;
+    rowBytes_ = int64_t(groups_) * pixel_math::kGroupBytes + int64_t(rest_) * 4;
+    for (std::vector<uint8_t>* picture : {&new_, &old_}) {
+        std::vector<uint8_t> planes(size_t(rowBytes_) * size_t(height_));
+        for (int64_t y = 0; y < height_; ++y) {
+            const uint8_t* row = picture->data() + y * width_ * 4;
+            uint8_t* to = planes.data() + y * rowBytes_;
+            pixel_math::PackPlanes(to, row, groups_);
+            const int64_t done = int64_t(groups_) * pixel_math::kGroupPixels;
+            std::copy(row + done * 4, row + int64_t(width_) * 4,
+                      to + int64_t(groups_) * pixel_math::kGroupBytes);
+        }
+        picture->swap(planes);
+    }
+    std::vector<uint8_t> row(size_t(groups_) * pixel_math::kGroupPixels);
+    for (int64_t y = 0; y < height_; ++y) {
+        uint8_t* values = mask_.data() + y * width_;
+        pixel_math::PackMask(row.data(), values, groups_);
+        std::copy(row.begin(), row.end(), values);
+    }
 }
 
-void CRuleFrames::Draw(uint8_t* out, int64_t stride, const uint8_t* newPixels, const uint8_t* oldPixels,
-                       int64_t e) {
+int64_t CRuleFrames::PictureOffset(int64_t p) const {
+    if (!planar_) return p * 4;
+    const int64_t y = p / width_, x = p % width_;
+    return y * rowBytes_ + x / pixel_math::kGroupPixels * pixel_math::kGroupBytes;
+}
+
+void CRuleFrames::DrawSpan(const CMix& mix, uint8_t* out, int64_t stride, int64_t from, int64_t to) const {
+    const int64_t w = width_;
+    const int64_t y = from / w, x = from % w;
+    uint8_t* at = out + y * stride + x * 4;
+    if (!planar_) {
+        mix.Run(at, new_.data() + from * 4, old_.data() + from * 4, mask_.data() + from, to - from);
+        return;
+    }
+    // Whole groups (rows follow each other here only where they have no rest),
+    // then the rest of the row.
+    const int64_t groupEnd =
+        rest_ == 0 ? to : std::min(to, y * w + int64_t(groups_) * pixel_math::kGroupPixels);
+    const int64_t picture = PictureOffset(from);
+    if (groupEnd > from)
+        mix.RunPlanes(at, new_.data() + picture, old_.data() + picture, mask_.data() + from,
+                      (groupEnd - from) / pixel_math::kGroupPixels);
+    if (to > groupEnd) {
+        const int64_t restAt = y * rowBytes_ + int64_t(groups_) * pixel_math::kGroupBytes;
+        mix.Run(out + y * stride + (groupEnd - y * w) * 4, new_.data() + restAt, old_.data() + restAt,
+                mask_.data() + groupEnd, to - groupEnd);
+    }
+}
+
+void CRuleFrames::Draw(uint8_t* out, int64_t stride, int64_t e) {
     if (width_ == 0 || height_ == 0) return;
     RuleParams now = params_;
     now.e = e;
-    const CFrameMix mix(now, true);
+    const CMix mix(now, true);
     const int64_t w = width_;
-    // A span [from, to) of pixels counted row after row.
-    auto drawSpan = [&](int64_t from, int64_t to) {
-        const int64_t y = from / w, x = from % w;
-        mix.Run(out + y * stride + x * 4, newPixels + from * 4, oldPixels + from * 4, mask_.data() + from,
-                to - from);
-    };
-    // Rows that follow each other in the frame are drawn as one span.
-    const bool packed = stride == w * 4;
+    // Rows that follow each other in the frame, and in the pictures, are drawn
+    // as one span.
+    const bool packed = stride == w * 4 && (!planar_ || rest_ == 0);
     if (!drawn_) {
         if (packed) {
-            drawSpan(0, w * height_);
+            DrawSpan(mix, out, stride, 0, w * height_);
         } else {
-            for (int64_t y = 0; y < height_; ++y) drawSpan(y * w, (y + 1) * w);
+            for (int64_t y = 0; y < height_; ++y) DrawSpan(mix, out, stride, y * w, (y + 1) * w);
         }
         drawn_ = true;
         drawnE_ = e;
@@ -327,16 +399,16 @@ void CRuleFrames::Draw(uint8_t* out, int64_t stride, const uint8_t* newPixels, c
             // The spans lie apart: the first lines of the one three ahead are
             // asked for now, so they arrive in time.
             const int64_t next = start(spans_[i + 3].first);
-            const int64_t y = next / w;
-            __builtin_prefetch(newPixels + next * 4);
-            __builtin_prefetch(newPixels + next * 4 + 64);
-            __builtin_prefetch(oldPixels + next * 4);
-            __builtin_prefetch(oldPixels + next * 4 + 64);
+            const int64_t y = next / w, picture = PictureOffset(next);
+            __builtin_prefetch(new_.data() + picture);
+            __builtin_prefetch(new_.data() + picture + 64);
+            __builtin_prefetch(old_.data() + picture);
+            __builtin_prefetch(old_.data() + picture + 64);
             __builtin_prefetch(mask_.data() + next);
             __builtin_prefetch(out + y * stride + (next - y * w) * 4, 1);
             __builtin_prefetch(out + y * stride + (next - y * w) * 4 + 64, 1);
         }
-        drawSpan(start(spans_[i].first), finish(spans_[i].second));
+        DrawSpan(mix, out, stride, start(spans_[i].first), finish(spans_[i].second));
     }
 }
 

@@ -218,3 +218,35 @@ TEST(PixelMath, RangesMeetingSetsTheBitsOfTheRangesThatMeet) {
         }
     }
 }
+
+// The blend and the cut over packed pictures and values in plane order give
+// the bytes of the mixes over the four-byte pictures (fourth bytes 0) they pack.
+TEST(PixelMath, PlanarRuleMixesMatchTheFourByteMixes) {
+    std::mt19937 rng(11);
+    auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    const int64_t groups = 5, pixels = groups * pixel_math::kGroupPixels;
+    std::vector<uint8_t> n(pixels * 4), o(pixels * 4), mask(pixels), pn(groups * pixel_math::kGroupBytes),
+        po(pn.size()), values(pixels), got(pixels * 4 + 8), want(pixels * 4);
+    for (int round = 0; round < 400; ++round) {
+        for (auto* v : {&n, &o, &mask})
+            for (uint8_t& b : *v) b = uint8_t(rng());
+        for (int64_t i = 0; i < pixels; i += 1 + pick(0, 6)) mask[i] = 0;
+        for (int64_t i = 3; i < pixels * 4; i += 4) n[i] = o[i] = 0;
+        pixel_math::PackPlanes(pn.data(), n.data(), groups);
+        pixel_math::PackPlanes(po.data(), o.data(), groups);
+        pixel_math::PackMask(values.data(), mask.data(), groups);
+        uint8_t* out = got.data() + pick(0, 7);
+        const int variant = round % 2;
+        if (variant == 0) {
+            const int32_t shift = int32_t(pick(-520, 260));
+            pixel_math::RampPlanes(out, pn.data(), po.data(), values.data(), groups, shift);
+            pixel_math::MaskedRamp(want.data(), n.data(), o.data(), mask.data(), pixels, false, shift);
+        } else {
+            const int32_t limit = int32_t(pick(-2, 257));
+            pixel_math::CutPlanes(out, pn.data(), po.data(), values.data(), groups, limit);
+            pixel_math::MaskedCut(want.data(), n.data(), o.data(), mask.data(), pixels, false, limit);
+        }
+        ASSERT_EQ(std::vector<uint8_t>(out, out + pixels * 4), want)
+            << "round " << round << " variant " << variant;
+    }
+}

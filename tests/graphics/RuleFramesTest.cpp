@@ -36,7 +36,8 @@ TEST(RuleFrames, EveryFrameIsTheFullMixForItsTime) {
     std::mt19937 rng(424242);
     auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
     for (int round = 0; round < 240; ++round) {
-        const int32_t w = int32_t(pick(1, 150)), h = int32_t(pick(1, 5));
+        // Rows of whole groups of 32 pixels, and rows with pixels after them.
+        const int32_t w = int32_t(pick(0, 2) == 0 ? 32 * pick(1, 4) : pick(1, 150)), h = int32_t(pick(1, 5));
         // Packed rows, or rows with padding the frames must leave alone.
         const int64_t stride = int64_t(w) * 4 + (round % 2 ? 0 : pick(1, 40));
         const int64_t skew = pick(0, 31);
@@ -50,7 +51,11 @@ TEST(RuleFrames, EveryFrameIsTheFullMixForItsTime) {
         std::vector<uint8_t> n(size_t(w) * h * 4), o(n.size());
         for (auto* v : {&n, &o})
             for (uint8_t& b : *v) b = uint8_t(rng());
-        effects::CRuleFrames frames(mask, w, h, p);
+        // Pictures whose fourth bytes are 0 (as pictures are) are kept in
+        // planes; others as they are.
+        if (round % 4 != 0)
+            for (size_t i = 3; i < n.size(); i += 4) n[i] = o[i] = 0;
+        effects::CRuleFrames frames(mask, w, h, p, n, o);
         std::vector<uint8_t> frame(size_t(stride) * h + 32, kUntouched), want(size_t(w) * 4);
         uint8_t* out = frame.data() + skew;
         int64_t e = 0;
@@ -66,7 +71,7 @@ TEST(RuleFrames, EveryFrameIsTheFullMixForItsTime) {
                 for (int64_t y = 0; y < h; ++y) std::memset(out + y * stride, 0x5A, size_t(w) * 4);
                 frames.Forget();
             }
-            frames.Draw(out, stride, n.data(), o.data(), e);
+            frames.Draw(out, stride, e);
             p.e = e;
             for (int64_t y = 0; y < h; ++y) {
                 effects::RuleMix(want.data(), &n[size_t(y * w * 4)], &o[size_t(y * w * 4)],
