@@ -390,6 +390,30 @@ __attribute__((target("avx2"))) inline void BlendGroup(uint8_t* out, const uint8
     StorePlanes(out, blue, green, red);
 }
 
+// A group a step, each plane with its own base (see ColourRun32).
+__attribute__((target("avx2"))) inline __m256i ColourPlane(const uint8_t* p, __m256i base, __m256i weight,
+                                                           __m256i magic) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i v = Load32(p);
+    return _mm256_packus_epi16(ColourDivide(_mm256_unpacklo_epi8(v, zero), base, weight, magic),
+                               ColourDivide(_mm256_unpackhi_epi8(v, zero), base, weight, magic));
+}
+
+__attribute__((target("avx2"))) void ColourPlanes32(uint8_t* out, const uint8_t* planes, int64_t groups,
+                                                    const uint16_t base[3], uint16_t w) {
+    const __m256i blueBase = _mm256_set1_epi16(int16_t(base[0]));
+    const __m256i greenBase = _mm256_set1_epi16(int16_t(base[1]));
+    const __m256i redBase = _mm256_set1_epi16(int16_t(base[2]));
+    const __m256i weight = _mm256_set1_epi16(int16_t(w));
+    const __m256i magic = _mm256_set1_epi16(int16_t(0x8081));
+    for (int64_t g = 0; g < groups; ++g) {
+        const uint8_t* p = planes + g * kGroupBytes;
+        StorePlanes(out + g * 128, ColourPlane(p, blueBase, weight, magic),
+                    ColourPlane(p + 32, greenBase, weight, magic),
+                    ColourPlane(p + 64, redBase, weight, magic));
+    }
+}
+
 __attribute__((target("avx2"))) void RampPlanes32(uint8_t* out, const uint8_t* n, const uint8_t* o,
                                                   const uint8_t* values, int64_t groups, int32_t shift) {
     const __m256i zero = _mm256_setzero_si256();
@@ -738,6 +762,29 @@ void CutPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* 
               [&](uint8_t* to, const uint8_t* pn, const uint8_t* po, const uint8_t* pv, int64_t count) {
                   MaskedCut(to, pn, po, pv, count, false, limit);
               });
+}
+
+void ColourPlanes(uint8_t* out, const uint8_t* planes, int64_t groups, const uint16_t base[3],
+                  uint16_t weight) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        ColourPlanes32(out, planes, groups, base, weight);
+        return;
+    }
+#endif
+    uint8_t mixed[kGroupBytes];
+    for (int64_t g = 0; g < groups; ++g) {
+        for (int c = 0; c < 3; ++c) {
+            const uint16_t plane[4] = {base[c], base[c], base[c], base[c]};
+            ColourBytes(mixed + 32 * c, planes + g * kGroupBytes + 32 * c, 32, plane, weight);
+        }
+        uint8_t* to = out + g * kGroupPixels * 4;
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            to[p * 4] = mixed[q], to[p * 4 + 1] = mixed[32 + q], to[p * 4 + 2] = mixed[64 + q],
+                   to[p * 4 + 3] = 0;
+        }
+    }
 }
 
 }  // namespace pixel_math

@@ -32,6 +32,12 @@ void PackPlanes(uint8_t* planes, const uint8_t* pixels, int64_t groups);
 // fourth byte of 0, for `groups` groups.
 void CrossfadePlanes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t groups, uint16_t level);
 
+// ColourBytes of a packed picture: each plane's bytes v become
+// (base[plane] + v x weight) / 255, written as four-byte pixels with a fourth
+// byte of 0, for `groups` groups.
+void ColourPlanes(uint8_t* out, const uint8_t* planes, int64_t groups, const uint16_t base[3],
+                  uint16_t weight);
+
 // The mask bytes of `groups` groups of 32 pixels put in plane order.
 void PackMask(uint8_t* values, const uint8_t* mask, int64_t groups);
 // The blend and the cut over packed pictures, `values` the groups' mask values

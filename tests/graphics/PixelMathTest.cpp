@@ -172,8 +172,9 @@ TEST(PixelMath, SoftEdgeWeightsMatchTheFormulaForEveryValue) {
     }
 }
 
-// Pictures packed into planes give the crossfade of the four-byte pictures at
-// every level, fourth bytes 0, from and to unaligned addresses.
+// Pictures packed into planes give the crossfade and the colour fade of the
+// four-byte pictures at every level, fourth bytes 0, from and to unaligned
+// addresses.
 TEST(PixelMath, PlanarCrossfadeMatchesTheFormula) {
     std::mt19937 rng(99);
     const int64_t groups = 7, pixels = groups * pixel_math::kGroupPixels;
@@ -190,6 +191,15 @@ TEST(PixelMath, PlanarCrossfadeMatchesTheFormula) {
         for (int64_t i = 0; i < pixels * 4; ++i) {
             const int want = i % 4 == 3 ? 0 : srcA[i] - srcA[i] * level / 255 + srcB[i] * level / 255;
             ASSERT_EQ(to[i], want) << "level " << level << " byte " << i;
+        }
+        // The colour fade of one picture, a colour per plane.
+        const uint8_t colour[3] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        const uint16_t w = level, base[3] = {uint16_t(colour[0] * (255 - w)), uint16_t(colour[1] * (255 - w)),
+                                             uint16_t(colour[2] * (255 - w))};
+        pixel_math::ColourPlanes(to, planeA, groups, base, w);
+        for (int64_t i = 0; i < pixels * 4; ++i) {
+            const int want = i % 4 == 3 ? 0 : (colour[i % 4] * (255 - w) + srcA[i] * w) / 255;
+            ASSERT_EQ(to[i], want) << "colour weight " << w << " byte " << i;
         }
     }
 }
