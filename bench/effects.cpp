@@ -183,9 +183,10 @@ void BM_ColourFadeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourFadeFrame);
 
-// The mix step alone over every pixel (the first frame of a rule transition,
-// once per effect; the mask comes from a data file in the game), halfway
-// through: variant 0 blends, 1 cuts, 2 blends a soft edge.
+// The mix step alone over every pixel in four-byte rows (as a frame of any
+// rule transition was drawn, and as the first frame of a soft edge is; the
+// mask comes from a data file in the game), halfway through: variant 0
+// blends, 1 cuts, 2 blends a soft edge.
 void RuleFrames(benchmark::State& state, int32_t variant) {
     std::vector<uint8_t> mask(640 * 480), a(640 * 480 * 4, 9), b(640 * 480 * 4, 200), out(640 * 480 * 4);
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = uint8_t(i);
@@ -262,6 +263,24 @@ void RuleMiddleFrames(benchmark::State& state, int32_t variant) {
         benchmark::DoNotOptimize(effect.out.data());
     }
 }
+
+// The first frame of an effect (once per effect): every pixel, as the effect
+// draws it.
+void RuleFirstFrames(benchmark::State& state, int32_t variant) {
+    RuleEffect effect(variant);
+    for (auto _ : state) {
+        effect.frames->Forget();
+        effect.frames->Draw(effect.out.data(), 640 * 4, effect.total / 2);
+        benchmark::DoNotOptimize(effect.out.data());
+    }
+}
+
+void BM_RuleBlendFirstFrame(benchmark::State& state) { RuleFirstFrames(state, 0); }
+BENCHMARK(BM_RuleBlendFirstFrame);
+void BM_RuleCutFirstFrame(benchmark::State& state) { RuleFirstFrames(state, 1); }
+BENCHMARK(BM_RuleCutFirstFrame);
+void BM_RuleSoftEdgeFirstFrame(benchmark::State& state) { RuleFirstFrames(state, 2); }
+BENCHMARK(BM_RuleSoftEdgeFirstFrame);
 
 void BM_RuleBlendEffectFrame(benchmark::State& state) { RuleEffectFrames(state, 0); }
 BENCHMARK(BM_RuleBlendEffectFrame);
