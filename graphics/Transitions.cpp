@@ -839,18 +839,6 @@ private:
 
 }  // namespace
 
-void CrossfadeFrame(uint8_t* out, const uint8_t* oldPixels, const uint8_t* newPixels, int32_t width,
-                    int32_t height, int64_t stride, int32_t level) {
-    const uint16_t l = uint16_t(std::clamp(level, 0, 255));
-    if (stride == int64_t(width) * 4) {
-        pixel_math::CrossfadeBytes(out, oldPixels, newPixels, stride * height, l);
-        return;
-    }
-    for (int32_t y = 0; y < height; ++y)
-        pixel_math::CrossfadeBytes(out + y * stride, oldPixels + y * stride, newPixels + y * stride,
-                                   int64_t(width) * 4, l);
-}
-
 std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIndex,
                                                const plat::RECT& srcRect, plat::POINT dst, int32_t duration,
                                                int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t type,
