@@ -16,6 +16,8 @@ namespace {
 constexpr int32_t kW = CVramManager::kScreenWidth;
 constexpr int32_t kH = CVramManager::kScreenHeight;
 constexpr plat::RECT kScreen{0, 0, kW, kH};
+constexpr int32_t kGroups = kW / pixel_math::kGroupPixels;  // a row's groups of pixels
+static_assert(kW % pixel_math::kGroupPixels == 0, "rows of whole groups");
 
 // The fade's final picture without frames.
 void DrawFinal(CVramManager& vram, CSurface* shown, const CSurface* picture, uint8_t r, uint8_t g, uint8_t b,
@@ -65,15 +67,11 @@ public:
             plat::RECT visible{vram_.originX, vram_.originY, vram_.originX + kW, vram_.originY + kH};
             work_->Copy(&out, {0, 0}, vram_.GetDisplaySurface(), &visible);
         }
-        picture_.resize(size_t(kW) * kH * 4);
-        for (int32_t y = 0; y < kH; ++y) {
-            const uint8_t* row = work_->GetBits() + int64_t(y) * work_->GetStride();
-            uint8_t* dst = &picture_[size_t(y) * kW * 4];
-            for (int32_t x = 0; x < kW; ++x) {
-                dst[x * 4] = row[x * 4], dst[x * 4 + 1] = row[x * 4 + 1], dst[x * 4 + 2] = row[x * 4 + 2];
-                dst[x * 4 + 3] = 0;  // so the frame's fourth byte comes out 0
-            }
-        }
+        // Kept in planes, without the fourth bytes (0 in every frame).
+        picture_.resize(size_t(kGroups) * kH * pixel_math::kGroupBytes);
+        for (int32_t y = 0; y < kH; ++y)
+            pixel_math::PackPlanes(picture_.data() + int64_t(y) * kGroups * pixel_math::kGroupBytes,
+                                   work_->GetBits() + int64_t(y) * work_->GetStride(), kGroups);
         Draw(0);
         vram_.SetOverlay(work_, kScreen);
         return true;
@@ -117,11 +115,12 @@ private:
         shown_ = level;
         const int32_t a = fadeIn_ ? level : 255 - level;
         if (work_->GetStride() == kW * 4) {
-            ColourFadeFrame(work_->GetBits(), picture_.data(), int64_t(kW) * kH, colour_, a);
+            ColourFadeFrame(work_->GetBits(), picture_.data(), int64_t(kGroups) * kH, colour_, a);
         } else {
             for (int32_t y = 0; y < kH; ++y)
                 ColourFadeFrame(work_->GetBits() + int64_t(y) * work_->GetStride(),
-                                picture_.data() + int64_t(y) * kW * 4, kW, colour_, a);
+                                picture_.data() + int64_t(y) * kGroups * pixel_math::kGroupBytes, kGroups,
+                                colour_, a);
         }
     }
 
@@ -132,21 +131,21 @@ private:
     uint32_t start_;
     uint8_t colour_[3]{};  // blue, green, red
     uint8_t rgb_[3]{};
-    CSurface* work_ = nullptr;  // the manager's overlay while the fade runs
-    std::vector<uint8_t> picture_;
+    CSurface* work_ = nullptr;      // the manager's overlay while the fade runs
+    std::vector<uint8_t> picture_;  // the picture in planes, row after row
     int32_t shown_ = -1;
     bool closed_ = false;
 };
 
 }  // namespace
 
-void ColourFadeFrame(uint8_t* out, const uint8_t* picture, int64_t count, const uint8_t colourBgr[3],
+void ColourFadeFrame(uint8_t* out, const uint8_t* planes, int64_t groups, const uint8_t colourBgr[3],
                      int32_t a) {
     const uint16_t wa = uint16_t(std::clamp(a, 0, 255)), wc = uint16_t(255 - wa);
-    // The colour's share of a pixel's bytes; the fourth is 0.
-    const uint16_t base[4] = {uint16_t(colourBgr[0] * wc), uint16_t(colourBgr[1] * wc),
-                              uint16_t(colourBgr[2] * wc), 0};
-    pixel_math::ColourBytes(out, picture, count * 4, base, wa);
+    // The colour's share of each plane's bytes.
+    const uint16_t base[3] = {uint16_t(colourBgr[0] * wc), uint16_t(colourBgr[1] * wc),
+                              uint16_t(colourBgr[2] * wc)};
+    pixel_math::ColourPlanes(out, planes, groups, base, wa);
 }
 
 std::unique_ptr<CScreenEffect> StartColourFade(CVramManager& vram, int32_t duration, int32_t slot, uint8_t r,

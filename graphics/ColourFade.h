@@ -18,11 +18,11 @@ namespace effects {
 std::unique_ptr<CScreenEffect> StartColourFade(CVramManager& vram, int32_t duration, int32_t slot, uint8_t r,
                                                uint8_t g, uint8_t b, uint32_t now);
 
-// One fade frame: each blue, green, red byte v of `picture` becomes
-// (colour x (255 - a) + v x a) / 255 with a the picture's weight; the fourth
-// byte becomes v x a / 255 (0 for pictures whose fourth byte is 0). `count`
-// pixels of four bytes.
-void ColourFadeFrame(uint8_t* out, const uint8_t* picture, int64_t count, const uint8_t colourBgr[3],
+// One fade frame of `groups` groups of 32 pixels of a picture in planes
+// (pixel_math::PackPlanes): each blue, green, red byte v becomes
+// (colour x (255 - a) + v x a) / 255 with a the picture's weight, in four-byte
+// pixels with a fourth byte of 0.
+void ColourFadeFrame(uint8_t* out, const uint8_t* planes, int64_t groups, const uint8_t colourBgr[3],
                      int32_t a);
 
 }  // namespace effects

@@ -103,6 +103,58 @@ __attribute__((target("avx2"))) void CrossfadeRun32(uint8_t* out, const uint8_t*
     }
 }
 
+// The crossfade of 32 bytes: v - v x level / 255 + w x level / 255 (see CrossfadeRun32).
+__attribute__((target("avx2"))) inline __m256i CrossfadeStep(__m256i va, __m256i vb, __m256i k) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ta = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(va, zero), k),
+                                           _mm256_mulhi_epu16(_mm256_unpackhi_epi8(va, zero), k));
+    const __m256i tb = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(vb, zero), k),
+                                           _mm256_mulhi_epu16(_mm256_unpackhi_epi8(vb, zero), k));
+    return _mm256_add_epi8(_mm256_sub_epi8(va, ta), tb);
+}
+
+template <bool Whole>
+__attribute__((target("avx2"))) inline __m256i PlaneStep(const uint8_t* a, const uint8_t* b, __m256i k) {
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    if (Whole) return vb;
+    return CrossfadeStep(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), vb, k);
+}
+
+// A group a step: the three planes' crossfades, then the bytes put back in
+// pixel order by unpacking (which is why the planes hold the pixels in the
+// order PlaneIndex gives).
+template <bool Whole>
+__attribute__((target("avx2"))) void PlanesRun32(uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                                 int64_t groups, __m256i k) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (int64_t g = 0; g < groups; ++g) {
+        const uint8_t* ga = a + g * kGroupBytes;
+        const uint8_t* gb = b + g * kGroupBytes;
+        const __m256i blue = PlaneStep<Whole>(ga, gb, k);
+        const __m256i green = PlaneStep<Whole>(ga + 32, gb + 32, k);
+        const __m256i red = PlaneStep<Whole>(ga + 64, gb + 64, k);
+        const __m256i bgLow = _mm256_unpacklo_epi8(blue, green);
+        const __m256i bgHigh = _mm256_unpackhi_epi8(blue, green);
+        const __m256i rLow = _mm256_unpacklo_epi8(red, zero);
+        const __m256i rHigh = _mm256_unpackhi_epi8(red, zero);
+        __m256i* to = reinterpret_cast<__m256i*>(out + g * kGroupPixels * 4);
+        _mm256_storeu_si256(to, _mm256_unpacklo_epi16(bgLow, rLow));
+        _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi16(bgLow, rLow));
+        _mm256_storeu_si256(to + 2, _mm256_unpacklo_epi16(bgHigh, rHigh));
+        _mm256_storeu_si256(to + 3, _mm256_unpackhi_epi16(bgHigh, rHigh));
+    }
+}
+
+__attribute__((target("avx2"))) void CrossfadePlanes32(uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                                       int64_t groups, uint16_t level) {
+    if (level >= 255) {
+        PlanesRun32<true>(out, a, b, groups, _mm256_setzero_si256());
+        return;
+    }
+    const __m256i k = _mm256_set1_epi16(int16_t(uint16_t((uint32_t(level) * 65536 + 254) / 255)));
+    PlanesRun32<false>(out, a, b, groups, k);
+}
+
 __attribute__((target("avx2"))) inline __m256i ColourDivide(__m256i words, __m256i pattern, __m256i weight,
                                                             __m256i magic) {
     const __m256i x = _mm256_add_epi16(pattern, _mm256_mullo_epi16(words, weight));
@@ -279,6 +331,169 @@ __attribute__((target("avx2"))) void CutRun32(uint8_t* out, const uint8_t* n, co
         }
     }
 }
+
+// 32 ranges a step, a byte compare each way.
+__attribute__((target("avx2"))) void RangesRun32(uint64_t* bits, const uint8_t* low, const uint8_t* high,
+                                                 int64_t count, uint8_t lo, uint8_t hi) {
+    const __m256i vlo = _mm256_set1_epi8(int8_t(lo)), vhi = _mm256_set1_epi8(int8_t(hi));
+    for (int64_t r = 0; r + 32 <= count; r += 32) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + r));
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high + r));
+        const __m256i ordered = _mm256_cmpeq_epi8(_mm256_max_epu8(l, h), h);
+        const __m256i below = _mm256_cmpeq_epi8(_mm256_min_epu8(l, vhi), l);
+        const __m256i above = _mm256_cmpeq_epi8(_mm256_max_epu8(h, vlo), h);
+        const uint32_t hit =
+            uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(ordered, below), above)));
+        bits[r >> 6] |= uint64_t(hit) << (r & 63);
+    }
+}
+
+// ---- the rule mixes over planes: a weight or a choice per byte of a plane ----
+
+// The planes of a group back in pixel order (see PlanesRun32).
+__attribute__((target("avx2"))) inline void StorePlanes(uint8_t* out, __m256i blue, __m256i green,
+                                                        __m256i red) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bgLow = _mm256_unpacklo_epi8(blue, green), bgHigh = _mm256_unpackhi_epi8(blue, green);
+    const __m256i rLow = _mm256_unpacklo_epi8(red, zero), rHigh = _mm256_unpackhi_epi8(red, zero);
+    __m256i* to = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(to, _mm256_unpacklo_epi16(bgLow, rLow));
+    _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi16(bgLow, rLow));
+    _mm256_storeu_si256(to + 2, _mm256_unpacklo_epi16(bgHigh, rHigh));
+    _mm256_storeu_si256(to + 3, _mm256_unpackhi_epi16(bgHigh, rHigh));
+}
+
+// (o x (255 - w) + n x w) >> 8 for the 32 bytes of a plane, the pairs
+// (255 - w, w) of bytes 0..7 and 16..23 in `low`, of 8..15 and 24..31 in
+// `high` (see RampValue).
+__attribute__((target("avx2"))) inline __m256i PlaneBlend(__m256i vo, __m256i vn, __m256i low, __m256i high) {
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80)), scale = _mm256_set1_epi16(128);
+    const __m256i so = _mm256_xor_si256(vo, flip), sn = _mm256_xor_si256(vn, flip);
+    const __m256i lo = _mm256_maddubs_epi16(low, _mm256_unpacklo_epi8(so, sn));
+    const __m256i hi = _mm256_maddubs_epi16(high, _mm256_unpackhi_epi8(so, sn));
+    return _mm256_add_epi8(_mm256_packs_epi16(_mm256_mulhrs_epi16(lo, scale), _mm256_mulhrs_epi16(hi, scale)),
+                           _mm256_set1_epi8(127));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Blends every plane of a group by the weights `w`.
+__attribute__((target("avx2"))) inline void BlendGroup(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                       __m256i w) {
+    const __m256i inverse = _mm256_xor_si256(w, _mm256_set1_epi8(int8_t(0xFF)));
+    const __m256i low = _mm256_unpacklo_epi8(inverse, w), high = _mm256_unpackhi_epi8(inverse, w);
+    const __m256i blue = PlaneBlend(Load32(o), Load32(n), low, high);
+    const __m256i green = PlaneBlend(Load32(o + 32), Load32(n + 32), low, high);
+    const __m256i red = PlaneBlend(Load32(o + 64), Load32(n + 64), low, high);
+    StorePlanes(out, blue, green, red);
+}
+
+// A group a step, each plane with its own base (see ColourRun32).
+__attribute__((target("avx2"))) inline __m256i ColourPlane(const uint8_t* p, __m256i base, __m256i weight,
+                                                           __m256i magic) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i v = Load32(p);
+    return _mm256_packus_epi16(ColourDivide(_mm256_unpacklo_epi8(v, zero), base, weight, magic),
+                               ColourDivide(_mm256_unpackhi_epi8(v, zero), base, weight, magic));
+}
+
+__attribute__((target("avx2"))) void ColourPlanes32(uint8_t* out, const uint8_t* planes, int64_t groups,
+                                                    const uint16_t base[3], uint16_t w) {
+    const __m256i blueBase = _mm256_set1_epi16(int16_t(base[0]));
+    const __m256i greenBase = _mm256_set1_epi16(int16_t(base[1]));
+    const __m256i redBase = _mm256_set1_epi16(int16_t(base[2]));
+    const __m256i weight = _mm256_set1_epi16(int16_t(w));
+    const __m256i magic = _mm256_set1_epi16(int16_t(0x8081));
+    for (int64_t g = 0; g < groups; ++g) {
+        const uint8_t* p = planes + g * kGroupBytes;
+        StorePlanes(out + g * 128, ColourPlane(p, blueBase, weight, magic),
+                    ColourPlane(p + 32, greenBase, weight, magic),
+                    ColourPlane(p + 64, redBase, weight, magic));
+    }
+}
+
+__attribute__((target("avx2"))) void RampPlanes32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                  const uint8_t* values, int64_t groups, int32_t shift) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i up = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(shift, 0, 255))));
+    const __m256i down = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(-shift, 0, 255))));
+    for (int64_t g = 0; g < groups; ++g) {
+        const __m256i v = Load32(values + g * 32);
+        const __m256i w =
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(v, zero), _mm256_subs_epu8(_mm256_adds_epu8(v, up), down));
+        BlendGroup(out + g * 128, n + g * kGroupBytes, o + g * kGroupBytes, w);
+    }
+}
+
+__attribute__((target("avx2"))) void CutPlanes32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                                 const uint8_t* values, int64_t groups, int32_t limit) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi8(int8_t(uint8_t(std::clamp(limit - 1, 0, 255))));
+    const __m256i any = limit <= 1 ? zero : _mm256_set1_epi8(-1);
+    for (int64_t g = 0; g < groups; ++g) {
+        const __m256i v = Load32(values + g * 32);
+        const __m256i sel = _mm256_and_si256(
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v)),
+            any);
+        const uint8_t* gn = n + g * kGroupBytes;
+        const uint8_t* go = o + g * kGroupBytes;
+        StorePlanes(out + g * 128, _mm256_blendv_epi8(Load32(go), Load32(gn), sel),
+                    _mm256_blendv_epi8(Load32(go + 32), Load32(gn + 32), sel),
+                    _mm256_blendv_epi8(Load32(go + 64), Load32(gn + 64), sel));
+    }
+}
+
+// The soft edge's blend weights in fixed point: for the mask values v of the
+// window lo <= v < hi that blend, j = v - lo and x = a - b x j with
+// a = ceil(255 x s(lo) x 2^24 / duration) and b = floor(255 x edge x 2^24 / duration)
+// exceeds 255 x s(v) x 2^24 / duration by less than 256 (one part in 2^24 from
+// a, and less than one from b for each of up to 255 steps). A quotient by the
+// duration that is not whole lies at least 1 / duration below the next whole
+// number, so for a duration up to 65536 the top byte of x is the weight itself.
+// Eight pixels a step: each pixel's weight pair (255 - w, w) is shuffled out of
+// its 32-bit lane for the multiply-add of RampValue.
+struct EdgeWindow {
+    int32_t lo = 0, hi = 0;  // v < lo takes n, v >= hi keeps o
+    uint32_t a = 0, b = 0;
+};
+
+template <bool Negate>
+__attribute__((target("avx2"))) void EdgeRun32(uint8_t* out, const uint8_t* n, const uint8_t* o,
+                                               const uint8_t* mask, int64_t pixels, const EdgeWindow& win) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_set1_epi32(win.lo), lastBlend = _mm256_set1_epi32(win.hi - 1);
+    const __m256i a = _mm256_set1_epi32(int32_t(win.a)), b = _mm256_set1_epi32(int32_t(win.b));
+    const __m256i byteOnly = _mm256_set1_epi32(0xFF);
+    const __m256i pairLow = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 3, 3, 3, 3, 3, 3,
+                                             3, 3, 7, 7, 7, 7, 7, 7, 7, 7);
+    const __m256i pairHigh = _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15,
+                                              11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15);
+    const __m256i inverse = _mm256_set1_epi16(0x00FF);  // 255 - w in the even bytes
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
+    const __m256i scale = _mm256_set1_epi16(128), bias = _mm256_set1_epi8(127);
+    const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
+    for (int64_t p = 0; p + 8 <= pixels; p += 8) {
+        __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + p)));
+        if (Negate) v = _mm256_and_si256(_mm256_sub_epi32(zero, v), byteOnly);
+        const __m256i toNew = _mm256_cmpgt_epi32(low, v);
+        const __m256i toOld = _mm256_cmpgt_epi32(v, lastBlend);
+        const __m256i x = _mm256_sub_epi32(a, _mm256_mullo_epi32(b, _mm256_sub_epi32(v, low)));
+        const __m256i wl = _mm256_xor_si256(_mm256_shuffle_epi8(x, pairLow), inverse);
+        const __m256i wh = _mm256_xor_si256(_mm256_shuffle_epi8(x, pairHigh), inverse);
+        const __m256i vo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + p * 4));
+        const __m256i vn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(n + p * 4));
+        const __m256i so = _mm256_xor_si256(vo, flip), sn = _mm256_xor_si256(vn, flip);
+        const __m256i lo = _mm256_maddubs_epi16(wl, _mm256_unpacklo_epi8(so, sn));
+        const __m256i hi = _mm256_maddubs_epi16(wh, _mm256_unpackhi_epi8(so, sn));
+        __m256i r = _mm256_add_epi8(
+            _mm256_packs_epi16(_mm256_mulhrs_epi16(lo, scale), _mm256_mulhrs_epi16(hi, scale)), bias);
+        r = _mm256_blendv_epi8(r, vo, toOld);
+        r = _mm256_blendv_epi8(r, vn, toNew);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p * 4), _mm256_and_si256(r, keep));
+    }
+}
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -385,6 +600,190 @@ void MaskedCut(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* 
     for (int64_t p = done; p < pixels; ++p) {
         const int32_t v = MaskValue(mask[p], negate);
         std::memcpy(out + p * 4, (v > 0 && v < limit ? n : o) + p * 4, 4);
+    }
+}
+
+EdgeMix::EdgeMix(bool negate, int64_t e, int32_t edge, int32_t duration) : negate_(negate) {
+    // Everything but the pixels depends on the mask value alone: a blend weight
+    // (scale 255) or a plain copy of one picture (scale 256), first by v.
+    uint16_t scale[256], weight[256];
+    for (int32_t v = 0; v < 256; ++v) {
+        const int64_t s = e - int64_t(edge) * v;
+        if (s < 0 || s >= duration) {
+            scale[v] = 256, weight[v] = s >= 0 ? 256 : 0;
+        } else {
+            scale[v] = 255, weight[v] = uint16_t(std::min<int64_t>(255, s * 255 / duration));
+        }
+    }
+    for (int32_t m = 0; m < 256; ++m) {
+        const int32_t v = MaskValue(uint8_t(m), negate) & 0xFF;
+        scale_[m] = scale[v], weight_[m] = weight[v];
+    }
+#ifdef PIXEL_MATH_AVX2
+    // With edge >= 0, s falls as v grows: the values that take n come first,
+    // then those that blend, then those that keep o.
+    vectors_ = HasAvx2() && edge >= 0 && duration <= 65536;
+    if (!vectors_) return;
+    while (lo_ < 256 && scale[lo_] == 256 && weight[lo_] == 256) ++lo_;
+    hi_ = lo_;
+    while (hi_ < 256 && scale[hi_] == 255) ++hi_;
+    if (hi_ > lo_) {
+        const int64_t first = 255 * (e - int64_t(edge) * lo_);
+        a_ = uint32_t(((first << 24) + duration - 1) / duration);
+        // Two values blend only where edge < duration.
+        if (hi_ - lo_ >= 2) b_ = uint32_t((int64_t(255) * edge << 24) / duration);
+    }
+#else
+    (void)e, (void)edge, (void)duration;
+#endif
+}
+
+void EdgeMix::Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask,
+                  int64_t pixels) const {
+    if (!vectors_) {
+        // Long durations, and processors without AVX2, take the tables.
+        MaskedMix(out, n, o, mask, pixels, scale_, weight_, true);
+        return;
+    }
+    int64_t done = 0;
+#ifdef PIXEL_MATH_AVX2
+    done = pixels / 8 * 8;
+    const EdgeWindow win{lo_, hi_, a_, b_};
+    if (negate_)
+        EdgeRun32<true>(out, n, o, mask, done, win);
+    else
+        EdgeRun32<false>(out, n, o, mask, done, win);
+#endif
+    for (int64_t p = done; p < pixels; ++p) {
+        const uint8_t m = mask[p];
+        for (int64_t i = p * 4; i < p * 4 + 3; ++i)
+            out[i] = uint8_t(uint16_t(o[i] * scale_[m] + uint16_t(n[i] - o[i]) * weight_[m]) >> 8);
+        out[p * 4 + 3] = 0;
+    }
+}
+
+void PackPlanes(uint8_t* planes, const uint8_t* pixels, int64_t groups) {
+    for (int64_t g = 0; g < groups; ++g) {
+        uint8_t* to = planes + g * kGroupBytes;
+        const uint8_t* from = pixels + g * kGroupPixels * 4;
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            to[q] = from[p * 4], to[32 + q] = from[p * 4 + 1], to[64 + q] = from[p * 4 + 2];
+        }
+    }
+}
+
+void CrossfadePlanes(uint8_t* out, const uint8_t* a, const uint8_t* b, int64_t groups, uint16_t level) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        CrossfadePlanes32(out, a, b, groups, level);
+        return;
+    }
+#endif
+    uint8_t mixed[kGroupBytes];
+    for (int64_t g = 0; g < groups; ++g) {
+        CrossfadeBytes(mixed, a + g * kGroupBytes, b + g * kGroupBytes, kGroupBytes, level);
+        uint8_t* to = out + g * kGroupPixels * 4;
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            to[p * 4] = mixed[q], to[p * 4 + 1] = mixed[32 + q], to[p * 4 + 2] = mixed[64 + q],
+                   to[p * 4 + 3] = 0;
+        }
+    }
+}
+
+void RangesMeeting(uint64_t* bits, const uint8_t* low, const uint8_t* high, int64_t count, uint8_t lo,
+                   uint8_t hi) {
+    for (int64_t i = 0; i < (count + 63) / 64; ++i) bits[i] = 0;
+    int64_t done = 0;
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        done = count / 32 * 32;
+        RangesRun32(bits, low, high, done, lo, hi);
+    }
+#endif
+    for (int64_t r = done; r < count; ++r) {
+        if (low[r] <= high[r] && low[r] <= hi && high[r] >= lo) bits[r >> 6] |= uint64_t(1) << (r & 63);
+    }
+}
+
+namespace {
+
+// The plain form of the planar mixes: each group back in four-byte pixels and
+// its values in pixel order, mixed by `mix(out, n, o, values, 32)`.
+template <typename Mix>
+void ViaPixels(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values, int64_t groups,
+               const Mix& mix) {
+    uint8_t pn[kGroupPixels * 4], po[kGroupPixels * 4], pv[kGroupPixels];
+    for (int64_t g = 0; g < groups; ++g) {
+        const uint8_t* gn = n + g * kGroupBytes;
+        const uint8_t* go = o + g * kGroupBytes;
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            pn[p * 4] = gn[q], pn[p * 4 + 1] = gn[32 + q], pn[p * 4 + 2] = gn[64 + q], pn[p * 4 + 3] = 0;
+            po[p * 4] = go[q], po[p * 4 + 1] = go[32 + q], po[p * 4 + 2] = go[64 + q], po[p * 4 + 3] = 0;
+            pv[p] = values[g * kGroupPixels + q];
+        }
+        mix(out + g * kGroupPixels * 4, pn, po, pv, kGroupPixels);
+    }
+}
+
+}  // namespace
+
+void PackMask(uint8_t* values, const uint8_t* mask, int64_t groups) {
+    for (int64_t g = 0; g < groups; ++g)
+        for (int p = 0; p < kGroupPixels; ++p)
+            values[g * kGroupPixels + PlaneIndex(p)] = mask[g * kGroupPixels + p];
+}
+
+void RampPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values, int64_t groups,
+                int32_t shift) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        RampPlanes32(out, n, o, values, groups, shift);
+        return;
+    }
+#endif
+    ViaPixels(out, n, o, values, groups,
+              [&](uint8_t* to, const uint8_t* pn, const uint8_t* po, const uint8_t* pv, int64_t count) {
+                  MaskedRamp(to, pn, po, pv, count, false, shift);
+              });
+}
+
+void CutPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values, int64_t groups,
+               int32_t limit) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        CutPlanes32(out, n, o, values, groups, limit);
+        return;
+    }
+#endif
+    ViaPixels(out, n, o, values, groups,
+              [&](uint8_t* to, const uint8_t* pn, const uint8_t* po, const uint8_t* pv, int64_t count) {
+                  MaskedCut(to, pn, po, pv, count, false, limit);
+              });
+}
+
+void ColourPlanes(uint8_t* out, const uint8_t* planes, int64_t groups, const uint16_t base[3],
+                  uint16_t weight) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        ColourPlanes32(out, planes, groups, base, weight);
+        return;
+    }
+#endif
+    uint8_t mixed[kGroupBytes];
+    for (int64_t g = 0; g < groups; ++g) {
+        for (int c = 0; c < 3; ++c) {
+            const uint16_t plane[4] = {base[c], base[c], base[c], base[c]};
+            ColourBytes(mixed + 32 * c, planes + g * kGroupBytes + 32 * c, 32, plane, weight);
+        }
+        uint8_t* to = out + g * kGroupPixels * 4;
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            to[p * 4] = mixed[q], to[p * 4 + 1] = mixed[32 + q], to[p * 4 + 2] = mixed[64 + q],
+                   to[p * 4 + 3] = 0;
+        }
     }
 }
 

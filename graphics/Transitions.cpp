@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -556,11 +557,15 @@ private:
 // ---- crossfades: type 17 and the screens' own ----
 
 // A work surface showing `old` turning into `new` (both w x h, four bytes a
-// pixel), as the overlay over `windowRect`.
+// pixel), as the overlay over `windowRect`. The pictures are kept without their
+// fourth bytes (0 in every frame): each row as groups of 32 pixels in planes
+// (pixel_math::PackPlanes), then the rest of the row's pixels as they are.
+// Where the two pictures are equal every frame is the same, so once a frame is
+// drawn only the parts that differ are drawn again; they are found once per
+// pair of pictures.
 class CFadeWork {
 public:
-    // ownNew false: the new picture is read from a surface (ReadNewFrom).
-    bool Make(int32_t w, int32_t h, bool ownNew = true) {
+    bool Make(int32_t w, int32_t h) {
         w_ = w, h_ = h;
         work_ = new (std::nothrow) CSurface();
         if (!work_ || !work_->Create32(w, h, false)) {
@@ -568,51 +573,106 @@ public:
             work_ = nullptr;
             return false;
         }
-        const size_t bytes = size_t(w) * size_t(h) * 4;
+        groups_ = w / pixel_math::kGroupPixels;
+        rest_ = w % pixel_math::kGroupPixels;
+        rowBytes_ = int64_t(groups_) * pixel_math::kGroupBytes + int64_t(rest_) * 4;
+        const size_t bytes = size_t(rowBytes_) * size_t(h);
         oldPixels_.assign(bytes, 0);
-        if (ownNew) newPixels_.assign(bytes, 0);
+        newPixels_.assign(bytes, 0);
         return true;
     }
-    // The new picture straight from the rows of a surface that stays as it is while
-    // the fade runs, its fourth bytes all 0 as Store would leave them: no copy of it.
-    void ReadNewFrom(const uint8_t* rows, int64_t stride) { newRows_ = rows, newStride_ = stride; }
     // Copies the colour of `work_` into one of the pictures.
     void Store(bool asNew) {
         std::vector<uint8_t>& to = asNew ? newPixels_ : oldPixels_;
         for (int32_t y = 0; y < h_; ++y) {
             const uint8_t* row = work_->GetBits() + int64_t(y) * work_->GetStride();
-            uint8_t* dst = &to[size_t(y) * w_ * 4];
-            for (int32_t x = 0; x < w_; ++x) {
+            uint8_t* dst = to.data() + int64_t(y) * rowBytes_;
+            pixel_math::PackPlanes(dst, row, groups_);
+            dst += int64_t(groups_) * pixel_math::kGroupBytes;
+            row += int64_t(groups_) * pixel_math::kGroupPixels * 4;
+            for (int32_t x = 0; x < rest_; ++x) {
                 dst[x * 4] = row[x * 4], dst[x * 4 + 1] = row[x * 4 + 1], dst[x * 4 + 2] = row[x * 4 + 2];
                 dst[x * 4 + 3] = 0;
             }
         }
+        // The work surface no longer holds a frame.
+        drawn_ = false;
+        partsFound_ = false;
     }
     void Frame(int32_t level) {
-        if (newRows_) {
-            for (int32_t y = 0; y < h_; ++y)
-                CrossfadeFrame(work_->GetBits() + int64_t(y) * work_->GetStride(),
-                               &oldPixels_[size_t(y) * w_ * 4], newRows_ + int64_t(y) * newStride_, w_, 1, 0,
-                               level);
+        const uint16_t l = uint16_t(std::clamp(level, 0, 255));
+        if (!drawn_) {
+            for (int32_t y = 0; y < h_; ++y) DrawPart(Part{y, 0, groups_, true}, l);
+            drawn_ = true;
             return;
         }
-        if (work_->GetStride() == w_ * 4) {
-            CrossfadeFrame(work_->GetBits(), oldPixels_.data(), newPixels_.data(), w_, h_, int64_t(w_) * 4,
-                           level);
-            return;
-        }
-        for (int32_t y = 0; y < h_; ++y)
-            CrossfadeFrame(work_->GetBits() + int64_t(y) * work_->GetStride(),
-                           &oldPixels_[size_t(y) * w_ * 4], &newPixels_[size_t(y) * w_ * 4], w_, 1, 0, level);
+        if (!partsFound_) FindParts();
+        for (const Part& part : parts_) DrawPart(part, l);
     }
-    void ShiftNewToOld() { oldPixels_.swap(newPixels_); }
+    void ShiftNewToOld() {
+        oldPixels_.swap(newPixels_);
+        drawn_ = false;
+        partsFound_ = false;
+    }
     CSurface* work_ = nullptr;  // handed to the manager as its overlay
     int32_t w_ = 0, h_ = 0;
 
 private:
+    // Groups [from, to) of row y, and the rest of the row with `rest`.
+    struct Part {
+        int32_t y, from, to;
+        bool rest;
+    };
+    void DrawPart(const Part& part, uint16_t level) {
+        uint8_t* row = work_->GetBits() + int64_t(part.y) * work_->GetStride();
+        const int64_t at = int64_t(part.y) * rowBytes_;
+        const int64_t from = int64_t(part.from) * pixel_math::kGroupBytes;
+        pixel_math::CrossfadePlanes(row + int64_t(part.from) * pixel_math::kGroupPixels * 4,
+                                    oldPixels_.data() + at + from, newPixels_.data() + at + from,
+                                    part.to - part.from, level);
+        if (part.rest && rest_ > 0) {
+            const int64_t restAt = at + int64_t(groups_) * pixel_math::kGroupBytes;
+            pixel_math::CrossfadeBytes(row + int64_t(groups_) * pixel_math::kGroupPixels * 4,
+                                       oldPixels_.data() + restAt, newPixels_.data() + restAt,
+                                       int64_t(rest_) * 4, level);
+        }
+    }
+    // The runs of groups, and the rests of rows, where the pictures differ.
+    void FindParts() {
+        parts_.clear();
+        for (int32_t y = 0; y < h_; ++y) {
+            const uint8_t* a = oldPixels_.data() + int64_t(y) * rowBytes_;
+            const uint8_t* b = newPixels_.data() + int64_t(y) * rowBytes_;
+            auto differs = [&](int32_t g) {
+                return std::memcmp(a + int64_t(g) * pixel_math::kGroupBytes,
+                                   b + int64_t(g) * pixel_math::kGroupBytes, pixel_math::kGroupBytes) != 0;
+            };
+            const int64_t restAt = int64_t(groups_) * pixel_math::kGroupBytes;
+            const bool rest = std::memcmp(a + restAt, b + restAt, size_t(rest_) * 4) != 0;
+            int32_t g = 0;
+            bool restTaken = !rest;
+            while (g < groups_) {
+                if (!differs(g)) {
+                    ++g;
+                    continue;
+                }
+                const int32_t from = g;
+                while (g < groups_ && differs(g)) ++g;
+                // A run that reaches the end of the row takes the rest with it.
+                const bool withRest = g == groups_ && !restTaken;
+                parts_.push_back(Part{y, from, g, withRest});
+                restTaken = restTaken || withRest;
+            }
+            if (!restTaken) parts_.push_back(Part{y, groups_, groups_, true});
+        }
+        partsFound_ = true;
+    }
+
+    int32_t groups_ = 0, rest_ = 0;  // per row
+    int64_t rowBytes_ = 0;
     std::vector<uint8_t> oldPixels_, newPixels_;
-    const uint8_t* newRows_ = nullptr;
-    int64_t newStride_ = 0;
+    std::vector<Part> parts_;
+    bool drawn_ = false, partsFound_ = false;
 };
 
 int32_t FadeLevel(uint32_t e, int64_t duration) {
@@ -684,18 +744,12 @@ public:
 
     bool Prepare(const CSurface* firstSource) {
         const int32_t w = srcRect_.Width(), h = srcRect_.Height();
-        // A single picture is read where it is, when that gives the same bytes.
-        const bool direct = pictures_.size() == 1 && ReadsAsStored(firstSource);
-        if (!fade_.Make(w, h, !direct)) return false;
+        if (!fade_.Make(w, h)) return false;
         plat::RECT out{};
         plat::RECT old{dst_.x, dst_.y, dst_.x + w, dst_.y + h};
         fade_.work_->Copy(&out, {0, 0}, target_, &old);
         fade_.Store(false);
-        if (!LoadNew(firstSource, !direct)) return false;
-        if (direct)
-            fade_.ReadNewFrom(firstSource->GetBits() + int64_t(srcRect_.top) * firstSource->GetStride() +
-                                  int64_t(srcRect_.left) * 4,
-                              firstSource->GetStride());
+        if (!LoadNew(firstSource)) return false;
         vram_.SetOverlay(fade_.work_, plat::RECT{dst_.x, dst_.y, dst_.x + w, dst_.y + h});
         vram_.effectInProgress = 1;
         return true;
@@ -739,28 +793,13 @@ public:
     }
 
 private:
-    // Whether the source rectangle lies wholly in a 32-bit picture whose fourth
-    // bytes there are all 0: its rows are then what a copy of it would hold.
-    bool ReadsAsStored(const CSurface* source) const {
-        if (!source || source->GetBitsPerPixel() != 32 || !source->GetBits()) return false;
-        const CSurfaceSize size = source->GetSize();
-        if (srcRect_.left < 0 || srcRect_.top < 0 || srcRect_.right > size.cx || srcRect_.bottom > size.cy ||
-            srcRect_.IsEmpty())
-            return false;
-        for (int32_t y = srcRect_.top; y < srcRect_.bottom; ++y) {
-            const uint8_t* row = source->GetBits() + int64_t(y) * source->GetStride();
-            for (int32_t x = srcRect_.left; x < srcRect_.right; ++x)
-                if (row[size_t(x) * 4 + 3] != 0) return false;
-        }
-        return true;
-    }
-    bool LoadNew(const CSurface* source, bool store = true) {
+    bool LoadNew(const CSurface* source) {
         if (!source) return false;
         plat::RECT out{};
         plat::RECT rect = srcRect_;
         fade_.work_->Fill(0, 0, 0);
         fade_.work_->Copy(&out, {0, 0}, source, &rect);
-        if (store) fade_.Store(true);
+        fade_.Store(true);
         return true;
     }
     // Moves to the next stage; false after the last.
@@ -799,18 +838,6 @@ private:
 };
 
 }  // namespace
-
-void CrossfadeFrame(uint8_t* out, const uint8_t* oldPixels, const uint8_t* newPixels, int32_t width,
-                    int32_t height, int64_t stride, int32_t level) {
-    const uint16_t l = uint16_t(std::clamp(level, 0, 255));
-    if (stride == int64_t(width) * 4) {
-        pixel_math::CrossfadeBytes(out, oldPixels, newPixels, stride * height, l);
-        return;
-    }
-    for (int32_t y = 0; y < height; ++y)
-        pixel_math::CrossfadeBytes(out + y * stride, oldPixels + y * stride, newPixels + y * stride,
-                                   int64_t(width) * 4, l);
-}
 
 std::unique_ptr<CScreenEffect> StartTransition(CVramManager& vram, int32_t srcIndex,
                                                const plat::RECT& srcRect, plat::POINT dst, int32_t duration,

@@ -34,11 +34,4 @@ std::unique_ptr<CScreenEffect> StartCrossfadeRect(CVramManager& vram, const CSur
 std::unique_ptr<CScreenEffect> StartCrossfadeChain(CVramManager& vram, CSurface* const* pictures,
                                                    const int32_t* durations, int32_t count, uint32_t now);
 
-// One crossfade frame: each blue, green and red byte becomes
-// old - old x level / 255 + new x level / 255 (the fourth byte likewise, so
-// pictures with a fourth byte of 0 give frames with one). Rows are
-// `width` pixels of four bytes, `stride` bytes apart in all three.
-void CrossfadeFrame(uint8_t* out, const uint8_t* oldPixels, const uint8_t* newPixels, int32_t width,
-                    int32_t height, int64_t stride, int32_t level);
-
 }  // namespace effects

@@ -129,9 +129,8 @@ public:
     using SnapshotProvider = std::function<CSurface*()>;
     void SetSnapshotProvider(SnapshotProvider provider) { snapshot_ = std::move(provider); }
     CSurface* GetSnapshotSurface() const { return snapshot_ ? snapshot_() : nullptr; }
-    // Crossfades of the system screens into the snapshot surface. CrossfadeRect
-    // reads `src` until the fade is over (it may fade from its pixels in place):
-    // keep it alive and unchanged meanwhile.
+    // Crossfades of the system screens into the snapshot surface. Keep `src` (and
+    // every picture of a full-screen fade) alive and unchanged until the fade is over.
     void CrossfadeRect(const CSurface* src, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
                        int32_t dy, int32_t duration);
     void CrossfadeFullScreen(CSurface* const* pictures, const int32_t* durations, int32_t count);

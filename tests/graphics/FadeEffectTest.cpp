@@ -2,8 +2,10 @@
 // the window at chosen times against the blend formulas, worked out here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,9 +274,9 @@ TEST_F(CrossfadeTest, RectFadesIntoTheSnapshot) {
     EXPECT_EQ(vram.overlaySurface, nullptr);
 }
 
-TEST_F(CrossfadeTest, APictureReadInPlaceFadesAsACopyOfItDoes) {
-    // The same picture with its fourth bytes set: it cannot be read in place and
-    // is copied (its fourth bytes dropped) as before. Every frame must show the same.
+TEST_F(CrossfadeTest, APicturesFourthBytesDoNotChangeItsFade) {
+    // The same picture with its fourth bytes set: the fade keeps only the colour,
+    // so every frame must show the same.
     CSurface marked;
     ASSERT_TRUE(marked.Create32(640, 480, false));
     Paint(marked, NewPixel);
@@ -307,12 +309,12 @@ TEST_F(CrossfadeTest, APictureReadInPlaceFadesAsACopyOfItDoes) {
         grab();
         return seen;
     };
-    const auto inPlace = frames(vram.slots[2]);
-    const auto copied = frames(&marked);
-    ASSERT_EQ(inPlace.size(), copied.size());
-    for (size_t i = 0; i < inPlace.size(); ++i) EXPECT_TRUE(inPlace[i] == copied[i]) << "frame " << i;
+    const auto plain = frames(vram.slots[2]);
+    const auto marks = frames(&marked);
+    ASSERT_EQ(plain.size(), marks.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_TRUE(plain[i] == marks[i]) << "frame " << i;
     // And the frames are the fade's, not one picture throughout.
-    EXPECT_FALSE(inPlace[1] == inPlace[3]);
+    EXPECT_FALSE(plain[1] == plain[3]);
 }
 
 TEST_F(CrossfadeTest, PaintsThatTheOverlayCoversOnlyInPartStillShowThePicture) {
@@ -388,3 +390,117 @@ TEST_F(CrossfadeTest, CountZeroAndDurationZeroEndAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Four bytes of `s` at (x, y), the fourth included.
+uint32_t Bytes4(const CSurface& s, int32_t x, int32_t y) {
+    const uint8_t* p = s.GetBits() + int64_t(y) * s.GetStride() + int64_t(x) * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint32_t Blend(uint32_t from, uint32_t to, int32_t level) {
+    return PerChannel([&](int c) {
+        return Channel(from, c) - Channel(from, c) * level / 255 + Channel(to, c) * level / 255;
+    });
+}
+
+}  // namespace
+
+// Rectangles of any size and place, clipped by either picture, between
+// pictures equal in parts: every frame's overlay is the blend of the two.
+TEST_F(CrossfadeTest, EveryFrameBlendsThePicturesWhereverTheyDiffer) {
+    std::mt19937 rng(5);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    for (int round = 0; round < 16; ++round) {
+        SetUp();
+        const int32_t sx = pick(-40, 600), sy = pick(-40, 460), w = pick(1, 700), h = pick(1, 200);
+        const int32_t dx = pick(-40, 620), dy = pick(-40, 470), duration = pick(40, 3000);
+        // The source shows the snapshot's picture where it lands, but for a few
+        // patches of another picture or of another red.
+        CSurface source;
+        ASSERT_TRUE(source.Create32(640, 480, false));
+        std::vector<plat::RECT> patches;
+        for (int k = pick(0, 4); k > 0; --k) {
+            const int32_t px = pick(0, 639), py = pick(0, 479);
+            patches.push_back(plat::RECT{px, py, px + pick(1, 300), py + pick(1, 100)});
+        }
+        for (int32_t y = 0; y < 480; ++y) {
+            for (int32_t x = 0; x < 640; ++x) {
+                int patch = 0;  // 1 another picture, 2 another red only
+                for (size_t k = 0; k < patches.size(); ++k) {
+                    const plat::RECT& r = patches[k];
+                    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) patch = 1 + int(k % 2);
+                }
+                uint32_t v = OldPixel(x - sx + dx, y - sy + dy);
+                if (patch == 1) v = NewPixel(x, y);
+                if (patch == 2) v ^= 0x400000;
+                uint8_t* p = source.GetBits() + int64_t(y) * source.GetStride() + int64_t(x) * 4;
+                p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(x);
+            }
+        }
+        vram.CrossfadeRect(&source, sx, sy, w, h, dx, dy, duration);
+        // The part of the rectangle inside both pictures.
+        const int32_t i0 = std::max({0, -sx, -dx}), i1 = std::min({w, 640 - sx, 640 - dx});
+        const int32_t j0 = std::max({0, -sy, -dy}), j1 = std::min({h, 480 - sy, 480 - dy});
+        if (i1 <= i0 || j1 <= j0) {
+            EXPECT_FALSE(vram.IsEffectRunning()) << "round " << round;
+            continue;
+        }
+        ASSERT_TRUE(vram.IsEffectRunning()) << "round " << round;
+        for (uint32_t t = 0; vram.IsEffectRunning(); t += uint32_t(pick(0, duration / 4 + 1))) {
+            At(t);
+            if (!vram.IsEffectRunning()) break;
+            const int32_t level = int32_t(std::min<int64_t>(255, int64_t(t) * 255 / duration));
+            const CSurface& frame = *vram.overlaySurface;
+            for (int32_t j = 0; j < j1 - j0; ++j) {
+                for (int32_t i = 0; i < i1 - i0; ++i) {
+                    const uint32_t want = Blend(OldPixel(dx + i0 + i, dy + j0 + j),
+                                                PixelOf(source, sx + i0 + i, sy + j0 + j), level);
+                    ASSERT_EQ(Bytes4(frame, i, j), want)
+                        << "round " << round << " t " << t << " at " << i << "," << j;
+                }
+            }
+        }
+        EXPECT_EQ(PixelOf(*snapshot, dx + i0, dy + j0), PixelOf(source, sx + i0, sy + j0));
+    }
+}
+
+// A chain whose pictures share large parts: each stage's frames blend the
+// stage's two pictures everywhere.
+TEST_F(CrossfadeTest, ChainFramesBlendEachStagesPictures) {
+    CSurface a, b, c;
+    for (CSurface* s : {&a, &b, &c}) ASSERT_TRUE(s->Create32(640, 480, false));
+    Paint(a, OldPixel);
+    Paint(b, OldPixel);
+    Paint(c, NewPixel);
+    // a differs from the snapshot's old picture in a band, b from a in a box.
+    a.FillRectRGB(plat::RECT{0, 100, 640, 140}, 1, 2, 3);
+    b.FillRectRGB(plat::RECT{33, 7, 97, 301}, 200, 100, 50);
+    // Fourth bytes of pictures never reach a frame.
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) b.GetBits()[int64_t(y) * b.GetStride() + x * 4 + 3] = 0x77;
+    CSurface* pictures[] = {&a, &b, &c};
+    const int32_t durations[] = {300, 200, 400};
+    vram.CrossfadeFullScreen(pictures, durations, 3);
+    const CSurface* from[] = {nullptr, &a, &b};
+    // A stage's last frame is far from its end, so what it leaves differs from
+    // the next stage's pictures where they are equal.
+    for (uint32_t t : {0u, 17u, 150u, 301u, 420u, 555u, 700u, 899u}) {
+        At(t);
+        ASSERT_TRUE(vram.IsEffectRunning()) << t;
+        const int stage = t < 300 ? 0 : t < 500 ? 1 : 2;
+        const uint32_t e = t - (stage == 0 ? 0 : stage == 1 ? 300 : 500);
+        const int32_t level = int32_t(e * 255 / uint32_t(durations[stage]));
+        for (int32_t y = 0; y < 480; y += 3) {
+            for (int32_t x = 0; x < 640; ++x) {
+                const uint32_t old = stage == 0 ? OldPixel(x, y) : PixelOf(*from[stage], x, y);
+                ASSERT_EQ(Bytes4(*vram.overlaySurface, x, y),
+                          Blend(old, PixelOf(*pictures[stage], x, y), level))
+                    << "t " << t << " at " << x << "," << y;
+            }
+        }
+    }
+    At(900);
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(PixelOf(*snapshot, 40, 50), NewPixel(40, 50));
+}

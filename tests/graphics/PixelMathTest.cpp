@@ -91,7 +91,7 @@ void RuleMixReference(uint8_t* out, const uint8_t* n, const uint8_t* o, const ui
 TEST(PixelMath, FastRowsMatchTheFormulasOverRandomInputs) {
     std::mt19937 rng(20261219);
     auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
         // Odd lengths and start offsets, so runs begin unaligned and end in tails.
         const int64_t pixels = pick(0, 700), skew = pick(0, 31);
         std::vector<uint8_t> n(pixels * 4 + 32), o(pixels * 4 + 32), mask(pixels + 32);
@@ -120,14 +120,143 @@ TEST(PixelMath, FastRowsMatchTheFormulasOverRandomInputs) {
 
         effects::RuleParams p;
         p.variant = int32_t(round % 3);
-        p.duration = int32_t(pick(0, 3) == 0 ? pick(0, 2) : pick(1, 5000));
+        // Short and usual durations, those near where the soft edge's weights
+        // leave the vector lanes (65536), and longer ones.
+        const int64_t durations[][2] = {{0, 2}, {1, 5000}, {1, 5000}, {65000, 66100}, {66100, 5000000}};
+        const auto& range = durations[pick(0, 4)];
+        p.duration = int32_t(pick(range[0], range[1]));
         p.invert = pick(0, 1) == 1;
-        p.edge = p.variant == 2 ? int32_t(pick(0, 20)) : 0;
+        // Edges from none to longer than the duration (a single value or none blends).
+        p.edge = p.variant != 2 ? 0 : int32_t(pick(0, 2) ? pick(0, 20) : pick(0, int64_t(p.duration) + 2));
         p.e = pick(0, int64_t(p.duration) + 255 * p.edge + 50);
         effects::RuleMix(out, nb, ob, mb, pixels, p);
         RuleMixReference(want.data(), nb, ob, mb, pixels, p);
         ASSERT_EQ(std::vector<uint8_t>(out, out + pixels * 4), want)
             << "rule variant " << p.variant << " e " << p.e << " duration " << p.duration << " invert "
             << p.invert << " edge " << p.edge;
+    }
+}
+
+// Every mask value at once against the formula, over durations, edges and
+// times that put the soft edge's window anywhere, with durations on both sides
+// of where its weights leave the vector lanes.
+TEST(PixelMath, SoftEdgeWeightsMatchTheFormulaForEveryValue) {
+    const int64_t pixels = 256 + 5;  // every value, and a tail
+    std::vector<uint8_t> n(pixels * 4), o(pixels * 4), mask(pixels), got(pixels * 4), want(pixels * 4);
+    for (int64_t i = 0; i < pixels; ++i) mask[i] = uint8_t(i * 7);
+    for (int64_t i = 0; i < pixels * 4; ++i) n[i] = uint8_t(255 - i % 3), o[i] = uint8_t(i % 5);
+    std::mt19937 rng(7);
+    for (int32_t duration :
+         {1, 2, 3, 7, 255, 256, 1000, 4097, 65535, 65536, 65537, 100003, 1 << 20, 9999991}) {
+        for (int64_t edge : {0, 1, 2, 3, 5, 17, 255, 256, 1000}) {
+            for (int64_t near : {int64_t(duration) - 1, int64_t(duration), int64_t(duration) + 1}) {
+                const int64_t edges[] = {edge, near};
+                for (int64_t ed : edges) {
+                    if (ed < 0 || ed > INT32_MAX) continue;
+                    effects::RuleParams p;
+                    p.variant = 2, p.duration = duration, p.edge = int32_t(ed);
+                    const int64_t total = duration + 255 * ed;
+                    for (int k = 0; k < 60; ++k) {
+                        p.e = k < 2 ? k * total : std::uniform_int_distribution<int64_t>(0, total)(rng);
+                        for (bool invert : {false, true}) {
+                            p.invert = invert;
+                            effects::RuleMix(got.data(), n.data(), o.data(), mask.data(), pixels, p);
+                            RuleMixReference(want.data(), n.data(), o.data(), mask.data(), pixels, p);
+                            ASSERT_EQ(got, want) << "e " << p.e << " duration " << duration << " edge " << ed
+                                                 << " invert " << invert;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Pictures packed into planes give the crossfade and the colour fade of the
+// four-byte pictures at every level, fourth bytes 0, from and to unaligned
+// addresses.
+TEST(PixelMath, PlanarCrossfadeMatchesTheFormula) {
+    std::mt19937 rng(99);
+    const int64_t groups = 7, pixels = groups * pixel_math::kGroupPixels;
+    std::vector<uint8_t> a(pixels * 4 + 16), b(pixels * 4 + 16);
+    for (auto* v : {&a, &b})
+        for (uint8_t& x : *v) x = uint8_t(rng());
+    std::vector<uint8_t> pa(groups * pixel_math::kGroupBytes + 16), pb(pa.size()), out(pixels * 4 + 16);
+    const uint8_t *srcA = a.data() + 3, *srcB = b.data() + 5;
+    uint8_t *planeA = pa.data() + 1, *planeB = pb.data() + 7, *to = out.data() + 9;
+    pixel_math::PackPlanes(planeA, srcA, groups);
+    pixel_math::PackPlanes(planeB, srcB, groups);
+    for (uint16_t level = 0; level <= 255; ++level) {
+        pixel_math::CrossfadePlanes(to, planeA, planeB, groups, level);
+        for (int64_t i = 0; i < pixels * 4; ++i) {
+            const int want = i % 4 == 3 ? 0 : srcA[i] - srcA[i] * level / 255 + srcB[i] * level / 255;
+            ASSERT_EQ(to[i], want) << "level " << level << " byte " << i;
+        }
+        // The colour fade of one picture, a colour per plane.
+        const uint8_t colour[3] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        const uint16_t w = level, base[3] = {uint16_t(colour[0] * (255 - w)), uint16_t(colour[1] * (255 - w)),
+                                             uint16_t(colour[2] * (255 - w))};
+        pixel_math::ColourPlanes(to, planeA, groups, base, w);
+        for (int64_t i = 0; i < pixels * 4; ++i) {
+            const int want = i % 4 == 3 ? 0 : (colour[i % 4] * (255 - w) + srcA[i] * w) / 255;
+            ASSERT_EQ(to[i], want) << "colour weight " << w << " byte " << i;
+        }
+    }
+}
+
+// The runs whose ranges of mask values meet a range, as bits: every pair of
+// bounds, counts that leave tails, and the empty ranges (low above high).
+TEST(PixelMath, RangesMeetingSetsTheBitsOfTheRangesThatMeet) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; ++round) {
+        const int64_t count = std::uniform_int_distribution<int64_t>(0, 300)(rng);
+        std::vector<uint8_t> low(count + 1), high(count + 1);
+        for (int64_t r = 0; r < count; ++r) {
+            low[r] = uint8_t(rng()), high[r] = uint8_t(rng());
+            if (r % 3 == 0 && low[r] > high[r]) std::swap(low[r], high[r]);
+        }
+        const uint8_t lo = uint8_t(rng()), hi = uint8_t(round % 5 == 0 ? lo : uint8_t(rng()));
+        std::vector<uint64_t> bits((count + 63) / 64 + 1, ~uint64_t(0));
+        pixel_math::RangesMeeting(bits.data(), low.data(), high.data(), count, lo, hi);
+        for (int64_t r = 0; r < count; ++r) {
+            const bool want = low[r] <= high[r] && low[r] <= hi && high[r] >= lo;
+            ASSERT_EQ(bool(bits[r / 64] >> (r % 64) & 1), want) << "round " << round << " run " << r;
+        }
+        // Bits past the end of the runs stay clear in the last word.
+        if (count % 64) {
+            ASSERT_EQ(bits[count / 64] >> (count % 64), 0u) << "round " << round;
+        }
+    }
+}
+
+// The blend and the cut over packed pictures and values in plane order give
+// the bytes of the mixes over the four-byte pictures (fourth bytes 0) they pack.
+TEST(PixelMath, PlanarRuleMixesMatchTheFourByteMixes) {
+    std::mt19937 rng(11);
+    auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    const int64_t groups = 5, pixels = groups * pixel_math::kGroupPixels;
+    std::vector<uint8_t> n(pixels * 4), o(pixels * 4), mask(pixels), pn(groups * pixel_math::kGroupBytes),
+        po(pn.size()), values(pixels), got(pixels * 4 + 8), want(pixels * 4);
+    for (int round = 0; round < 400; ++round) {
+        for (auto* v : {&n, &o, &mask})
+            for (uint8_t& b : *v) b = uint8_t(rng());
+        for (int64_t i = 0; i < pixels; i += 1 + pick(0, 6)) mask[i] = 0;
+        for (int64_t i = 3; i < pixels * 4; i += 4) n[i] = o[i] = 0;
+        pixel_math::PackPlanes(pn.data(), n.data(), groups);
+        pixel_math::PackPlanes(po.data(), o.data(), groups);
+        pixel_math::PackMask(values.data(), mask.data(), groups);
+        uint8_t* out = got.data() + pick(0, 7);
+        const int variant = round % 2;
+        if (variant == 0) {
+            const int32_t shift = int32_t(pick(-520, 260));
+            pixel_math::RampPlanes(out, pn.data(), po.data(), values.data(), groups, shift);
+            pixel_math::MaskedRamp(want.data(), n.data(), o.data(), mask.data(), pixels, false, shift);
+        } else {
+            const int32_t limit = int32_t(pick(-2, 257));
+            pixel_math::CutPlanes(out, pn.data(), po.data(), values.data(), groups, limit);
+            pixel_math::MaskedCut(want.data(), n.data(), o.data(), mask.data(), pixels, false, limit);
+        }
+        ASSERT_EQ(std::vector<uint8_t>(out, out + pixels * 4), want)
+            << "round " << round << " variant " << variant;
     }
 }
