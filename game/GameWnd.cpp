@@ -356,6 +356,8 @@ uint32_t CGameWnd::IdleWakeDelay(uint32_t now, uint32_t tickClock) const {
     if (CDSoundMgr* ds = DSound(); ds != nullptr) {
         soonIf(ds->AnyFadeRunning() || ds->IsFadingOut(sound_channel::kMusic) ||
                ds->IsFadingIn(sound_channel::kMusic));
+        // A channel held after the game's return is let go at its time.
+        wake = std::min(wake, ds->HoldWakeDelay(now));
         // The ends of sounds someone waits for are polled.
         if (vm) {
             soonIf(vm->GetVoiceState() != 0 || vm->GetAwaitedSeChannel() >= 0);

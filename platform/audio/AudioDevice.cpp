@@ -194,7 +194,7 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
             const WAVEFORMATEX& f = b->format_;
             const uint32_t total = b->size_ / f.nBlockAlign;
             if (total == 0) {
-                b->playing_ = false;
+                b->playing_.store(false, std::memory_order_release);
                 ended.push_back(b);
                 continue;
             }
@@ -203,8 +203,10 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
             const float gain = heard ? b->gain_ * lines.Gain(b->line_) : 0.0f;
             const uint32_t before = static_cast<uint32_t>(b->cursor_ >> 32);
             uint64_t advanced = 0;
-            MixBuffer(f, b->data_->data(), total, step, gain, scratch.data(), frames, b->cursor_, b->playing_,
+            bool playing = true;
+            MixBuffer(f, b->data_->data(), total, step, gain, scratch.data(), frames, b->cursor_, playing,
                       b->looping_, advanced);
+            if (!playing) b->playing_.store(false, std::memory_order_release);
             b->played_ += advanced;
             if (b->notify_ && advanced > 0) {
                 // In the order the cursor met them, laps included.
@@ -227,7 +229,7 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
                 for (size_t i : order) sorted.push_back(pending[first + i]);
                 std::move(sorted.begin(), sorted.end(), pending.begin() + static_cast<long>(first));
             }
-            if (!b->playing_) ended.push_back(b);
+            if (!playing) ended.push_back(b);
         }
         for (AudioBuffer* b : ended) Deactivate(b);
         for (uint32_t i = 0; i < frames * 2; ++i) {
@@ -258,21 +260,21 @@ AudioBuffer::~AudioBuffer() {
 void AudioBuffer::Play(bool loop) {
     std::lock_guard<std::mutex> guard(core_->lock);
     looping_ = loop;
-    if (!playing_) {
-        playing_ = true;
+    if (!playing_.load(std::memory_order_relaxed)) {
+        playing_.store(true, std::memory_order_release);
         core_->Activate(this);
     }
 }
 
 void AudioBuffer::Stop() {
     std::lock_guard<std::mutex> guard(core_->lock);
-    playing_ = false;
+    playing_.store(false, std::memory_order_release);
     core_->Deactivate(this);
 }
 
 uint32_t AudioBuffer::GetStatus() const {
     std::lock_guard<std::mutex> guard(core_->lock);
-    if (!playing_) return 0;
+    if (!playing_.load(std::memory_order_relaxed)) return 0;
     return kBufferPlaying | (looping_ ? kBufferLooping : 0);
 }
 
@@ -356,9 +358,10 @@ bool OpenSdl(AudioCore& core) {
     want.freq = static_cast<int>(core.outputRate);
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    // About 23 ms at 22050 Hz: short enough for prompt starts, long enough
-    // never to starve on a busy machine.
-    want.samples = core.outputRate > 22050 ? 1024 : 512;
+    // About 46 ms a block at either rate: a sound starts within a block or two,
+    // and the mixing thread wakes about 22 times a second (each wake costs more
+    // in the kernel than the mix itself).
+    want.samples = core.outputRate > 22050 ? 2048 : 1024;
     want.callback = SdlCallback;
     want.userdata = &core;
     SDL_AudioSpec have{};
@@ -393,7 +396,7 @@ AudioDevice::~AudioDevice() {
         core_->sdlDevice = 0;
     }
     std::lock_guard<std::mutex> guard(core_->lock);
-    for (AudioBuffer* b : core_->active) b->playing_ = false;
+    for (AudioBuffer* b : core_->active) b->playing_.store(false, std::memory_order_release);
     core_->active.clear();
 }
 

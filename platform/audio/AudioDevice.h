@@ -5,6 +5,7 @@
 // audio callback; the headless backend mixes only when a test asks for frames.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,7 +70,8 @@ public:
     // Stops and keeps the play cursor where it is.
     void Stop();
     uint32_t GetStatus() const;
-    bool IsPlaying() const { return (GetStatus() & kBufferPlaying) != 0; }
+    // Without the device's lock: the mixer ends a sound by clearing an atomic.
+    bool IsPlaying() const { return playing_.load(std::memory_order_acquire); }
     // Positions are bytes of the buffer's own format.
     uint32_t GetCurrentPosition() const;
     void SetCurrentPosition(uint32_t bytes);
@@ -105,9 +107,10 @@ private:
     uint32_t size_;
     std::shared_ptr<std::vector<uint8_t>> data_;  // shared with duplicates
     bool sticky_;                                 // stays audible while the game is in the background
-    // Mixer state, guarded by the core's lock.
+    // Mixer state, guarded by the core's lock. `playing_` is written only under
+    // it but read without it.
     uint64_t cursor_ = 0;  // frames in 32.32 fixed point
-    bool playing_ = false;
+    std::atomic<bool> playing_{false};
     bool looping_ = false;
     int32_t volume_ = 0;
     float gain_ = 1.0f;
