@@ -18,9 +18,7 @@ constexpr uint32_t kCdRate = 44100;
 }  // namespace
 
 CCDAudio::CCDAudio(plat::Window* notifyWnd, int driveIndex, int firstTrack, int lastTrack)
-    : notifyWnd_(notifyWnd), firstTrack_(firstTrack), lastTrack_(lastTrack) {
-    search_.drives = cdda::SystemDrives(driveIndex);
-}
+    : notifyWnd_(notifyWnd), driveIndex_(driveIndex), firstTrack_(firstTrack), lastTrack_(lastTrack) {}
 
 CCDAudio::~CCDAudio() {
     if (sound_) sound_->RemoveDeviceClient(this);
@@ -39,22 +37,31 @@ void CCDAudio::Attach(CMixerVolume* mixer, CDSoundMgr* sound) {
 // ---------------------------------------------------------------- the voice
 
 void CCDAudio::OnDeviceOpened(plat::AudioDevice& device) {
+    device_ = &device;
+    voice_.reset();
+    // The voice and its threads are made when a play needs them. A play that was
+    // going on carries on where it was; a paused one waits for its resume.
+    if (disc_ && playing_ && MakeVoice() && !StartFrames(heldFrame_, spanEnd_)) CloseDevice();
+}
+
+bool CCDAudio::MakeVoice() {
+    if (voice_) return true;
+    if (!device_) return false;
     voice_ = std::make_unique<CBgmStream>();
     auto open = [this](BgmPartRequest*, BgmPartRequest* loop) {
         loop->source = pending_;
         return pending_ ? plat::TRUE : plat::FALSE;
     };
-    if (!voice_->Create(&device, kCdRate, 2, 16, open, nullptr, 1, kVoiceBufferMs)) {
+    if (!voice_->Create(device_, kCdRate, 2, 16, open, nullptr, 1, kVoiceBufferMs)) {
         voice_.reset();
-        return;
+        return false;
     }
     voice_->SetLine(plat::MixerLines::kCompactDisc);
-    // A play that was going on carries on where it was; a paused one waits for
-    // its resume.
-    if (disc_ && playing_ && !StartFrames(heldFrame_, spanEnd_)) CloseDevice();
+    return true;
 }
 
 void CCDAudio::OnDeviceClosing() {
+    device_ = nullptr;
     if (!voice_) return;
     heldFrame_ = CurrentFrame();
     voiceHasPiece_ = false;
@@ -123,7 +130,12 @@ cdda::SourceKind CCDAudio::GetSourceKind() const { return disc_ ? disc_->Kind() 
 
 bool CCDAudio::Open() {
     // Without an output there is no CD-audio device.
-    if (!voice_) return false;
+    if (!MakeVoice()) return false;
+    // The drives are listed when a play first looks for a disc, not at start-up.
+    if (!drivesListed_) {
+        search_.drives = cdda::SystemDrives(driveIndex_);
+        drivesListed_ = true;
+    }
     disc_ = cdda::OpenFirstDisc(search_);
     if (!disc_) return false;
     deviceId_ = nextDeviceId_++;
@@ -213,7 +225,7 @@ void CCDAudio::Pause(uint8_t pause) {
         return;
     }
     // A closed device has nothing to resume.
-    if (!disc_ || !voice_ || !span_) {
+    if (!disc_ || !span_ || !MakeVoice()) {
         CloseDevice();
         paused_ = 0;
         return;
