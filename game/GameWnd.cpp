@@ -214,7 +214,11 @@ int CGameWnd::OnCreate() {
     uint32_t code = 0;
     uint8_t soundResult = soundMgr->Init(&code);
     if (CheckSoundStatus(soundResult, code) < 0) return -1;
-    if (CDSoundMgr* ds = DSound()) ds->MuteEffects(theApp.seOn == 0 ? 1 : 0);
+    if (CDSoundMgr* ds = DSound()) {
+        ds->MuteEffects(theApp.seOn == 0 ? 1 : 0);
+        // The device lives in this window, so the window outlives every notice.
+        ds->SetEndNotice([this] { PostMessage(WM_USER_SOUND_ENDED); });
+    }
     mixer->SetLevel(0, 255);
     cd->SetGameFolder(GetExeDirectory());
     cd->Attach(mixer.get(), DSound());
@@ -358,12 +362,8 @@ uint32_t CGameWnd::IdleWakeDelay(uint32_t now, uint32_t tickClock) const {
                ds->IsFadingIn(sound_channel::kMusic));
         // A channel held after the game's return is let go at its time.
         wake = std::min(wake, ds->HoldWakeDelay(now));
-        // The ends of sounds someone waits for are polled.
-        if (vm) {
-            soonIf(vm->GetVoiceState() != 0 || vm->GetAwaitedSeChannel() >= 0);
-            for (int channel = sound_channel::kFirstEffect; channel < sound_channel::kEffectCount; ++channel)
-                soonIf(vm->GetChannelState(channel) == 4);
-        }
+        // The ends of sounds someone waits for need no polling: the mixer posts
+        // WM_USER_SOUND_ENDED when a sound ends, and a stop comes from a pass.
     }
     if (vram && vram->AnimationsRunning()) {
         // The next whole tick is counted once more than 17 ms have gone.

@@ -50,6 +50,11 @@ void CDSoundMgr::AddDeviceClient(CSoundDeviceClient* client) {
     if (device) client->OnDeviceOpened(*device);
 }
 
+void CDSoundMgr::SetEndNotice(std::function<void()> notice) {
+    endNotice = std::move(notice);
+    if (device) device->SetEndNotice(endNotice);
+}
+
 void CDSoundMgr::RemoveDeviceClient(CSoundDeviceClient* client) {
     deviceClients.erase(std::remove(deviceClients.begin(), deviceClients.end(), client), deviceClients.end());
 }
@@ -66,6 +71,7 @@ uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
     if (!device) {
         device = plat::AudioDevice::Open(rate);
         opened = device != nullptr;
+        if (device) device->SetEndNotice(endNotice);
         if (!device) {
             result = 1;
             code = kResultNoDriver;

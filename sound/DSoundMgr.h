@@ -107,6 +107,9 @@ public:
     // not owned. Adding one while a device is open tells it at once.
     void AddDeviceClient(CSoundDeviceClient* client);
     void RemoveDeviceClient(CSoundDeviceClient* client);
+    // Given to every device this manager opens (plat::AudioDevice::SetEndNotice):
+    // called on the mixing thread when a sound that does not loop has ended.
+    void SetEndNotice(std::function<void()> notice);
 
     // Parses an uncompressed RIFF WAVE read through the file: format (18 bytes),
     // data and its size. The walk stops at `length` or at what was read.
@@ -165,6 +168,7 @@ private:
     std::unique_ptr<CBgmStream> bgmStream;
     uint32_t pendingBgmFade = 0;
     std::vector<CSoundDeviceClient*> deviceClients;
+    std::function<void()> endNotice;
     Hold hold;
 };
 

@@ -127,6 +127,7 @@ struct AudioCore {
     SDL_AudioDeviceID sdlDevice = 0;
     int failDuplicates = 0;
     std::vector<float> scratch;
+    std::function<void()> endNotice;
 
     void Activate(AudioBuffer* b) {
         if (std::find(active.begin(), active.end(), b) == active.end()) active.push_back(b);
@@ -181,6 +182,7 @@ void MixBuffer(const WAVEFORMATEX& f, const uint8_t* data, uint32_t total, uint6
 
 void AudioCore::Render(int16_t* out, uint32_t frames) {
     std::vector<PendingNotify> pending;
+    std::function<void()> ended;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (paused || active.empty()) {
@@ -189,13 +191,13 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
         }
         scratch.assign(static_cast<size_t>(frames) * 2, 0.0f);
         const MixerLines& lines = MixerLines::Instance();
-        std::vector<AudioBuffer*> ended;
+        std::vector<AudioBuffer*> stopped;
         for (AudioBuffer* b : active) {
             const WAVEFORMATEX& f = b->format_;
             const uint32_t total = b->size_ / f.nBlockAlign;
             if (total == 0) {
                 b->playing_.store(false, std::memory_order_release);
-                ended.push_back(b);
+                stopped.push_back(b);
                 continue;
             }
             const uint64_t step = (static_cast<uint64_t>(f.nSamplesPerSec) << 32) / outputRate;
@@ -229,9 +231,10 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
                 for (size_t i : order) sorted.push_back(pending[first + i]);
                 std::move(sorted.begin(), sorted.end(), pending.begin() + static_cast<long>(first));
             }
-            if (!playing) ended.push_back(b);
+            if (!playing) stopped.push_back(b);
         }
-        for (AudioBuffer* b : ended) Deactivate(b);
+        for (AudioBuffer* b : stopped) Deactivate(b);
+        if (!stopped.empty()) ended = endNotice;
         for (uint32_t i = 0; i < frames * 2; ++i) {
             const long v = std::lrint(scratch[i]);
             out[i] = static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
@@ -240,6 +243,7 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
     // Called outside our lock: the notified side may take its own. The copies
     // keep whatever the function holds alive even if the buffer goes meanwhile.
     for (const PendingNotify& p : pending) p.fn(p.index, p.epoch);
+    if (ended) ended();
 }
 
 // ---------------------------------------------------------------- buffers
@@ -455,6 +459,11 @@ bool AudioDevice::IsPaused() const {
 void AudioDevice::SetForeground(bool foreground) {
     std::lock_guard<std::mutex> guard(core_->lock);
     core_->foreground = foreground;
+}
+
+void AudioDevice::SetEndNotice(std::function<void()> notice) {
+    std::lock_guard<std::mutex> guard(core_->lock);
+    core_->endNotice = std::move(notice);
 }
 
 void AudioDevice::RenderFrames(int16_t* out, uint32_t frames) { core_->Render(out, frames); }

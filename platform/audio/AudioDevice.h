@@ -151,6 +151,10 @@ public:
     bool IsPaused() const;
     // In the background only sticky buffers are heard; the others keep advancing.
     void SetForeground(bool foreground);
+    // Called on the mixing thread, after the device's lock is let go, once for
+    // each mix in which a sound that does not loop played to its end: whoever
+    // polls IsPlaying for an end may sleep until then. It must not block.
+    void SetEndNotice(std::function<void()> notice);
 
     // Mixes `frames` stereo frames into `out` (2 × frames samples). The SDL
     // callback calls this; on the headless device tests call it.

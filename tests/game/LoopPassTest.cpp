@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/VramManager.h"
+#include "platform/WindowSystem.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
 #include "sound/DSoundMgr.h"
@@ -186,4 +187,29 @@ TEST_F(IdleWakeTest, TheVoiceHeldAfterAReturnWakesTheLoopWhenItIsLetGo) {
     std::vector<int16_t> out(2);
     ds->GetDevice()->RenderFrames(out.data(), 1);
     EXPECT_EQ(out[0], 3000) << "heard at its new level";
+}
+
+TEST_F(IdleWakeTest, AVoiceTheScriptWaitsForIsNotPolledItsEndWakesTheLoop) {
+    StartWith(" CLK 1, 0\n HINC 1\nstop:\n JP stop\n");
+    uint32_t now = 900000;
+    PassUntil(&now, [&] { return vm->GetCurrentOp() == CScriptVM::kWaitClick; });
+    CDSoundMgr* ds = g_pGameWnd->GetSoundMgr() ? g_pGameWnd->GetSoundMgr()->GetDSoundMgr() : nullptr;
+    ASSERT_NE(ds, nullptr);
+    const std::vector<int16_t> tone(100, 3000);
+    const auto format = plat::MakePcmFormat(1, 22050, 16);
+    ASSERT_TRUE(ds->CreateChannelBuffers(sound_channel::kVoice, &format, tone.data(), 2 * 100));
+    ds->SetVolume(sound_channel::kVoice, 255);
+    ds->Play(sound_channel::kVoice, 0, 0);
+    vm->SetVoiceState(1);
+    EXPECT_EQ(WaitAfterPassAt(++now), plat::kIdleBackstopMs) << "nothing to poll while the voice plays";
+    EXPECT_EQ(vm->GetVoiceState(), 1);
+    plat::WindowSystem& system = plat::WindowSystem::Get();
+    plat::WindowSystem::Entry entry;
+    while (system.Take(&entry)) system.Dispatch(entry);
+    std::vector<int16_t> out(2 * 200);
+    ds->GetDevice()->RenderFrames(out.data(), 200);  // the voice ends in this mix
+    EXPECT_FALSE(system.QueueEmpty()) << "the end woke the loop";
+    while (system.Take(&entry)) system.Dispatch(entry);
+    WaitAfterPassAt(++now);
+    EXPECT_EQ(vm->GetVoiceState(), 0) << "the pass it woke saw the end";
 }

@@ -127,6 +127,34 @@ TEST_F(MixerTest, NotificationsFireWhenTheCursorCrossesThem) {
     EXPECT_FALSE(s->SetNotifications({16}, nullptr)) << "a position outside the buffer";
 }
 
+TEST_F(MixerTest, TheEndNoticeComesOncePerMixInWhichAOneShotEnded) {
+    auto shortOne = Buffer(MakePcmFormat(1, 22050, 16), Samples16({1, 2, 3}));
+    auto longOne = Buffer(MakePcmFormat(1, 22050, 16), Samples16({1, 2, 3, 4, 5, 6}));
+    auto looped = Buffer(MakePcmFormat(1, 22050, 16), Samples16({1, 2}));
+    std::vector<bool> playingWhenTold;
+    // Told after the device's lock is let go: asking the buffers again is allowed.
+    device->SetEndNotice(
+        [&] { playingWhenTold.push_back((shortOne->GetStatus() | longOne->GetStatus()) != 0); });
+    shortOne->Play(false);
+    longOne->Play(false);
+    looped->Play(true);
+    Render(*device, 2);
+    EXPECT_TRUE(playingWhenTold.empty());
+    Render(*device, 2);  // the short one ends
+    EXPECT_EQ(playingWhenTold, (std::vector<bool>{true}));
+    EXPECT_FALSE(shortOne->IsPlaying());
+    Render(*device, 1);
+    EXPECT_EQ(playingWhenTold.size(), 1u) << "nothing ended in this mix";
+    longOne->Stop();
+    longOne->Play(false);
+    Render(*device, 10);  // the long one ends; the looping one never does
+    EXPECT_EQ(playingWhenTold, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(looped->IsPlaying());
+    looped->Stop();
+    Render(*device, 10);
+    EXPECT_EQ(playingWhenTold.size(), 2u) << "a stop is no end";
+}
+
 TEST_F(MixerTest, PauseHoldsEverythingAndBackgroundSilencesAllButSticky) {
     auto a = Buffer(MakePcmFormat(1, 22050, 16), Samples16({5, 6, 7, 8}));
     auto music = device->CreateStreamBuffer(MakePcmFormat(1, 22050, 16), 8, true);
