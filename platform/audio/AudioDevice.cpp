@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -69,6 +73,21 @@ void MixRun(const uint8_t* data, uint32_t total, bool loop, uint64_t cursor, uin
 }
 
 using MixFn = void (*)(const uint8_t*, uint32_t, bool, uint64_t, uint64_t, float, float*, uint32_t);
+
+// Rounds to the nearest (ties to even) and clips to 16 bits. The sum of the
+// buffers stays far inside the 32-bit range, where the vector conversion and
+// lrint agree.
+void ToS16(const float* in, int16_t* out, uint32_t count) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i lo = _mm_cvtps_epi32(_mm_loadu_ps(in + i));
+        const __m128i hi = _mm_cvtps_epi32(_mm_loadu_ps(in + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) out[i] = static_cast<int16_t>(std::clamp<long>(std::lrint(in[i]), -32768, 32767));
+}
 
 MixFn PickMix(const WAVEFORMATEX& f) {
     if (f.wBitsPerSample == 8) return f.nChannels == 2 ? MixRun<8, 2> : MixRun<8, 1>;
@@ -235,10 +254,7 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
         }
         for (AudioBuffer* b : stopped) Deactivate(b);
         if (!stopped.empty()) ended = endNotice;
-        for (uint32_t i = 0; i < frames * 2; ++i) {
-            const long v = std::lrint(scratch[i]);
-            out[i] = static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
-        }
+        ToS16(scratch.data(), out, frames * 2);
     }
     // Called outside our lock: the notified side may take its own. The copies
     // keep whatever the function holds alive even if the buffer goes meanwhile.

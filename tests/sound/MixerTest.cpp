@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SoundFixture.h"
 #include "platform/audio/AudioDevice.h"
 
@@ -93,6 +95,33 @@ TEST_F(MixerTest, ResamplesLinearly) {
     a->Play(false);
     EXPECT_EQ(Render(*device, 6),
               (std::vector<int16_t>{0, 0, 500, 500, 1000, 1000, 2000, 2000, 3000, 3000, 3000, 3000}));
+}
+
+TEST_F(MixerTest, HalfWaySamplesRoundToEvenAndSumsClipOnEveryOutputPosition) {
+    // Half-way frames land on .5: ties go to the even neighbour, in the vector
+    // part of the conversion (the first eight samples of a run) and in its tail.
+    std::vector<int16_t> ramp;
+    for (int i = 0; i < 12; ++i) ramp.push_back(static_cast<int16_t>(i));
+    auto a = Buffer(MakePcmFormat(1, 11025, 16), Samples16(ramp));
+    a->Play(false);
+    const auto out = Render(*device, 21);
+    for (size_t k = 0; k < out.size(); ++k) {
+        const double exact = (k / 2) / 2.0;  // frame k/2 lies half-way every other time
+        EXPECT_EQ(out[k], static_cast<int16_t>(std::nearbyint(exact))) << k;
+    }
+    // Two loud buffers: the sum clips at both ends, in both parts of the run.
+    auto up = Buffer(MakePcmFormat(1, 22050, 16), Samples16(std::vector<int16_t>(11, 30000)));
+    auto up2 = device->Duplicate(*up);
+    auto down = Buffer(MakePcmFormat(1, 22050, 16), Samples16(std::vector<int16_t>(11, -30000)));
+    auto down2 = device->Duplicate(*down);
+    up->Play(false);
+    up2->Play(false);
+    const auto high = Render(*device, 11);
+    EXPECT_EQ(high, std::vector<int16_t>(22, 32767));
+    down->Play(false);
+    down2->Play(false);
+    const auto low = Render(*device, 11);
+    EXPECT_EQ(low, std::vector<int16_t>(22, -32768));
 }
 
 TEST_F(MixerTest, RefusesFormatsItCannotPlay) {
