@@ -277,21 +277,21 @@ void CDSoundMgr::Play(int channel, uint8_t loop, uint8_t wait) {
     Channel& ch = channels[channel];
     for (int tries = 0; tries < kBuffersPerChannel; ++tries) {
         ch.rotation = (ch.rotation + 1) % kBuffersPerChannel;
-        const std::shared_ptr<plat::AudioBuffer> buffer = ch.buffers[ch.rotation];
+        const std::shared_ptr<plat::AudioBuffer>& buffer = ch.buffers[ch.rotation];
         if (!buffer) continue;
         ch.loop = loop;
         ch.wait = wait;
         // A looping restart continues from where the buffer stands.
-        const auto startBuffer = [buffer, loop] {
-            if (!loop) buffer->SetCurrentPosition(0);
-            buffer->Play(loop != 0);
+        const auto startBuffer = [loop](plat::AudioBuffer& b) {
+            if (!loop) b.SetCurrentPosition(0);
+            b.Play(loop != 0);
         };
         if (Holding(channel)) {
             hold.playing = 1;
-            Queue(startBuffer);
+            Queue([startBuffer, held = buffer] { startBuffer(*held); });
             break;
         }
-        startBuffer();
+        startBuffer(*buffer);
         const uint32_t start = plat::NowMs();
         while (!IsPlaying(channel) && plat::TimeDiff(plat::NowMs(), start) < kPlayWaitMs) plat::SleepMs(1);
         break;

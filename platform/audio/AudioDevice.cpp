@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/Clock.h"
+
 namespace plat {
 
 namespace {
@@ -209,6 +211,7 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
             return;
         }
         scratch.assign(static_cast<size_t>(frames) * 2, 0.0f);
+        const uint32_t mixedAt = headless ? 0 : NowMs();
         const MixerLines& lines = MixerLines::Instance();
         std::vector<AudioBuffer*> stopped;
         for (AudioBuffer* b : active) {
@@ -229,6 +232,8 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
                       b->looping_, advanced);
             if (!playing) b->playing_.store(false, std::memory_order_release);
             b->played_ += advanced;
+            b->lastBlock_ = advanced;
+            b->lastMixAt_ = mixedAt;
             if (b->notify_ && advanced > 0) {
                 // In the order the cursor met them, laps included.
                 const size_t first = pending.size();
@@ -309,12 +314,24 @@ void AudioBuffer::SetCurrentPosition(uint32_t bytes) {
     const uint32_t frame = bytes / format_.nBlockAlign;
     cursor_ = static_cast<uint64_t>(frame < frames ? frame : 0) << 32;
     played_ = 0;
+    lastBlock_ = 0;
     ++epoch_;
 }
 
 uint64_t AudioBuffer::GetPlayedFrames() const {
     std::lock_guard<std::mutex> guard(core_->lock);
     return played_;
+}
+
+uint64_t AudioBuffer::GetPlayedFramesAt(uint32_t now) const {
+    std::lock_guard<std::mutex> guard(core_->lock);
+    if (core_->headless || lastBlock_ == 0 || core_->outputRate == 0) return played_;
+    // The block's frames in source frames per output millisecond.
+    const int32_t since = std::max<int32_t>(0, TimeDiff(now, lastMixAt_));
+    const uint64_t blockMs = std::max<uint64_t>(1, lastBlock_ * 1000 / format_.nSamplesPerSec);
+    const uint64_t counted =
+        std::min<uint64_t>(lastBlock_, lastBlock_ * static_cast<uint64_t>(since) / blockMs);
+    return played_ - lastBlock_ + counted;
 }
 
 uint32_t AudioBuffer::GetPositionEpoch() const {

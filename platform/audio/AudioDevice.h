@@ -86,6 +86,12 @@ public:
 
     // Frames played since the last SetCurrentPosition (laps included).
     uint64_t GetPlayedFrames() const;
+    // The same as a clock at `now` (a NowMs time): the SDL device mixes a block
+    // of about 46 ms at once, so the frames of the last block are counted as the
+    // time since it was mixed goes by, reaching GetPlayedFrames a block later.
+    // It never runs back and never passes GetPlayedFrames. The headless device
+    // answers GetPlayedFrames.
+    uint64_t GetPlayedFramesAt(uint32_t now) const;
     // Counts the SetCurrentPosition calls: a notification carrying an older
     // count was computed before the cursor was moved.
     uint32_t GetPositionEpoch() const;
@@ -116,6 +122,8 @@ private:
     float gain_ = 1.0f;
     int line_ = MixerLines::kWaveOut;
     uint64_t played_ = 0;
+    uint64_t lastBlock_ = 0;  // frames the last mix advanced it (SDL device)
+    uint32_t lastMixAt_ = 0;  // when that mix ran
     uint32_t epoch_ = 0;
     std::vector<uint32_t> notifyFrames_;
     NotifyFn notify_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SoundFixture.h"
+#include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
 
 using namespace soundtest;
@@ -199,6 +200,34 @@ TEST_F(MixerTest, PauseHoldsEverythingAndBackgroundSilencesAllButSticky) {
     EXPECT_EQ(a->GetCurrentPosition(), 4u) << "silent but advancing";
     device->SetForeground(true);
     EXPECT_EQ(Render(*device, 1), (std::vector<int16_t>{107, 107}));
+}
+
+// On the SDL device (SDL's dummy driver in the tests) the mixing thread runs by
+// itself a block at a time; the smoothed count moves between its blocks.
+TEST(MixerSdlTest, PlayedFramesMoveSmoothlyBetweenTheDevicesBlocks) {
+    plat::SetAudioBackend(AudioBackend::kSdl);
+    auto device = AudioDevice::Open(22050);
+    plat::SetAudioBackend(AudioBackend::kHeadless);
+    if (!device) GTEST_SKIP() << "no SDL audio driver";
+    const auto f = MakePcmFormat(1, 22050, 16);
+    auto b = device->CreateBuffer(f, 22050 * 2);
+    ASSERT_NE(b, nullptr);
+    b->Play(true);
+    std::vector<uint64_t> blocks, smooth;
+    const uint32_t start = plat::NowMs();
+    while (plat::TimeDiff(plat::NowMs(), start) < 400) {
+        const uint64_t exact = b->GetPlayedFrames();
+        const uint64_t counted = b->GetPlayedFramesAt(plat::NowMs());
+        EXPECT_LE(counted, b->GetPlayedFrames()) << "never past what was mixed";
+        if (!smooth.empty()) {
+            EXPECT_GE(counted, smooth.back()) << "never back";
+        }
+        if (blocks.empty() || exact != blocks.back()) blocks.push_back(exact);
+        if (smooth.empty() || counted != smooth.back()) smooth.push_back(counted);
+        plat::SleepMs(2);
+    }
+    ASSERT_GE(blocks.size(), 3u) << "the device mixed";
+    EXPECT_GT(smooth.size(), 2 * blocks.size()) << "the count moved between the blocks";
 }
 
 TEST(MixerBackendTest, NoDeviceOpensNothing) {
