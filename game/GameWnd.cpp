@@ -362,8 +362,17 @@ uint32_t CGameWnd::IdleWakeDelay(uint32_t now, uint32_t tickClock) const {
                ds->IsFadingIn(sound_channel::kMusic));
         // A channel held after the game's return is let go at its time.
         wake = std::min(wake, ds->HoldWakeDelay(now));
-        // The ends of sounds someone waits for need no polling: the mixer posts
-        // WM_USER_SOUND_ENDED when a sound ends, and a stop comes from a pass.
+        // The ends of sounds someone waits for are not polled while they play: the
+        // mixer posts WM_USER_SOUND_ENDED when one ends. One that is over already
+        // (it never started, or a pass in the same millisecond skipped the
+        // housekeeping that would see it) is seen soon.
+        if (vm) {
+            soonIf(vm->GetVoiceState() != 0 && !ds->IsPlaying(sound_channel::kVoice));
+            const int awaited = vm->GetAwaitedSeChannel();
+            soonIf(awaited >= 0 && !ds->IsPlaying(awaited));
+            for (int channel = sound_channel::kFirstEffect; channel < sound_channel::kEffectCount; ++channel)
+                soonIf(vm->GetChannelState(channel) == 4 && !ds->IsPlaying(channel));
+        }
     }
     if (vram && vram->AnimationsRunning()) {
         // The next whole tick is counted once more than 17 ms have gone.

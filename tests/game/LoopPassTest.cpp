@@ -212,4 +212,14 @@ TEST_F(IdleWakeTest, AVoiceTheScriptWaitsForIsNotPolledItsEndWakesTheLoop) {
     while (system.Take(&entry)) system.Dispatch(entry);
     WaitAfterPassAt(++now);
     EXPECT_EQ(vm->GetVoiceState(), 0) << "the pass it woke saw the end";
+
+    // A voice over before a pass looked (it never started) is seen soon, even
+    // after a pass in the same millisecond that skipped the housekeeping.
+    vm->SetVoiceState(1);
+    ASSERT_TRUE(theApp.RunIdlePass(1));
+    ASSERT_TRUE(theApp.PassWasIdle());
+    EXPECT_EQ(vm->GetVoiceState(), 1) << "not seen in this pass";
+    EXPECT_LE(theApp.IdleWaitMs(now), plat::kIdleWaitMs);
+    EXPECT_EQ(WaitAfterPassAt(++now), plat::kIdleBackstopMs);
+    EXPECT_EQ(vm->GetVoiceState(), 0);
 }
