@@ -1,7 +1,10 @@
 // Mixing 42 playing channels at 44100 Hz: one second of output must take at
 // most 10 ms (1% of one core). Sounds are 22050 Hz so the resampling path runs.
+// The idle game mixes only its music: one device block of one stereo buffer at
+// the output rate, against a plain copy of the block's samples as reference.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
@@ -31,5 +34,38 @@ void BM_Mix42Channels(benchmark::State& state) {
     state.SetLabel("per second of output; goal <= 10 ms");
 }
 BENCHMARK(BM_Mix42Channels)->Unit(benchmark::kMillisecond);
+
+// The SDL device's block at 44100 Hz.
+constexpr uint32_t kBlockFrames = 2048;
+
+void BM_MixMusicBlock(benchmark::State& state) {
+    plat::SetAudioBackend(plat::AudioBackend::kHeadless);
+    auto device = plat::AudioDevice::Open(44100);
+    const auto f = plat::MakePcmFormat(2, 44100, 16);
+    std::vector<uint8_t> data(f.nAvgBytesPerSec * 8);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13);
+    auto music = device->CreateStreamBuffer(f, static_cast<uint32_t>(data.size()), true);
+    music->Write(0, data.data(), static_cast<uint32_t>(data.size()));
+    music->SetVolume(-300);
+    music->Play(true);
+    std::vector<int16_t> out(kBlockFrames * 2);
+    for (auto _ : state) {
+        device->RenderFrames(out.data(), kBlockFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel("one device block of the music alone");
+}
+BENCHMARK(BM_MixMusicBlock)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyMusicBlockReference(benchmark::State& state) {
+    std::vector<int16_t> in(kBlockFrames * 2, 1234), out(kBlockFrames * 2);
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), out.size() * sizeof(int16_t));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel("memcpy of the same block");
+}
+BENCHMARK(BM_CopyMusicBlockReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -214,7 +214,11 @@ int CGameWnd::OnCreate() {
     uint32_t code = 0;
     uint8_t soundResult = soundMgr->Init(&code);
     if (CheckSoundStatus(soundResult, code) < 0) return -1;
-    if (CDSoundMgr* ds = DSound()) ds->MuteEffects(theApp.seOn == 0 ? 1 : 0);
+    if (CDSoundMgr* ds = DSound()) {
+        ds->MuteEffects(theApp.seOn == 0 ? 1 : 0);
+        // The device lives in this window, so the window outlives every notice.
+        ds->SetEndNotice([this] { PostMessage(WM_USER_SOUND_ENDED); });
+    }
     mixer->SetLevel(0, 255);
     cd->SetGameFolder(GetExeDirectory());
     cd->Attach(mixer.get(), DSound());
@@ -356,11 +360,18 @@ uint32_t CGameWnd::IdleWakeDelay(uint32_t now, uint32_t tickClock) const {
     if (CDSoundMgr* ds = DSound(); ds != nullptr) {
         soonIf(ds->AnyFadeRunning() || ds->IsFadingOut(sound_channel::kMusic) ||
                ds->IsFadingIn(sound_channel::kMusic));
-        // The ends of sounds someone waits for are polled.
+        // A channel held after the game's return is let go at its time.
+        wake = std::min(wake, ds->HoldWakeDelay(now));
+        // The ends of sounds someone waits for are not polled while they play: the
+        // mixer posts WM_USER_SOUND_ENDED when one ends. One that is over already
+        // (it never started, or a pass in the same millisecond skipped the
+        // housekeeping that would see it) is seen soon.
         if (vm) {
-            soonIf(vm->GetVoiceState() != 0 || vm->GetAwaitedSeChannel() >= 0);
+            soonIf(vm->GetVoiceState() != 0 && !ds->IsPlaying(sound_channel::kVoice));
+            const int awaited = vm->GetAwaitedSeChannel();
+            soonIf(awaited >= 0 && !ds->IsPlaying(awaited));
             for (int channel = sound_channel::kFirstEffect; channel < sound_channel::kEffectCount; ++channel)
-                soonIf(vm->GetChannelState(channel) == 4);
+                soonIf(vm->GetChannelState(channel) == 4 && !ds->IsPlaying(channel));
         }
     }
     if (vram && vram->AnimationsRunning()) {

@@ -127,6 +127,8 @@ inline constexpr uint32_t WM_USER_STOP_STREAM = plat::WM_USER + 65;
 inline constexpr uint32_t WM_USER_CD_FADE_DONE = plat::WM_USER + 272;
 inline constexpr uint32_t WM_USER_SCREENSHOT = plat::WM_USER + 402;
 inline constexpr uint32_t WM_USER_MOVIE_EVENT = plat::WM_USER + 787;
+// Posted by the mixing thread when a sound ended: it only wakes the loop's idle wait.
+inline constexpr uint32_t WM_USER_SOUND_ENDED = plat::WM_USER + 788;
 inline constexpr int kAcceleratorTable = 166;
 
 class CGameWnd : public plat::Window {

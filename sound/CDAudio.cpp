@@ -18,9 +18,7 @@ constexpr uint32_t kCdRate = 44100;
 }  // namespace
 
 CCDAudio::CCDAudio(plat::Window* notifyWnd, int driveIndex, int firstTrack, int lastTrack)
-    : notifyWnd_(notifyWnd), firstTrack_(firstTrack), lastTrack_(lastTrack) {
-    search_.drives = cdda::SystemDrives(driveIndex);
-}
+    : notifyWnd_(notifyWnd), driveIndex_(driveIndex), firstTrack_(firstTrack), lastTrack_(lastTrack) {}
 
 CCDAudio::~CCDAudio() {
     if (sound_) sound_->RemoveDeviceClient(this);
@@ -41,10 +39,26 @@ void CCDAudio::Attach(CMixerVolume* mixer, CDSoundMgr* sound) {
 void CCDAudio::OnDeviceOpened(plat::AudioDevice& device) {
     device_ = &device;
     voice_.reset();
-    // A play that was going on carries on where it was; a paused one waits for
-    // its resume.
+    // An open disc gets its voice on the new output at once. A play that was going
+    // on carries on where it was; a paused one waits for its resume.
     if (!disc_) return;
     if (!MakeVoice() || (playing_ && !StartFrames(heldFrame_, spanEnd_))) CloseDevice();
+}
+
+bool CCDAudio::MakeVoice() {
+    if (voice_) return true;
+    if (!device_) return false;
+    voice_ = std::make_unique<CBgmStream>();
+    auto open = [this](BgmPartRequest*, BgmPartRequest* loop) {
+        loop->source = pending_;
+        return pending_ ? plat::TRUE : plat::FALSE;
+    };
+    if (!voice_->Create(device_, kCdRate, 2, 16, open, nullptr, 1, kVoiceBufferMs)) {
+        voice_.reset();
+        return false;
+    }
+    voice_->SetLine(plat::MixerLines::kCompactDisc);
+    return true;
 }
 
 void CCDAudio::OnDeviceClosing() {
@@ -53,20 +67,6 @@ void CCDAudio::OnDeviceClosing() {
     heldFrame_ = CurrentFrame();
     voiceHasPiece_ = false;
     voice_.reset();
-}
-
-bool CCDAudio::MakeVoice() {
-    if (voice_) return true;
-    if (!device_) return false;
-    auto voice = std::make_unique<CBgmStream>();
-    auto open = [this](BgmPartRequest*, BgmPartRequest* loop) {
-        loop->source = pending_;
-        return pending_ ? plat::TRUE : plat::FALSE;
-    };
-    if (!voice->Create(device_, kCdRate, 2, 16, open, nullptr, 1, kVoiceBufferMs)) return false;
-    voice->SetLine(plat::MixerLines::kCompactDisc);
-    voice_ = std::move(voice);
-    return true;
 }
 
 bool CCDAudio::StartTmsf(uint32_t from, uint32_t to) {
@@ -132,8 +132,15 @@ cdda::SourceKind CCDAudio::GetSourceKind() const { return disc_ ? disc_->Kind() 
 bool CCDAudio::Open() {
     // Without an output there is no CD-audio device.
     if (!device_) return false;
+    // The drives are listed when a play first looks for a disc, not at start-up.
+    if (!drivesListed_) {
+        search_.drives = cdda::SystemDrives(driveIndex_);
+        drivesListed_ = true;
+    }
     disc_ = cdda::OpenFirstDisc(search_);
     if (!disc_) return false;
+    // The voice comes with the first disc: a game that plays none keeps no buffers
+    // and no threads for one.
     if (!MakeVoice()) {
         disc_.reset();
         return false;
@@ -225,7 +232,7 @@ void CCDAudio::Pause(uint8_t pause) {
         return;
     }
     // A closed device has nothing to resume.
-    if (!disc_ || !voice_ || !span_) {
+    if (!disc_ || !span_ || !MakeVoice()) {
         CloseDevice();
         paused_ = 0;
         return;

@@ -52,7 +52,10 @@ public:
     // The folder searched for an image and track files (the game folder).
     void SetGameFolder(std::string folder) { search_.gameFolder = std::move(folder); }
     // The drives tried first; by default the ones libcdio finds for the drive index.
-    void SetDrives(std::vector<std::string> drives) { search_.drives = std::move(drives); }
+    void SetDrives(std::vector<std::string> drives) {
+        search_.drives = std::move(drives);
+        drivesListed_ = true;
+    }
 
     void SetTrack(int track, uint8_t loop);
     void SetTrackRange(int first, int last);
@@ -116,12 +119,17 @@ private:
     bool StartSpan(std::unique_ptr<cdda::CTrackDecoder> decoder, uint64_t from, uint64_t to);
     // TMSF position of a track to the sample frame at the track's rate.
     static uint64_t TmsfToFrame(uint32_t tmsf, uint32_t rate);
+    // Makes the voice on the current device; false without one.
+    bool MakeVoice();
     // The track's sample frame the voice has reached.
     uint64_t CurrentFrame() const;
 
     plat::Window* notifyWnd_;
     CMixerVolume* mixer_ = nullptr;
     CDSoundMgr* sound_ = nullptr;
+    plat::AudioDevice* device_ = nullptr;  // the channel manager's, while it is open
+    int driveIndex_;
+    bool drivesListed_ = false;
     cdda::DiscSearch search_;
     std::unique_ptr<cdda::CDisc> disc_;
     plat::AudioDevice* device_ = nullptr;  // the output, while it is open

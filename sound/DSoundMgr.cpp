@@ -50,11 +50,18 @@ void CDSoundMgr::AddDeviceClient(CSoundDeviceClient* client) {
     if (device) client->OnDeviceOpened(*device);
 }
 
+void CDSoundMgr::SetEndNotice(std::function<void()> notice) {
+    endNotice = std::move(notice);
+    if (device) device->SetEndNotice(endNotice);
+}
+
 void CDSoundMgr::RemoveDeviceClient(CSoundDeviceClient* client) {
     deviceClients.erase(std::remove(deviceClients.begin(), deviceClients.end(), client), deviceClients.end());
 }
 
 uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
+    // The stream and the device may be made anew: what a hold kept back goes first.
+    ReleaseHold();
     uint8_t result = 0;
     uint32_t code = 0;
     const uint32_t rate = newRateIndex == 1 ? 44100 : 22050;
@@ -64,6 +71,7 @@ uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
     if (!device) {
         device = plat::AudioDevice::Open(rate);
         opened = device != nullptr;
+        if (device) device->SetEndNotice(endNotice);
         if (!device) {
             result = 1;
             code = kResultNoDriver;
@@ -87,6 +95,7 @@ uint8_t CDSoundMgr::Init(uint32_t* resultCode, uint8_t newRateIndex) {
 }
 
 void CDSoundMgr::Release() {
+    ReleaseHold();
     StopAll(1);
     for (Channel& ch : channels) ReleaseBuffers(ch);
     if (bgmStream) {
@@ -99,11 +108,65 @@ void CDSoundMgr::Release() {
 }
 
 void CDSoundMgr::ReleaseBuffers(Channel& ch) {
-    for (auto& b : ch.buffers) {
-        if (b) b->Stop();
-        b.reset();
-    }
+    // Held buffers leave the channel now and stop when the hold lets go.
+    StopBuffers(static_cast<int>(&ch - channels.data()));
+    for (auto& b : ch.buffers) b.reset();
     ch.rotation = 0;
+}
+
+void CDSoundMgr::StopBuffers(int channel) {
+    const auto& buffers = channels[channel].buffers;
+    if (Holding(channel)) {
+        hold.playing = 0;
+        Queue([buffers] {
+            for (const auto& b : buffers)
+                if (b) b->Stop();
+        });
+        return;
+    }
+    for (const auto& b : buffers)
+        if (b) b->Stop();
+}
+
+// ---------------------------------------------------------------- the hold after a return
+
+bool CDSoundMgr::Holding(int channel) {
+    // The clock is read only while a hold runs.
+    if (!IsHeld(channel)) return false;
+    ReleaseHoldIfDue(plat::NowMs());
+    return IsHeld(channel);
+}
+
+void CDSoundMgr::Queue(std::function<void()> action, bool isVolume) {
+    if (isVolume && hold.lastIsVolume)
+        hold.actions.back() = std::move(action);
+    else
+        hold.actions.push_back(std::move(action));
+    hold.lastIsVolume = isVolume;
+}
+
+void CDSoundMgr::StartHold(int channel) {
+    // A second return while one channel is still held lets that one go first
+    // (the player heard the two waits one after the other).
+    if (hold.channel >= 0 && hold.channel != channel) ReleaseHold();
+    hold.channel = channel;
+    hold.until = plat::NowMs() + kResumeVolumeDelayMs;
+}
+
+void CDSoundMgr::ReleaseHoldIfDue(uint32_t now) {
+    if (hold.channel >= 0 && plat::TimeDiff(now, hold.until) >= 0) ReleaseHold();
+}
+
+void CDSoundMgr::ReleaseHold() {
+    if (hold.channel < 0) return;
+    std::vector<std::function<void()>> actions = std::move(hold.actions);
+    hold = Hold{};
+    for (const auto& action : actions) action();
+}
+
+uint32_t CDSoundMgr::HoldWakeDelay(uint32_t now) const {
+    if (hold.channel < 0) return UINT32_MAX;
+    return static_cast<uint32_t>(std::max<int32_t>(0, plat::TimeDiff(hold.until, now)));
 }
 
 // ---------------------------------------------------------------- loading
@@ -175,6 +238,9 @@ bool CDSoundMgr::MakeBuffers(int channel, const plat::WAVEFORMATEX& format, cons
 
 plat::BOOL CDSoundMgr::LoadWave(CFile* file, uint32_t length, int channel, const char* name) {
     if (!ValidChannel(channel)) return plat::FALSE;
+    // Opening a piece answers at once, so it cannot wait behind a hold: the
+    // held music goes on now.
+    if (channel == kMusicChannel && IsHeld(channel)) ReleaseHold();
     FreeChannel(channel);
     if (channel == kMusicChannel) return bgmStream && bgmStream->Open(nullptr, name) == 1;
     plat::WAVEFORMATEX format{};
@@ -196,20 +262,36 @@ plat::BOOL CDSoundMgr::CreateChannelBuffers(int channel, const plat::WAVEFORMATE
 void CDSoundMgr::Play(int channel, uint8_t loop, uint8_t wait) {
     if (!ValidChannel(channel)) return;
     if (channel == kMusicChannel) {
-        if (bgmStream) bgmStream->Play(pendingBgmFade, loop);
+        if (CBgmStream* stream = bgmStream.get()) {
+            const uint32_t fade = pendingBgmFade;
+            if (Holding(channel)) {
+                hold.musicFade = static_cast<int8_t>(fade > 0 ? CBgmStream::kFadeIn : CBgmStream::kFadeNone);
+                Queue([stream, fade, loop] { stream->Play(fade, loop); });
+            } else {
+                stream->Play(fade, loop);
+            }
+        }
         pendingBgmFade = 0;
         return;
     }
     Channel& ch = channels[channel];
     for (int tries = 0; tries < kBuffersPerChannel; ++tries) {
         ch.rotation = (ch.rotation + 1) % kBuffersPerChannel;
-        const auto& buffer = ch.buffers[ch.rotation];
+        const std::shared_ptr<plat::AudioBuffer>& buffer = ch.buffers[ch.rotation];
         if (!buffer) continue;
         ch.loop = loop;
         ch.wait = wait;
         // A looping restart continues from where the buffer stands.
-        if (!loop) buffer->SetCurrentPosition(0);
-        buffer->Play(loop != 0);
+        const auto startBuffer = [loop](plat::AudioBuffer& b) {
+            if (!loop) b.SetCurrentPosition(0);
+            b.Play(loop != 0);
+        };
+        if (Holding(channel)) {
+            hold.playing = 1;
+            Queue([startBuffer, held = buffer] { startBuffer(*held); });
+            break;
+        }
+        startBuffer(*buffer);
         const uint32_t start = plat::NowMs();
         while (!IsPlaying(channel) && plat::TimeDiff(plat::NowMs(), start) < kPlayWaitMs) plat::SleepMs(1);
         break;
@@ -222,12 +304,11 @@ void CDSoundMgr::StopChannel(int channel, uint8_t release) {
     Channel& ch = channels[channel];
     ch.loop = ch.wait = ch.level = 0;
     if (channel == kMusicChannel) {
-        if (bgmStream) bgmStream->Stop(pendingBgmFade);
+        StopMusic(pendingBgmFade);
         pendingBgmFade = 0;
         return;
     }
-    for (const auto& b : ch.buffers)
-        if (b) b->Stop();
+    StopBuffers(channel);
     if (ch.buffers[0] && release) FreeChannel(channel);
 }
 
@@ -236,10 +317,21 @@ void CDSoundMgr::FreeChannel(int channel) {
     Channel& ch = channels[channel];
     ch.loop = ch.wait = ch.level = 0;
     if (channel == kMusicChannel) {
-        if (bgmStream) bgmStream->Stop(0);
+        StopMusic(0);
         return;
     }
     ReleaseBuffers(ch);
+}
+
+void CDSoundMgr::StopMusic(uint32_t fadeMs) {
+    CBgmStream* stream = bgmStream.get();
+    if (!stream) return;
+    if (Holding(kMusicChannel)) {
+        hold.musicFade = static_cast<int8_t>(fadeMs > 0 ? CBgmStream::kFadeOut : CBgmStream::kFadeNone);
+        Queue([stream, fadeMs] { stream->Stop(fadeMs); });
+    } else {
+        stream->Stop(fadeMs);
+    }
 }
 
 void CDSoundMgr::StopAll(uint8_t release) {
@@ -248,8 +340,7 @@ void CDSoundMgr::StopAll(uint8_t release) {
 
 void CDSoundMgr::SuspendIfLooping(int channel) {
     if (!ValidChannel(channel) || channels[channel].loop != 1) return;
-    for (const auto& b : channels[channel].buffers)
-        if (b) b->Stop();
+    StopBuffers(channel);
 }
 
 void CDSoundMgr::ResumeIfLooping(int channel) {
@@ -264,9 +355,10 @@ void CDSoundMgr::ResumeIfLooping(int channel) {
 void CDSoundMgr::ApplyResumeDelay(int channel) {
     // After the game comes back to the foreground the voice and the music wait
     // a moment before their new volume, as players were used to; not while the
-    // settings sheet moves a slider.
+    // settings sheet moves a slider. The game runs on meanwhile: only the
+    // channel is held.
     if (channel != kVoiceChannel && channel != kMusicChannel) return;
-    if (listener && listener->TakeResumeVolumeDelay(false)) plat::SleepMs(kResumeVolumeDelayMs);
+    if (listener && listener->TakeResumeVolumeDelay(false)) StartHold(channel);
 }
 
 void CDSoundMgr::SetVolume(int channel, uint8_t level) {
@@ -275,7 +367,13 @@ void CDSoundMgr::SetVolume(int channel, uint8_t level) {
     if (channel == kMusicChannel) {
         v = Table(settings.bgmPercent * level / 100);
         if (bgmMute) v = plat::kVolumeMin;
-        if (bgmStream) bgmStream->SetMasterVolume(v);
+        // The music's new level is set before the wait, the buffers' after it.
+        if (CBgmStream* stream = bgmStream.get()) {
+            if (Holding(channel))
+                Queue([stream, v] { stream->SetMasterVolume(v); });
+            else
+                stream->SetMasterVolume(v);
+        }
     } else if (IsEffectChannel(channel)) {
         v = effectsMute ? plat::kVolumeMin : Table(settings.sePercent * level / 100);
     } else if (channel == kVoiceChannel) {
@@ -283,7 +381,17 @@ void CDSoundMgr::SetVolume(int channel, uint8_t level) {
     }
     channels[channel].level = level;
     ApplyResumeDelay(channel);
-    for (const auto& b : channels[channel].buffers)
+    const auto& buffers = channels[channel].buffers;
+    if (Holding(channel)) {
+        Queue(
+            [buffers, v] {
+                for (const auto& b : buffers)
+                    if (b) b->SetVolume(v);
+            },
+            true);
+        return;
+    }
+    for (const auto& b : buffers)
         if (b) b->SetVolume(v);
 }
 
@@ -307,7 +415,7 @@ void CDSoundMgr::ClearScriptState(int channel) {
 plat::BOOL CDSoundMgr::FadeOut(int channel, uint32_t ms) {
     if (!ValidChannel(channel)) return plat::FALSE;
     if (channel == kMusicChannel) {
-        if (bgmStream) bgmStream->Stop(ms);
+        StopMusic(ms);
         return plat::TRUE;
     }
     if (!IsPlaying(channel)) {
@@ -338,11 +446,12 @@ plat::BOOL CDSoundMgr::FadeIn(int channel, uint32_t ms) {
     ch.fadingIn = 1;
     SetVolume(channel, 0);
     // Every channel's fade-in waits, even while the settings sheet is open.
-    if (listener && listener->TakeResumeVolumeDelay(true)) plat::SleepMs(kResumeVolumeDelayMs);
+    if (listener && listener->TakeResumeVolumeDelay(true)) StartHold(channel);
     return plat::TRUE;
 }
 
 void CDSoundMgr::UpdateFades(uint32_t now) {
+    ReleaseHoldIfDue(now);
     for (int c = 0; c <= kLastLoopedChannel; ++c) {
         Channel& ch = channels[c];
         if (ch.fadingOut) {
@@ -380,15 +489,18 @@ bool CDSoundMgr::AnyFadeRunning() const {
 }
 
 plat::BOOL CDSoundMgr::IsFadingOut(int channel) const {
-    if (channel == kMusicChannel)
-        return bgmStream && bgmStream->GetFadeMode() == CBgmStream::kFadeOut ? plat::TRUE : plat::FALSE;
+    if (channel == kMusicChannel) return MusicFadeMode() == CBgmStream::kFadeOut ? plat::TRUE : plat::FALSE;
     return ValidChannel(channel) && channels[channel].fadingOut ? plat::TRUE : plat::FALSE;
 }
 
 plat::BOOL CDSoundMgr::IsFadingIn(int channel) const {
-    if (channel == kMusicChannel)
-        return bgmStream && bgmStream->GetFadeMode() == CBgmStream::kFadeIn ? plat::TRUE : plat::FALSE;
+    if (channel == kMusicChannel) return MusicFadeMode() == CBgmStream::kFadeIn ? plat::TRUE : plat::FALSE;
     return ValidChannel(channel) && channels[channel].fadingIn ? plat::TRUE : plat::FALSE;
+}
+
+int CDSoundMgr::MusicFadeMode() const {
+    if (IsHeld(kMusicChannel) && hold.musicFade >= 0) return hold.musicFade;
+    return bgmStream ? bgmStream->GetFadeMode() : CBgmStream::kFadeNone;
 }
 
 // ---------------------------------------------------------------- mutes
@@ -400,7 +512,12 @@ void CDSoundMgr::MuteEffects(uint8_t mute) {
 }
 
 void CDSoundMgr::MuteBgm(uint8_t mute) {
-    if (bgmStream) bgmStream->SetMute(mute);
+    if (CBgmStream* stream = bgmStream.get()) {
+        if (Holding(kMusicChannel))
+            Queue([stream, mute] { stream->SetMute(mute); });
+        else
+            stream->SetMute(mute);
+    }
     bgmMute = mute;
     SetVolume(kMusicChannel, channels[kMusicChannel].level);
 }
@@ -414,8 +531,10 @@ void CDSoundMgr::MuteVoice(uint8_t mute) {
 
 plat::BOOL CDSoundMgr::IsPlaying(int channel) const {
     if (!ValidChannel(channel) || channel == kMusicChannel) return plat::FALSE;
+    // A held channel answers what its queued actions will have done.
+    if (IsHeld(channel) && hold.playing >= 0) return hold.playing ? plat::TRUE : plat::FALSE;
     const Channel& ch = channels[channel];
-    const auto& b = ch.buffers[ch.rotation];
+    const plat::AudioBuffer* b = ch.buffers[ch.rotation].get();
     return b && b->IsPlaying() ? plat::TRUE : plat::FALSE;
 }
 
@@ -435,8 +554,10 @@ plat::BOOL CDSoundMgr::IsWaitSoundPlaying() const {
 
 uint32_t CDSoundMgr::GetPositionMs(int channel) const {
     if (!ValidChannel(channel) || channel == kMusicChannel) return 0;
+    // A start still held back has not moved yet.
+    if (IsHeld(channel) && hold.playing == 1) return 0;
     const Channel& ch = channels[channel];
-    const auto& b = ch.buffers[ch.rotation];
+    const plat::AudioBuffer* b = ch.buffers[ch.rotation].get();
     if (!b) return 0;
     const uint32_t bytesPerSec = b->Format().nAvgBytesPerSec;
     if (bytesPerSec == 0) return 0;

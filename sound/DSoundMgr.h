@@ -8,11 +8,19 @@
 // settings, read when they are used; what the manager reports upward goes to its
 // listener (sound/SoundChannelListener.h).
 //
+// After the game came back to the foreground, the first volume change of the
+// voice or the music (or any fade-in) holds that channel for 400 ms: what the
+// channel is told meanwhile reaches its buffers, or the music stream, in the same
+// order once the time is up, and its queries answer as if it already had. The
+// caller never waits; UpdateFades lets a hold that is due go, and HoldWakeDelay
+// tells the idle wait when that is.
+//
 // Channel numbers outside 0..41 do nothing and answer 0/FALSE.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +85,12 @@ public:
     void MuteBgm(uint8_t mute);
     void MuteVoice(uint8_t mute);
 
+    // Milliseconds from `now` until a held channel is let go (0: due now);
+    // UINT32_MAX while nothing is held.
+    uint32_t HoldWakeDelay(uint32_t now) const;
+    // The channel is held after the game's return (see above).
+    bool IsHeld(int channel) const { return hold.channel == channel && channel >= 0; }
+
     uint8_t GetRateIndex() const { return rateIndex; }
     uint8_t GetLevel(int channel) const;
     // The music stream (null before Init or without a device).
@@ -93,6 +107,9 @@ public:
     // not owned. Adding one while a device is open tells it at once.
     void AddDeviceClient(CSoundDeviceClient* client);
     void RemoveDeviceClient(CSoundDeviceClient* client);
+    // Given to every device this manager opens (plat::AudioDevice::SetEndNotice):
+    // called on the mixing thread when a sound that does not loop has ended.
+    void SetEndNotice(std::function<void()> notice);
 
     // Parses an uncompressed RIFF WAVE read through the file: format (18 bytes),
     // data and its size. The walk stops at `length` or at what was read.
@@ -113,7 +130,28 @@ private:
         uint8_t fadingIn = 0;
     };
 
+    // What a held channel's buffers or stream are still to be told, in order.
+    struct Hold {
+        int channel = -1;  // -1: nothing held
+        uint32_t until = 0;
+        std::vector<std::function<void()>> actions;
+        bool lastIsVolume = false;  // a later volume replaces it
+        int8_t playing = -1;        // what the queued actions leave: -1 ask the buffer
+        int8_t musicFade = -1;      // the same for the music's fade mode
+    };
+
     static bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
+    // The channel is held (a hold that is due is let go first).
+    bool Holding(int channel);
+    // Queues what the held channel's buffers or stream are to be told.
+    // `isVolume`: it only sets a volume, so a volume queued right before it is dropped.
+    void Queue(std::function<void()> action, bool isVolume = false);
+    void StartHold(int channel);
+    void ReleaseHoldIfDue(uint32_t now);
+    void ReleaseHold();
+    void StopBuffers(int channel);
+    void StopMusic(uint32_t fadeMs);
+    int MusicFadeMode() const;
     bool MakeBuffers(int channel, const plat::WAVEFORMATEX& format, const void* data, uint32_t size);
     void ReleaseBuffers(Channel& ch);
     uint8_t LevelAfterFade(int channel) const;
@@ -130,6 +168,8 @@ private:
     std::unique_ptr<CBgmStream> bgmStream;
     uint32_t pendingBgmFade = 0;
     std::vector<CSoundDeviceClient*> deviceClients;
+    std::function<void()> endNotice;
+    Hold hold;
 };
 
 // The stream's file callbacks: open the parts' entries of the wave-music kind

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Clock.h"
 #include "platform/audio/WaveFormat.h"
 
 struct CMovieSound::Shared {
@@ -125,7 +126,8 @@ int32_t CMovieSound::GetVolume() const { return buffer_ ? buffer_->GetVolume() :
 
 uint64_t CMovieSound::HeardFrames() const {
     if (!buffer_) return 0;
-    const uint64_t played = buffer_->GetPlayedFrames();
+    // Counted smoothly between the device's mixes: the pictures follow this clock.
+    const uint64_t played = buffer_->GetPlayedFramesAt(plat::NowMs());
     std::lock_guard<std::mutex> guard(lock_);
     uint64_t heard = played;
     for (const Gap& g : gaps_) {

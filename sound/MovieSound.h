@@ -47,7 +47,8 @@ public:
     void SetVolume(int32_t volume);
     int32_t GetVolume() const;
 
-    // Stereo frames of the movie's sound heard so far (gaps left out).
+    // Stereo frames of the movie's sound heard so far (gaps left out), moving
+    // smoothly between the device's mixes (AudioBuffer::GetPlayedFramesAt).
     uint64_t HeardFrames() const;
     // The whole sound has been heard: the source is over and the cursor passed it.
     bool Finished() const;

@@ -2,11 +2,17 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include "platform/Clock.h"
 
 namespace plat {
 
@@ -70,6 +76,21 @@ void MixRun(const uint8_t* data, uint32_t total, bool loop, uint64_t cursor, uin
 
 using MixFn = void (*)(const uint8_t*, uint32_t, bool, uint64_t, uint64_t, float, float*, uint32_t);
 
+// Rounds to the nearest (ties to even) and clips to 16 bits. The sum of the
+// buffers stays far inside the 32-bit range, where the vector conversion and
+// lrint agree.
+void ToS16(const float* in, int16_t* out, uint32_t count) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i lo = _mm_cvtps_epi32(_mm_loadu_ps(in + i));
+        const __m128i hi = _mm_cvtps_epi32(_mm_loadu_ps(in + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) out[i] = static_cast<int16_t>(std::clamp<long>(std::lrint(in[i]), -32768, 32767));
+}
+
 MixFn PickMix(const WAVEFORMATEX& f) {
     if (f.wBitsPerSample == 8) return f.nChannels == 2 ? MixRun<8, 2> : MixRun<8, 1>;
     return f.nChannels == 2 ? MixRun<16, 2> : MixRun<16, 1>;
@@ -127,6 +148,7 @@ struct AudioCore {
     SDL_AudioDeviceID sdlDevice = 0;
     int failDuplicates = 0;
     std::vector<float> scratch;
+    std::function<void()> endNotice;
 
     void Activate(AudioBuffer* b) {
         if (std::find(active.begin(), active.end(), b) == active.end()) active.push_back(b);
@@ -181,6 +203,7 @@ void MixBuffer(const WAVEFORMATEX& f, const uint8_t* data, uint32_t total, uint6
 
 void AudioCore::Render(int16_t* out, uint32_t frames) {
     std::vector<PendingNotify> pending;
+    std::function<void()> ended;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (paused || active.empty()) {
@@ -188,14 +211,15 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
             return;
         }
         scratch.assign(static_cast<size_t>(frames) * 2, 0.0f);
+        const uint32_t mixedAt = headless ? 0 : NowMs();
         const MixerLines& lines = MixerLines::Instance();
-        std::vector<AudioBuffer*> ended;
+        std::vector<AudioBuffer*> stopped;
         for (AudioBuffer* b : active) {
             const WAVEFORMATEX& f = b->format_;
             const uint32_t total = b->size_ / f.nBlockAlign;
             if (total == 0) {
-                b->playing_ = false;
-                ended.push_back(b);
+                b->playing_.store(false, std::memory_order_release);
+                stopped.push_back(b);
                 continue;
             }
             const uint64_t step = (static_cast<uint64_t>(f.nSamplesPerSec) << 32) / outputRate;
@@ -203,9 +227,13 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
             const float gain = heard ? b->gain_ * lines.Gain(b->line_) : 0.0f;
             const uint32_t before = static_cast<uint32_t>(b->cursor_ >> 32);
             uint64_t advanced = 0;
-            MixBuffer(f, b->data_->data(), total, step, gain, scratch.data(), frames, b->cursor_, b->playing_,
+            bool playing = true;
+            MixBuffer(f, b->data_->data(), total, step, gain, scratch.data(), frames, b->cursor_, playing,
                       b->looping_, advanced);
+            if (!playing) b->playing_.store(false, std::memory_order_release);
             b->played_ += advanced;
+            b->lastBlock_ = advanced;
+            b->lastMixAt_ = mixedAt;
             if (b->notify_ && advanced > 0) {
                 // In the order the cursor met them, laps included.
                 const size_t first = pending.size();
@@ -227,17 +255,16 @@ void AudioCore::Render(int16_t* out, uint32_t frames) {
                 for (size_t i : order) sorted.push_back(pending[first + i]);
                 std::move(sorted.begin(), sorted.end(), pending.begin() + static_cast<long>(first));
             }
-            if (!b->playing_) ended.push_back(b);
+            if (!playing) stopped.push_back(b);
         }
-        for (AudioBuffer* b : ended) Deactivate(b);
-        for (uint32_t i = 0; i < frames * 2; ++i) {
-            const long v = std::lrint(scratch[i]);
-            out[i] = static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
-        }
+        for (AudioBuffer* b : stopped) Deactivate(b);
+        if (!stopped.empty()) ended = endNotice;
+        ToS16(scratch.data(), out, frames * 2);
     }
     // Called outside our lock: the notified side may take its own. The copies
     // keep whatever the function holds alive even if the buffer goes meanwhile.
     for (const PendingNotify& p : pending) p.fn(p.index, p.epoch);
+    if (ended) ended();
 }
 
 // ---------------------------------------------------------------- buffers
@@ -258,21 +285,21 @@ AudioBuffer::~AudioBuffer() {
 void AudioBuffer::Play(bool loop) {
     std::lock_guard<std::mutex> guard(core_->lock);
     looping_ = loop;
-    if (!playing_) {
-        playing_ = true;
+    if (!playing_.load(std::memory_order_relaxed)) {
+        playing_.store(true, std::memory_order_release);
         core_->Activate(this);
     }
 }
 
 void AudioBuffer::Stop() {
     std::lock_guard<std::mutex> guard(core_->lock);
-    playing_ = false;
+    playing_.store(false, std::memory_order_release);
     core_->Deactivate(this);
 }
 
 uint32_t AudioBuffer::GetStatus() const {
     std::lock_guard<std::mutex> guard(core_->lock);
-    if (!playing_) return 0;
+    if (!playing_.load(std::memory_order_relaxed)) return 0;
     return kBufferPlaying | (looping_ ? kBufferLooping : 0);
 }
 
@@ -287,12 +314,24 @@ void AudioBuffer::SetCurrentPosition(uint32_t bytes) {
     const uint32_t frame = bytes / format_.nBlockAlign;
     cursor_ = static_cast<uint64_t>(frame < frames ? frame : 0) << 32;
     played_ = 0;
+    lastBlock_ = 0;
     ++epoch_;
 }
 
 uint64_t AudioBuffer::GetPlayedFrames() const {
     std::lock_guard<std::mutex> guard(core_->lock);
     return played_;
+}
+
+uint64_t AudioBuffer::GetPlayedFramesAt(uint32_t now) const {
+    std::lock_guard<std::mutex> guard(core_->lock);
+    if (core_->headless || lastBlock_ == 0 || core_->outputRate == 0) return played_;
+    // The block's frames in source frames per output millisecond.
+    const int32_t since = std::max<int32_t>(0, TimeDiff(now, lastMixAt_));
+    const uint64_t blockMs = std::max<uint64_t>(1, lastBlock_ * 1000 / format_.nSamplesPerSec);
+    const uint64_t counted =
+        std::min<uint64_t>(lastBlock_, lastBlock_ * static_cast<uint64_t>(since) / blockMs);
+    return played_ - lastBlock_ + counted;
 }
 
 uint32_t AudioBuffer::GetPositionEpoch() const {
@@ -356,9 +395,10 @@ bool OpenSdl(AudioCore& core) {
     want.freq = static_cast<int>(core.outputRate);
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    // About 23 ms at 22050 Hz: short enough for prompt starts, long enough
-    // never to starve on a busy machine.
-    want.samples = core.outputRate > 22050 ? 1024 : 512;
+    // About 46 ms a block at either rate: a sound starts within a block or two,
+    // and the mixing thread wakes about 22 times a second (each wake costs more
+    // in the kernel than the mix itself).
+    want.samples = core.outputRate > 22050 ? 2048 : 1024;
     want.callback = SdlCallback;
     want.userdata = &core;
     SDL_AudioSpec have{};
@@ -393,7 +433,7 @@ AudioDevice::~AudioDevice() {
         core_->sdlDevice = 0;
     }
     std::lock_guard<std::mutex> guard(core_->lock);
-    for (AudioBuffer* b : core_->active) b->playing_ = false;
+    for (AudioBuffer* b : core_->active) b->playing_.store(false, std::memory_order_release);
     core_->active.clear();
 }
 
@@ -452,6 +492,11 @@ bool AudioDevice::IsPaused() const {
 void AudioDevice::SetForeground(bool foreground) {
     std::lock_guard<std::mutex> guard(core_->lock);
     core_->foreground = foreground;
+}
+
+void AudioDevice::SetEndNotice(std::function<void()> notice) {
+    std::lock_guard<std::mutex> guard(core_->lock);
+    core_->endNotice = std::move(notice);
 }
 
 void AudioDevice::RenderFrames(int16_t* out, uint32_t frames) { core_->Render(out, frames); }

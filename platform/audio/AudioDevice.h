@@ -5,6 +5,7 @@
 // audio callback; the headless backend mixes only when a test asks for frames.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,7 +70,8 @@ public:
     // Stops and keeps the play cursor where it is.
     void Stop();
     uint32_t GetStatus() const;
-    bool IsPlaying() const { return (GetStatus() & kBufferPlaying) != 0; }
+    // Without the device's lock: the mixer ends a sound by clearing an atomic.
+    bool IsPlaying() const { return playing_.load(std::memory_order_acquire); }
     // Positions are bytes of the buffer's own format.
     uint32_t GetCurrentPosition() const;
     void SetCurrentPosition(uint32_t bytes);
@@ -84,6 +86,12 @@ public:
 
     // Frames played since the last SetCurrentPosition (laps included).
     uint64_t GetPlayedFrames() const;
+    // The same as a clock at `now` (a NowMs time): the SDL device mixes a block
+    // of about 46 ms at once, so the frames of the last block are counted as the
+    // time since it was mixed goes by, reaching GetPlayedFrames a block later.
+    // It never runs back and never passes GetPlayedFrames. The headless device
+    // answers GetPlayedFrames.
+    uint64_t GetPlayedFramesAt(uint32_t now) const;
     // Counts the SetCurrentPosition calls: a notification carrying an older
     // count was computed before the cursor was moved.
     uint32_t GetPositionEpoch() const;
@@ -105,14 +113,17 @@ private:
     uint32_t size_;
     std::shared_ptr<std::vector<uint8_t>> data_;  // shared with duplicates
     bool sticky_;                                 // stays audible while the game is in the background
-    // Mixer state, guarded by the core's lock.
+    // Mixer state, guarded by the core's lock. `playing_` is written only under
+    // it but read without it.
     uint64_t cursor_ = 0;  // frames in 32.32 fixed point
-    bool playing_ = false;
+    std::atomic<bool> playing_{false};
     bool looping_ = false;
     int32_t volume_ = 0;
     float gain_ = 1.0f;
     int line_ = MixerLines::kWaveOut;
     uint64_t played_ = 0;
+    uint64_t lastBlock_ = 0;  // frames the last mix advanced it (SDL device)
+    uint32_t lastMixAt_ = 0;  // when that mix ran
     uint32_t epoch_ = 0;
     std::vector<uint32_t> notifyFrames_;
     NotifyFn notify_;
@@ -148,6 +159,10 @@ public:
     bool IsPaused() const;
     // In the background only sticky buffers are heard; the others keep advancing.
     void SetForeground(bool foreground);
+    // Called on the mixing thread, after the device's lock is let go, once for
+    // each mix in which a sound that does not loop played to its end: whoever
+    // polls IsPlaying for an end may sleep until then. It must not block.
+    void SetEndNotice(std::function<void()> notice);
 
     // Mixes `frames` stereo frames into `out` (2 × frames samples). The SDL
     // callback calls this; on the headless device tests call it.

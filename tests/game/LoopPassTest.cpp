@@ -2,10 +2,15 @@
 // game clock standing still while inactive, no script step while hidden or
 // minimised, the end of the script, and the skip keys released behind a dialog.
 #include <functional>
+#include <vector>
 
 #include "graphics/VramManager.h"
+#include "platform/WindowSystem.h"
 #include "platform/audio/AudioDevice.h"
 #include "script/ScriptVM.h"
+#include "sound/DSoundMgr.h"
+#include "sound/SoundChannels.h"
+#include "sound/SoundEffectMgr.h"
 #include "support/GameWndFixture.h"
 
 class LoopTest : public GameFolderTest {
@@ -151,4 +156,70 @@ TEST_F(IdleWakeTest, ARunningFadeIsServedSoonAndAClickWaitOnlyByEvents) {
     EXPECT_EQ(WaitAfterPassAt(++now), plat::kIdleBackstopMs);
     EXPECT_EQ(WaitAfterPassAt(now + 5000), plat::kIdleBackstopMs);
     EXPECT_EQ(vm->GetVariable(1), 0);
+}
+
+TEST_F(IdleWakeTest, TheVoiceHeldAfterAReturnWakesTheLoopWhenItIsLetGo) {
+    StartWith(" CLK 1, 0\n HINC 1\nstop:\n JP stop\n");
+    uint32_t now = 800000;
+    PassUntil(&now, [&] { return vm->GetCurrentOp() == CScriptVM::kWaitClick; });
+    CDSoundMgr* ds = g_pGameWnd->GetSoundMgr() ? g_pGameWnd->GetSoundMgr()->GetDSoundMgr() : nullptr;
+    ASSERT_NE(ds, nullptr);
+    const std::vector<int16_t> tone(22050, 3000);
+    const auto format = plat::MakePcmFormat(1, 22050, 16);
+    ASSERT_TRUE(ds->CreateChannelBuffers(sound_channel::kVoice, &format, tone.data(), 2 * 22050));
+    // The game returns to the foreground; the resume step makes the voice wait.
+    g_pGameWnd->SendMessage(plat::WM_ACTIVATEAPP, 0);
+    g_pGameWnd->SendMessage(plat::WM_ACTIVATEAPP, 1);
+    g_pGameWnd->SendMessage(plat::WM_ACTIVATE, plat::WA_ACTIVE);
+    ASSERT_EQ(g_pGameWnd->activation.resumeVolumeDelay, 1);
+    clock->Set(++now);
+    const uint32_t changed = now;
+    ds->SetVolume(sound_channel::kVoice, 255);
+    ds->Play(sound_channel::kVoice, 0, 0);
+    EXPECT_EQ(clock->Now(), changed) << "the window's thread does not sleep";
+    EXPECT_EQ(g_pGameWnd->activation.resumeVolumeDelay, 0);
+    EXPECT_EQ(WaitAfterPassAt(changed + 100), 300u);
+    EXPECT_EQ(WaitAfterPassAt(changed + 399), 1u);
+    EXPECT_TRUE(ds->IsHeld(sound_channel::kVoice));
+    EXPECT_EQ(WaitAfterPassAt(changed + 400), plat::kIdleBackstopMs) << "let go: nothing due any more";
+    EXPECT_FALSE(ds->IsHeld(sound_channel::kVoice));
+    EXPECT_TRUE(ds->IsPlaying(sound_channel::kVoice));
+    std::vector<int16_t> out(2);
+    ds->GetDevice()->RenderFrames(out.data(), 1);
+    EXPECT_EQ(out[0], 3000) << "heard at its new level";
+}
+
+TEST_F(IdleWakeTest, AVoiceTheScriptWaitsForIsNotPolledItsEndWakesTheLoop) {
+    StartWith(" CLK 1, 0\n HINC 1\nstop:\n JP stop\n");
+    uint32_t now = 900000;
+    PassUntil(&now, [&] { return vm->GetCurrentOp() == CScriptVM::kWaitClick; });
+    CDSoundMgr* ds = g_pGameWnd->GetSoundMgr() ? g_pGameWnd->GetSoundMgr()->GetDSoundMgr() : nullptr;
+    ASSERT_NE(ds, nullptr);
+    const std::vector<int16_t> tone(100, 3000);
+    const auto format = plat::MakePcmFormat(1, 22050, 16);
+    ASSERT_TRUE(ds->CreateChannelBuffers(sound_channel::kVoice, &format, tone.data(), 2 * 100));
+    ds->SetVolume(sound_channel::kVoice, 255);
+    ds->Play(sound_channel::kVoice, 0, 0);
+    vm->SetVoiceState(1);
+    EXPECT_EQ(WaitAfterPassAt(++now), plat::kIdleBackstopMs) << "nothing to poll while the voice plays";
+    EXPECT_EQ(vm->GetVoiceState(), 1);
+    plat::WindowSystem& system = plat::WindowSystem::Get();
+    plat::WindowSystem::Entry entry;
+    while (system.Take(&entry)) system.Dispatch(entry);
+    std::vector<int16_t> out(2 * 200);
+    ds->GetDevice()->RenderFrames(out.data(), 200);  // the voice ends in this mix
+    EXPECT_FALSE(system.QueueEmpty()) << "the end woke the loop";
+    while (system.Take(&entry)) system.Dispatch(entry);
+    WaitAfterPassAt(++now);
+    EXPECT_EQ(vm->GetVoiceState(), 0) << "the pass it woke saw the end";
+
+    // A voice over before a pass looked (it never started) is seen soon, even
+    // after a pass in the same millisecond that skipped the housekeeping.
+    vm->SetVoiceState(1);
+    ASSERT_TRUE(theApp.RunIdlePass(1));
+    ASSERT_TRUE(theApp.PassWasIdle());
+    EXPECT_EQ(vm->GetVoiceState(), 1) << "not seen in this pass";
+    EXPECT_LE(theApp.IdleWaitMs(now), plat::kIdleWaitMs);
+    EXPECT_EQ(WaitAfterPassAt(++now), plat::kIdleBackstopMs);
+    EXPECT_EQ(vm->GetVoiceState(), 0);
 }

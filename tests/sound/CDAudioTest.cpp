@@ -305,6 +305,27 @@ TEST_F(CDAudioTest, PauseHoldsAndResumePlaysOnToTheEndOfTheTrack) {
     EXPECT_LT(Share(kA, after, 500) + Share(kB, after, 500), 0.05);
 }
 
+TEST_F(CDAudioTest, TheVoiceIsMadeByAPlayAndAPausedPlayOutlivesANewDevice) {
+    WriteImage("DISC", {{true, {{kA, 3000}}}});
+    EXPECT_EQ(cd->GetVoice(), nullptr) << "nothing is made before a play needs it";
+    PlayTrack(2);
+    ASSERT_NE(cd->GetVoice(), nullptr);
+    Render(500);
+    cd->Pause(1);
+    // The device goes and comes back while the game is in the background.
+    cd->OnDeviceClosing();
+    cd->OnDeviceOpened(*device);
+    EXPECT_EQ(cd->GetVoice(), nullptr) << "a paused play waits for its resume";
+    cd->Pause(0);
+    ASSERT_TRUE(cd->IsPlaying());
+    uint32_t ms = 0;
+    ASSERT_TRUE(cd->GetPositionMs(&ms));
+    EXPECT_NEAR(double(ms), 500, 60);
+    const uint32_t resumedAt = HeardMs();
+    Render(600);
+    EXPECT_GT(Share(kA, resumedAt + 100, 400), 0.8);
+}
+
 TEST_F(CDAudioTest, AResumeOnTheLastTrackOfTheRangePlaysOnToTheEndOfTheDisc) {
     WriteImage("DISC", {{true, {{kA, 1500}}}, {true, {{kB, 1500}}}, {true, {{kC, 1500}}}});  // tracks 2..4
     cd->SetTrackRange(2, 3);

@@ -10,6 +10,7 @@
 #include "io/PackFile.h"
 #include "platform/Clock.h"
 #include "platform/audio/Codec.h"
+#include "sound/BgmStream.h"
 #include "sound/DSoundMgr.h"
 #include "sound/SoundChannelListener.h"
 #include "sound/VolumeTable.h"
@@ -172,13 +173,13 @@ TEST_F(DSoundMgrTest, FadeOutsReportTheFreedChannel) {
     EXPECT_EQ(listener.freed.size(), 2u) << "the music stream and plain stops report nothing";
 }
 
-TEST_F(DSoundMgrTest, VoiceAndMusicWaitOnceAfterTheGameReturns) {
+TEST_F(DSoundMgrTest, VoiceAndMusicHoldOnceAfterTheGameReturnsWithoutWaiting) {
     struct Case {
         const char* what;
         int channel;
         bool sheetOpen;
         bool fadeIn;
-        bool waits;
+        bool holds;
     };
     const Case cases[] = {
         {"voice volume", CDSoundMgr::kVoiceChannel, false, false, true},
@@ -195,14 +196,121 @@ TEST_F(DSoundMgrTest, VoiceAndMusicWaitOnceAfterTheGameReturns) {
             EXPECT_TRUE(mgr.FadeIn(c.channel, 100)) << c.what;
         else
             mgr.SetVolume(c.channel, 100);
-        EXPECT_EQ(clock.Now() - before, c.waits ? 400u : 0u) << c.what;
-        EXPECT_EQ(listener.delayDue, !c.waits) << c.what << ": a wait is spent, no wait leaves it due";
-        if (c.waits) {
-            const uint32_t again = clock.Now();
+        EXPECT_EQ(clock.Now(), before) << c.what << ": the caller never sleeps";
+        EXPECT_EQ(listener.delayDue, !c.holds) << c.what << ": a hold spends the wait, none leaves it due";
+        EXPECT_EQ(mgr.IsHeld(c.channel), c.holds) << c.what;
+        EXPECT_EQ(mgr.HoldWakeDelay(before + 150), c.holds ? 250u : UINT32_MAX) << c.what;
+        mgr.UpdateFades(before + 399);
+        EXPECT_EQ(mgr.IsHeld(c.channel), c.holds) << c.what << ": 1 ms early";
+        mgr.UpdateFades(before + 400);
+        EXPECT_FALSE(mgr.IsHeld(c.channel)) << c.what << ": let go on time";
+        EXPECT_EQ(mgr.HoldWakeDelay(before + 400), UINT32_MAX) << c.what;
+        if (c.holds) {
             mgr.SetVolume(c.channel, 100);
-            EXPECT_EQ(clock.Now(), again) << c.what << ": only once";
+            EXPECT_FALSE(mgr.IsHeld(c.channel)) << c.what << ": only once";
         }
+        clock.Advance(1000);
+        mgr.UpdateFades(clock.Now());
+        mgr.StopAll(0);
     }
+}
+
+TEST_F(DSoundMgrTest, AHeldVoiceIsHeardAtItsNewLevelFourHundredMsLater) {
+    settings.voiceLevel = 255;
+    Load(CDSoundMgr::kVoiceChannel, 10000);
+    mgr.SetVolume(CDSoundMgr::kVoiceChannel, 255);
+    mgr.Play(CDSoundMgr::kVoiceChannel, 1, 0);
+    ASSERT_EQ(Level(), 10000);
+    const uint32_t start = clock.Now();
+    listener.delayDue = true;
+    mgr.SetVolume(CDSoundMgr::kVoiceChannel, 127);  // -1000: gain 10^-0.5
+    const int16_t quieter = static_cast<int16_t>(std::lrint(10000 * plat::VolumeToGain(-1000)));
+    EXPECT_EQ(Level(), 10000) << "the old level sounds on during the hold";
+    // The script stops the voice and starts it again as a one-shot.
+    mgr.StopChannel(CDSoundMgr::kVoiceChannel, 0);
+    EXPECT_FALSE(mgr.IsPlaying(CDSoundMgr::kVoiceChannel));
+    mgr.Play(CDSoundMgr::kVoiceChannel, 0, 0);
+    EXPECT_TRUE(mgr.IsPlaying(CDSoundMgr::kVoiceChannel)) << "a held start counts as playing";
+    EXPECT_TRUE(mgr.IsWaitSoundPlaying());
+    EXPECT_EQ(mgr.GetPositionMs(CDSoundMgr::kVoiceChannel), 0u);
+    EXPECT_EQ(Level(), 10000) << "nor is the stop heard yet";
+    EXPECT_EQ(clock.Now(), start);
+
+    clock.Set(start + 399);
+    mgr.UpdateFades(clock.Now());
+    EXPECT_EQ(Level(), 10000);
+    clock.Set(start + 400);
+    mgr.UpdateFades(clock.Now());
+    EXPECT_EQ(Level(), quieter) << "stopped, restarted and at the new level, in that order";
+    EXPECT_TRUE(mgr.IsPlaying(CDSoundMgr::kVoiceChannel));
+    EXPECT_EQ(mgr.GetLoopFlag(CDSoundMgr::kVoiceChannel), 0);
+    // The one-second voice ends a second after it was heard, not after it was asked for.
+    Render(*mgr.GetDevice(), 22050 - 2);
+    EXPECT_TRUE(mgr.IsPlaying(CDSoundMgr::kVoiceChannel));
+    Render(*mgr.GetDevice(), 1);
+    EXPECT_FALSE(mgr.IsPlaying(CDSoundMgr::kVoiceChannel));
+}
+
+TEST_F(DSoundMgrTest, AHeldChannelLetsGoWhenTheDeviceIsMadeAgainOrTheGameReturnsOnceMore) {
+    Load(CDSoundMgr::kVoiceChannel, 8000);
+    listener.delayDue = true;
+    mgr.SetVolume(CDSoundMgr::kVoiceChannel, 255);
+    mgr.Play(CDSoundMgr::kVoiceChannel, 1, 0);
+    ASSERT_EQ(Level(), 0);
+    // Another return before the time is up: the effect's fade-in holds now and the
+    // voice goes on at once.
+    Load(4, 2000);
+    mgr.SetVolume(4, 255);
+    listener.delayDue = true;
+    ASSERT_TRUE(mgr.FadeIn(4, 1000));
+    EXPECT_TRUE(mgr.IsHeld(4));
+    EXPECT_FALSE(mgr.IsHeld(CDSoundMgr::kVoiceChannel));
+    EXPECT_EQ(Level(), 8000);
+    mgr.Play(4, 1, 0);
+    EXPECT_EQ(Level(), 8000) << "the held effect is not heard yet";
+    // A new rate makes the device again: what was held is done first, then stopped.
+    mgr.Release();
+    EXPECT_FALSE(mgr.IsHeld(4));
+    ASSERT_EQ(mgr.Init(nullptr, 1), 0);
+    EXPECT_EQ(mgr.HoldWakeDelay(clock.Now()), UINT32_MAX);
+}
+
+TEST_F(DSoundMgrTest, HeldMusicSetsItsLevelAtOnceAndStartsFourHundredMsLater) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.File("WMSC"));
+    dir.Write("WMSC/M01.WAV",
+              PcmWav(MakePcmFormat(1, 22050, 16), Samples16(std::vector<int16_t>(44100, 900))));
+    CPackFile pack(dir.File(""), "WMSC");
+    mgr.SetMusicPack(&pack);
+    ASSERT_TRUE(mgr.LoadWave(nullptr, 0, CDSoundMgr::kMusicChannel, "M01.WAV"));
+    CBgmStream* stream = mgr.GetBgmStream();
+    ASSERT_NE(stream, nullptr);
+    const uint32_t start = clock.Now();
+    listener.delayDue = true;
+    mgr.SetVolume(CDSoundMgr::kMusicChannel, 127);
+    EXPECT_EQ(stream->GetMasterVolume(), -1000) << "the music's level is set before the wait";
+    ASSERT_TRUE(mgr.FadeIn(CDSoundMgr::kMusicChannel, 300));
+    mgr.Play(CDSoundMgr::kMusicChannel, 1, 0);
+    EXPECT_FALSE(stream->IsPlaying());
+    EXPECT_TRUE(mgr.IsFadingIn(CDSoundMgr::kMusicChannel)) << "answers as if started";
+    clock.Set(start + 399);
+    mgr.UpdateFades(clock.Now());
+    EXPECT_FALSE(stream->IsPlaying());
+    clock.Set(start + 400);
+    mgr.UpdateFades(clock.Now());
+    EXPECT_TRUE(stream->IsPlaying());
+    EXPECT_EQ(stream->GetFadeMode(), CBgmStream::kFadeIn);
+    // A stop while the music is held again waits behind it as well, and a new
+    // piece that must answer at once lets the hold go first.
+    listener.delayDue = true;
+    mgr.SetVolume(CDSoundMgr::kMusicChannel, 255);
+    mgr.StopChannel(CDSoundMgr::kMusicChannel, 0);
+    EXPECT_TRUE(stream->IsPlaying());
+    EXPECT_FALSE(mgr.IsFadingIn(CDSoundMgr::kMusicChannel));
+    ASSERT_TRUE(mgr.LoadWave(nullptr, 0, CDSoundMgr::kMusicChannel, "M01.WAV"));
+    EXPECT_FALSE(mgr.IsHeld(CDSoundMgr::kMusicChannel));
+    EXPECT_FALSE(stream->IsPlaying());
+    mgr.SetMusicPack(nullptr);
 }
 
 TEST_F(DSoundMgrTest, MusicOpensItsPartsFromTheHandedPack) {

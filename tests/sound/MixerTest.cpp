@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SoundFixture.h"
+#include "platform/Clock.h"
 #include "platform/audio/AudioDevice.h"
 
 using namespace soundtest;
@@ -95,6 +98,33 @@ TEST_F(MixerTest, ResamplesLinearly) {
               (std::vector<int16_t>{0, 0, 500, 500, 1000, 1000, 2000, 2000, 3000, 3000, 3000, 3000}));
 }
 
+TEST_F(MixerTest, HalfWaySamplesRoundToEvenAndSumsClipOnEveryOutputPosition) {
+    // Half-way frames land on .5: ties go to the even neighbour, in the vector
+    // part of the conversion (the first eight samples of a run) and in its tail.
+    std::vector<int16_t> ramp;
+    for (int i = 0; i < 12; ++i) ramp.push_back(static_cast<int16_t>(i));
+    auto a = Buffer(MakePcmFormat(1, 11025, 16), Samples16(ramp));
+    a->Play(false);
+    const auto out = Render(*device, 21);
+    for (size_t k = 0; k < out.size(); ++k) {
+        const double exact = (k / 2) / 2.0;  // frame k/2 lies half-way every other time
+        EXPECT_EQ(out[k], static_cast<int16_t>(std::nearbyint(exact))) << k;
+    }
+    // Two loud buffers: the sum clips at both ends, in both parts of the run.
+    auto up = Buffer(MakePcmFormat(1, 22050, 16), Samples16(std::vector<int16_t>(11, 30000)));
+    auto up2 = device->Duplicate(*up);
+    auto down = Buffer(MakePcmFormat(1, 22050, 16), Samples16(std::vector<int16_t>(11, -30000)));
+    auto down2 = device->Duplicate(*down);
+    up->Play(false);
+    up2->Play(false);
+    const auto high = Render(*device, 11);
+    EXPECT_EQ(high, std::vector<int16_t>(22, 32767));
+    down->Play(false);
+    down2->Play(false);
+    const auto low = Render(*device, 11);
+    EXPECT_EQ(low, std::vector<int16_t>(22, -32768));
+}
+
 TEST_F(MixerTest, RefusesFormatsItCannotPlay) {
     struct Case {
         uint16_t tag, channels, bits;
@@ -127,6 +157,34 @@ TEST_F(MixerTest, NotificationsFireWhenTheCursorCrossesThem) {
     EXPECT_FALSE(s->SetNotifications({16}, nullptr)) << "a position outside the buffer";
 }
 
+TEST_F(MixerTest, TheEndNoticeComesOncePerMixInWhichAOneShotEnded) {
+    auto shortOne = Buffer(MakePcmFormat(1, 22050, 16), Samples16({1, 2, 3}));
+    auto longOne = Buffer(MakePcmFormat(1, 22050, 16), Samples16({1, 2, 3, 4, 5, 6}));
+    auto looped = Buffer(MakePcmFormat(1, 22050, 16), Samples16({1, 2}));
+    std::vector<bool> playingWhenTold;
+    // Told after the device's lock is let go: asking the buffers again is allowed.
+    device->SetEndNotice(
+        [&] { playingWhenTold.push_back((shortOne->GetStatus() | longOne->GetStatus()) != 0); });
+    shortOne->Play(false);
+    longOne->Play(false);
+    looped->Play(true);
+    Render(*device, 2);
+    EXPECT_TRUE(playingWhenTold.empty());
+    Render(*device, 2);  // the short one ends
+    EXPECT_EQ(playingWhenTold, (std::vector<bool>{true}));
+    EXPECT_FALSE(shortOne->IsPlaying());
+    Render(*device, 1);
+    EXPECT_EQ(playingWhenTold.size(), 1u) << "nothing ended in this mix";
+    longOne->Stop();
+    longOne->Play(false);
+    Render(*device, 10);  // the long one ends; the looping one never does
+    EXPECT_EQ(playingWhenTold, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(looped->IsPlaying());
+    looped->Stop();
+    Render(*device, 10);
+    EXPECT_EQ(playingWhenTold.size(), 2u) << "a stop is no end";
+}
+
 TEST_F(MixerTest, PauseHoldsEverythingAndBackgroundSilencesAllButSticky) {
     auto a = Buffer(MakePcmFormat(1, 22050, 16), Samples16({5, 6, 7, 8}));
     auto music = device->CreateStreamBuffer(MakePcmFormat(1, 22050, 16), 8, true);
@@ -142,6 +200,34 @@ TEST_F(MixerTest, PauseHoldsEverythingAndBackgroundSilencesAllButSticky) {
     EXPECT_EQ(a->GetCurrentPosition(), 4u) << "silent but advancing";
     device->SetForeground(true);
     EXPECT_EQ(Render(*device, 1), (std::vector<int16_t>{107, 107}));
+}
+
+// On the SDL device (SDL's dummy driver in the tests) the mixing thread runs by
+// itself a block at a time; the smoothed count moves between its blocks.
+TEST(MixerSdlTest, PlayedFramesMoveSmoothlyBetweenTheDevicesBlocks) {
+    plat::SetAudioBackend(AudioBackend::kSdl);
+    auto device = AudioDevice::Open(22050);
+    plat::SetAudioBackend(AudioBackend::kHeadless);
+    if (!device) GTEST_SKIP() << "no SDL audio driver";
+    const auto f = MakePcmFormat(1, 22050, 16);
+    auto b = device->CreateBuffer(f, 22050 * 2);
+    ASSERT_NE(b, nullptr);
+    b->Play(true);
+    std::vector<uint64_t> blocks, smooth;
+    const uint32_t start = plat::NowMs();
+    while (plat::TimeDiff(plat::NowMs(), start) < 400) {
+        const uint64_t exact = b->GetPlayedFrames();
+        const uint64_t counted = b->GetPlayedFramesAt(plat::NowMs());
+        EXPECT_LE(counted, b->GetPlayedFrames()) << "never past what was mixed";
+        if (!smooth.empty()) {
+            EXPECT_GE(counted, smooth.back()) << "never back";
+        }
+        if (blocks.empty() || exact != blocks.back()) blocks.push_back(exact);
+        if (smooth.empty() || counted != smooth.back()) smooth.push_back(counted);
+        plat::SleepMs(2);
+    }
+    ASSERT_GE(blocks.size(), 3u) << "the device mixed";
+    EXPECT_GT(smooth.size(), 2 * blocks.size()) << "the count moved between the blocks";
 }
 
 TEST(MixerBackendTest, NoDeviceOpensNothing) {
