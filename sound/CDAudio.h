@@ -119,8 +119,6 @@ private:
     bool StartSpan(std::unique_ptr<cdda::CTrackDecoder> decoder, uint64_t from, uint64_t to);
     // TMSF position of a track to the sample frame at the track's rate.
     static uint64_t TmsfToFrame(uint32_t tmsf, uint32_t rate);
-    // Makes the voice on the current device; false without one.
-    bool MakeVoice();
     // The track's sample frame the voice has reached.
     uint64_t CurrentFrame() const;
 
@@ -132,7 +130,6 @@ private:
     bool drivesListed_ = false;
     cdda::DiscSearch search_;
     std::unique_ptr<cdda::CDisc> disc_;
-    plat::AudioDevice* device_ = nullptr;  // the output, while it is open
     std::unique_ptr<CBgmStream> voice_;
     std::shared_ptr<cdda::CTrackSpan> span_;     // what the voice plays
     std::shared_ptr<cdda::CTrackSpan> pending_;  // handed to the voice's open callback

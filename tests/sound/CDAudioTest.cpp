@@ -315,7 +315,8 @@ TEST_F(CDAudioTest, TheVoiceIsMadeByAPlayAndAPausedPlayOutlivesANewDevice) {
     // The device goes and comes back while the game is in the background.
     cd->OnDeviceClosing();
     cd->OnDeviceOpened(*device);
-    EXPECT_EQ(cd->GetVoice(), nullptr) << "a paused play waits for its resume";
+    ASSERT_NE(cd->GetVoice(), nullptr) << "an open disc gets its voice on the new output at once";
+    EXPECT_FALSE(cd->IsPlaying()) << "a paused play waits for its resume";
     cd->Pause(0);
     ASSERT_TRUE(cd->IsPlaying());
     uint32_t ms = 0;
@@ -372,28 +373,6 @@ TEST_F(CDAudioTest, AnEndMissedDuringAPauseIsToldAgainOnTheResume) {
     const uint32_t again = HeardMs();
     Render(600);
     EXPECT_GT(Share(kA, again + 100, 400), 0.8) << "the loop went on";
-}
-
-TEST_F(CDAudioTest, APausedTrackResumesOnAnOutputThatCameBack) {
-    WriteImage("DISC", {{true, {{kA, 4000}}}});
-    PlayTrack(2);
-    Render(1000);
-    cd->Pause(1);
-    // The output goes and comes back (a rate change) while the track is paused:
-    // the open disc gets a voice on the new output at once.
-    cd->OnDeviceClosing();
-    EXPECT_EQ(cd->GetVoice(), nullptr);
-    cd->OnDeviceOpened(*device);
-    EXPECT_TRUE(cd->IsOpen());
-    ASSERT_NE(cd->GetVoice(), nullptr);
-    cd->Pause(0);
-    EXPECT_TRUE(cd->IsPlaying());
-    uint32_t ms = 0;
-    ASSERT_TRUE(cd->GetPositionMs(&ms));
-    EXPECT_NEAR(double(ms), 1000, 60);
-    const uint32_t resumedAt = HeardMs();
-    Render(800);
-    EXPECT_GT(Share(kA, resumedAt + 100, 600), 0.8);
 }
 
 TEST_F(CDAudioTest, ClosingAPausedTrackKeepsItFromComingBack) {
