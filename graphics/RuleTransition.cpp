@@ -331,7 +331,7 @@ void CRuleFrames::Draw(uint8_t* out, int64_t stride, int64_t e) {
     // Rows that follow each other in the frame, and in the pictures, are drawn
     // as one span.
     const bool packed = stride == w * 4 && (!planar_ || rest_ == 0);
-    if (!drawn_) {
+    auto drawAll = [&] {
         if (packed) {
             DrawSpan(mix, out, stride, 0, w * height_);
         } else {
@@ -339,6 +339,9 @@ void CRuleFrames::Draw(uint8_t* out, int64_t stride, int64_t e) {
         }
         drawn_ = true;
         drawnE_ = e;
+    };
+    if (!drawn_) {
+        drawAll();
         return;
     }
     if (e == drawnE_) return;
@@ -362,6 +365,14 @@ void CRuleFrames::Draw(uint8_t* out, int64_t stride, int64_t e) {
     dirty_.resize((runs + 63) / 64);
     pixel_math::RangesMeeting(dirty_.data(), low_.data(), high_.data(), int64_t(runs), uint8_t(first),
                               uint8_t(last));
+    // Scattered spans cost more a pixel than one pass over the frame: when the
+    // runs to draw are more than half of them, the whole frame is drawn again.
+    size_t dirtyRuns = 0;
+    for (uint64_t word : dirty_) dirtyRuns += size_t(__builtin_popcountll(word));
+    if (dirtyRuns * 4 > runs) {
+        drawAll();
+        return;
+    }
     // The first run from `r` on whose bit is `set` (runs when there is none).
     auto next = [&](size_t r, bool set) {
         while (r < runs) {
