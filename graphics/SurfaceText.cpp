@@ -232,7 +232,8 @@ void ReadCoverageRow(const Canvas& canvas, int32_t rowPair, int32_t columns, uin
 // coverage takes `textPixel` and the coverage as its alpha; else one with shadow
 // coverage takes `shadowPixel` and 128; else it stays. Either coverage may be null.
 // Sixteen columns at a time where the machine has SSE2, passing empty stretches;
-// the rest one at a time.
+// a last part shorter than sixteen too while the row has room for sixteen (the
+// columns past `count` get no coverage and keep what they hold); else one at a time.
 void PaintCoverage(const CoverageTarget& t, const uint8_t* text, const uint8_t* shadow, int32_t count,
                    int32_t at, int32_t toRow, uint32_t textPixel, uint32_t shadowPixel) {
     uint8_t* colourRow = t.colour.Row(toRow) + size_t(at) * 4;
@@ -247,12 +248,11 @@ void PaintCoverage(const CoverageTarget& t, const uint8_t* text, const uint8_t* 
     auto pick = [](__m128i mask, __m128i a, __m128i b) {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
     };
-    for (; i + 16 <= count; i += 16) {
-        const __m128i tc = text ? load(text + i) : zero, sc = shadow ? load(shadow + i) : zero;
+    auto paint16 = [&](int32_t col, __m128i tc, __m128i sc) {
         const __m128i noText = _mm_cmpeq_epi8(tc, zero), noShadow = _mm_cmpeq_epi8(sc, zero);
         const __m128i untouched = _mm_and_si128(noText, noShadow);
-        if (_mm_movemask_epi8(untouched) == 0xFFFF) continue;
-        __m128i* alphaAt = reinterpret_cast<__m128i*>(alphaRow + i);
+        if (_mm_movemask_epi8(untouched) == 0xFFFF) return;
+        __m128i* alphaAt = reinterpret_cast<__m128i*>(alphaRow + col);
         const __m128i oldAlpha = _mm_loadu_si128(alphaAt);
         _mm_storeu_si128(alphaAt, pick(noText, pick(noShadow, oldAlpha, shadowAlpha), tc));
         // The byte flags widened to one per pixel, four pixels a vector.
@@ -267,10 +267,19 @@ void PaintCoverage(const CoverageTarget& t, const uint8_t* text, const uint8_t* 
         widen(noText, keepT);
         widen(noShadow, keepS);
         for (int v = 0; v < 4; ++v) {
-            __m128i* to = reinterpret_cast<__m128i*>(colourRow + size_t(i + 4 * v) * 4);
+            __m128i* to = reinterpret_cast<__m128i*>(colourRow + size_t(col + 4 * v) * 4);
             const __m128i old = _mm_loadu_si128(to);
             _mm_storeu_si128(to, pick(keepT[v], pick(keepS[v], old, shadowFill), textFill));
         }
+    };
+    for (; i + 16 <= count; i += 16)
+        paint16(i, text ? load(text + i) : zero, shadow ? load(shadow + i) : zero);
+    if (i < count && int64_t(at) + i + 16 <= t.width) {
+        uint8_t textPart[16] = {}, shadowPart[16] = {};
+        if (text) std::memcpy(textPart, text + i, size_t(count - i));
+        if (shadow) std::memcpy(shadowPart, shadow + i, size_t(count - i));
+        paint16(i, load(textPart), load(shadowPart));
+        i = count;
     }
 #endif
     for (; i < count; ++i) {
