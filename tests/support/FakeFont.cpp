@@ -27,10 +27,4 @@ const plat::Glyph& FakeFont::GetGlyph(char32_t ch) {
     return ch < 0x80 || (ch >= 0xFF61 && ch <= 0xFF9F) ? half_ : full_;
 }
 
-ScopedFakeFonts::ScopedFakeFonts() {
-    plat::SetFontFactory([](const plat::FontSpec& spec) { return std::make_unique<FakeFont>(spec); });
-}
-
-ScopedFakeFonts::~ScopedFakeFonts() { plat::SetFontFactory({}); }
-
 }  // namespace test

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gfx/Font.h"
+#include "support/ScopedFontFactory.h"
 
 namespace test {
 
@@ -25,12 +26,6 @@ private:
 };
 
 // Installs FakeFont as the font factory while it lives.
-class ScopedFakeFonts {
-public:
-    ScopedFakeFonts();
-    ~ScopedFakeFonts();
-    ScopedFakeFonts(const ScopedFakeFonts&) = delete;
-    ScopedFakeFonts& operator=(const ScopedFakeFonts&) = delete;
-};
+using ScopedFakeFonts = ScopedFontFactory<FakeFont>;
 
 }  // namespace test

@@ -43,10 +43,4 @@ const plat::Glyph& NoiseFont::GetGlyph(char32_t ch) {
     return g;
 }
 
-ScopedNoiseFonts::ScopedNoiseFonts() {
-    plat::SetFontFactory([](const plat::FontSpec& spec) { return std::make_unique<NoiseFont>(spec); });
-}
-
-ScopedNoiseFonts::~ScopedNoiseFonts() { plat::SetFontFactory({}); }
-
 }  // namespace test

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/gfx/Font.h"
+#include "support/ScopedFontFactory.h"
 
 namespace test {
 
@@ -26,12 +27,6 @@ private:
 };
 
 // Installs NoiseFont as the font factory while it lives.
-class ScopedNoiseFonts {
-public:
-    ScopedNoiseFonts();
-    ~ScopedNoiseFonts();
-    ScopedNoiseFonts(const ScopedNoiseFonts&) = delete;
-    ScopedNoiseFonts& operator=(const ScopedNoiseFonts&) = delete;
-};
+using ScopedNoiseFonts = ScopedFontFactory<NoiseFont>;
 
 }  // namespace test
