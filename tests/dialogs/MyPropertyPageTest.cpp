@@ -16,6 +16,8 @@
 #include "platform/Window.h"
 #include "platform/headless/Headless.h"
 #include "platform/ui/ScriptedDriver.h"
+#include "support/FakeOptionVars.h"
+#include "support/SolidWindow.h"
 
 namespace {
 
@@ -23,25 +25,6 @@ namespace ui = plat::ui;
 using Target = ui::ScriptedDriver::Target;
 
 constexpr uint32_t kPicture = 0x00102030;
-
-class PictureWindow : public plat::Window {
-public:
-    void OnPaint(const plat::RECT& r) override {
-        plat::WindowImage img = Image();
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) img.pixels[y * img.stride + x] = kPicture;
-    }
-};
-
-class Vars : public COptionVarHost {
-public:
-    int32_t GetOptionVariable(int index) const override {
-        auto it = values.find(index);
-        return it == values.end() ? 0 : it->second;
-    }
-    void SetOptionVariable(int index, int32_t value) override { values[index] = value; }
-    std::map<int, int32_t> values;
-};
 
 class MyPropertyPageTest : public ::testing::Test {
 protected:
@@ -81,9 +64,9 @@ protected:
     }
 
     std::optional<plat::ManualClock> clock;
-    PictureWindow window;
+    test::SolidWindow window{kPicture};
     DialogPages pages;
-    Vars vars;
+    test::FakeOptionVars vars;
     std::vector<int32_t> table = std::vector<int32_t>(720, -1);
 };
 

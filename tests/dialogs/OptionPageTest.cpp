@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "dialogs/OptionPage.h"
+#include "support/FakeOptionVars.h"
 
 namespace {
 
 using Type = COptControl::Type;
-
-class Vars : public COptionVarHost {
-public:
-    int32_t GetOptionVariable(int index) const override {
-        auto it = values.find(index);
-        return it == values.end() ? 0 : it->second;
-    }
-    void SetOptionVariable(int index, int32_t value) override { values[index] = value; }
-    std::map<int, int32_t> values;
-};
 
 class OptionPageTest : public ::testing::Test {
 protected:
@@ -65,7 +56,7 @@ protected:
     void Confirm() { shown->WriteBack(vars, table); }
 
     CSetPage page{"page"};
-    Vars vars;
+    test::FakeOptionVars vars;
     std::vector<int32_t> table;
     std::unique_ptr<COptionPage> shown;
 };

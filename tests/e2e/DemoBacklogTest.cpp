@@ -10,6 +10,7 @@
 #include "game/GameWnd.h"
 #include "screens/BacklogScreen.h"
 #include "screens/SysScreenMgr.h"
+#include "support/HitMask.h"
 #include "tools/demo/BacklogArt.h"
 
 namespace {
@@ -26,13 +27,9 @@ protected:
     bool Running() { return Backlog() && Backlog()->open && Backlog()->state == CSysScreen::kRunning; }
     // The middle of a button of the backlog's hit mask.
     plat::POINT Middle(int button) {
-        const uint8_t* mask = Backlog()->GetHitMask();
-        int64_t sx = 0, sy = 0, n = 0;
-        for (int32_t y = 0; y < plat::kScreenHeight; ++y)
-            for (int32_t x = 0; x < plat::kScreenWidth; ++x)
-                if (mask[y * plat::kScreenWidth + x] == button) sx += x, sy += y, ++n;
-        EXPECT_GT(n, 0) << "button " << button;
-        return n ? plat::POINT{int32_t(sx / n), int32_t(sy / n)} : plat::POINT{0, 0};
+        const std::optional<plat::POINT> middle = test::MiddleOf(Backlog()->GetHitMask(), button);
+        EXPECT_TRUE(middle.has_value()) << "button " << button;
+        return middle.value_or(plat::POINT{0, 0});
     }
     // Clicks the first row's icon and listens for its voice: absent before, loud
     // in some stretch of the next second and a half (the output runs a little

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "screens/OptionsScreen.h"
 #include "screens/SysScreenMgr.h"
+#include "support/HitMask.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ protected:
     bool Running() { return Options() && Options()->open && Options()->state == CSysScreen::kRunning; }
     // A point inside a control of the screen's hit mask.
     plat::POINT Inside(int button) {
-        const uint8_t* mask = Options()->GetHitMask();
-        for (int32_t y = 0; y < plat::kScreenHeight; ++y)
-            for (int32_t x = 0; x < plat::kScreenWidth; ++x)
-                if (mask[y * plat::kScreenWidth + x] == button) return plat::POINT{x + 4, y + 6};
-        ADD_FAILURE() << "no control " << button;
-        return plat::POINT{0, 0};
+        const std::optional<plat::POINT> first = test::FirstPixelOf(Options()->GetHitMask(), button);
+        if (!first) {
+            ADD_FAILURE() << "no control " << button;
+            return plat::POINT{0, 0};
+        }
+        return plat::POINT{first->x + 4, first->y + 6};
     }
     // Schedules a mouse event `inMs` from now of the game clock.
     static uint32_t At(uint32_t inMs) { return plat::NowMs() + inMs; }

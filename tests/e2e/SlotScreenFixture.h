@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 #include "screens/SlotScreen.h"
 #include "screens/SysScreenMgr.h"
+#include "support/HitMask.h"
 
 namespace e2e {
 
@@ -23,14 +24,7 @@ inline CSlotScreen* OpenSlotScreen(int id) {
 // list mask or its panel mask, whichever it shows), or nothing.
 inline std::optional<plat::POINT> SlotScreenArea(int id, int value) {
     CSlotScreen* screen = OpenSlotScreen(id);
-    const uint8_t* mask = screen ? screen->GetHitMask() : nullptr;
-    if (!mask) return std::nullopt;
-    int64_t sx = 0, sy = 0, n = 0;
-    for (int32_t y = 0; y < plat::kScreenHeight; ++y)
-        for (int32_t x = 0; x < plat::kScreenWidth; ++x)
-            if (mask[y * plat::kScreenWidth + x] == value) sx += x, sy += y, ++n;
-    if (n == 0) return std::nullopt;
-    return plat::POINT{int32_t(sx / n), int32_t(sy / n)};
+    return test::MiddleOf(screen ? screen->GetHitMask() : nullptr, value);
 }
 
 }  // namespace e2e

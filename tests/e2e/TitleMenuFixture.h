@@ -12,6 +12,7 @@
 #include "screens/SysScreen.h"
 #include "screens/SysScreenMgr.h"
 #include "screens/TitleScreen.h"
+#include "support/HitMask.h"
 
 namespace e2e {
 
@@ -22,14 +23,7 @@ inline CSysScreen* OpenScreen(int id) {
 
 // The middle of the button's area in the open screen's hit mask.
 inline std::optional<plat::POINT> ButtonOf(const CSysScreen& screen, int button) {
-    const uint8_t* mask = screen.GetHitMask();
-    if (!mask) return std::nullopt;
-    int64_t sx = 0, sy = 0, n = 0;
-    for (int32_t y = 0; y < plat::kScreenHeight; ++y)
-        for (int32_t x = 0; x < plat::kScreenWidth; ++x)
-            if (mask[y * plat::kScreenWidth + x] == button) sx += x, sy += y, ++n;
-    if (n == 0) return std::nullopt;
-    return plat::POINT{int32_t(sx / n), int32_t(sy / n)};
+    return test::MiddleOf(screen.GetHitMask(), button);
 }
 
 inline std::optional<plat::POINT> TitleButton(int button) {

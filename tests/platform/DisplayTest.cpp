@@ -4,6 +4,7 @@
 #include "platform/Display.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
+#include "support/SolidWindow.h"
 
 namespace {
 
@@ -41,14 +42,13 @@ TEST(Letterbox, FitsCentresAndMapsBothWays) {
 
 using DisplayTest = HeadlessTest;
 
-class PaintingWindow : public plat::Window {
+class PaintingWindow : public test::SolidWindow {
 public:
+    PaintingWindow() : SolidWindow(0x00112233) {}
     std::vector<plat::RECT> painted;
     void OnPaint(const plat::RECT& r) override {
         painted.push_back(r);
-        plat::WindowImage img = Image();
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) img.pixels[y * img.stride + x] = 0x00112233;
+        SolidWindow::OnPaint(r);
     }
 };
 

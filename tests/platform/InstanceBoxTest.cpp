@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 #include "support/EnvFixture.h"
+#include "support/SolidWindow.h"
 
 namespace {
 
@@ -136,19 +137,9 @@ TEST_F(MessageBoxTest, HeadlessAnswersComeFromTheQueueAndTextsAreKept) {
     EXPECT_TRUE(boxes[1].defaultAnswer);
 }
 
-class PictureWindow : public plat::Window {
-public:
-    long idleCalls = 0;
-    void OnPaint(const plat::RECT& r) override {
-        plat::WindowImage img = Image();
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) img.pixels[y * img.stride + x] = 0x00204060;
-    }
-};
-
 TEST_F(MessageBoxTest, InWindowBoxAnswersKeysAndClicksAndGivesThePictureBack) {
     h::SetInteractiveMessageBoxes(true);
-    PictureWindow w;
+    test::SolidWindow w{0x00204060};
     ASSERT_TRUE(w.Create("t", 0, 0, false));
     w.InvalidateAndUpdate(nullptr);
     const uint32_t t = plat::NowMs();

@@ -15,6 +15,7 @@
 #include "sound/DSoundMgr.h"
 #include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
+#include "support/HitMask.h"
 #include "textwnd/MsgWndFixture.h"
 #include "textwnd/MsgWndSet.h"
 #include "tools/demo/BacklogArt.h"
@@ -79,12 +80,9 @@ protected:
         ASSERT_EQ(Screen().state, CSysScreen::kRunning);
     }
     plat::POINT PointOf(int button) {
-        const uint8_t* mask = Screen().GetHitMask();
-        for (int32_t y = 0; y < 480; ++y)
-            for (int32_t x = 0; x < 640; ++x)
-                if (mask[y * 640 + x] == button) return plat::POINT{x, y};
-        ADD_FAILURE() << "no button " << button;
-        return plat::POINT{-1, -1};
+        const std::optional<plat::POINT> first = test::FirstPixelOf(Screen().GetHitMask(), button);
+        if (!first) ADD_FAILURE() << "no button " << button;
+        return first.value_or(plat::POINT{-1, -1});
     }
     void Key(uint32_t vk) {
         mgr->OnKeyDown(vk);

@@ -11,6 +11,7 @@
 
 #include "screens/ConfirmScreen.h"
 #include "screens/ScreenMgrFixture.h"
+#include "support/HitMask.h"
 
 using screentest::ProbeScreen;
 using screentest::ScreenMgrFixture;
@@ -33,12 +34,9 @@ public:
 
     // A point of the button in the screen's hit mask.
     plat::POINT PointOf(int button) {
-        const uint8_t* mask = Screen().GetHitMask();
-        for (int32_t y = 0; y < 480; ++y)
-            for (int32_t x = 0; x < 640; ++x)
-                if (mask[y * 640 + x] == button) return plat::POINT{x, y};
-        ADD_FAILURE() << "no button " << button;
-        return plat::POINT{-1, -1};
+        const std::optional<plat::POINT> first = test::FirstPixelOf(Screen().GetHitMask(), button);
+        if (!first) ADD_FAILURE() << "no button " << button;
+        return first.value_or(plat::POINT{-1, -1});
     }
 
     // Ticks until the stack is empty (at most a few passes).

@@ -14,6 +14,7 @@
 #include "sound/DSoundMgr.h"
 #include "sound/SoundChannels.h"
 #include "sound/SoundEffectMgr.h"
+#include "support/HitMask.h"
 #include "tools/demo/OptionsArt.h"
 
 namespace {
@@ -70,12 +71,12 @@ protected:
         ASSERT_EQ(Screen().state, CSysScreen::kRunning);
     }
     plat::POINT PointOf(int button) {
-        const uint8_t* mask = Screen().GetHitMask();
-        for (int32_t y = 0; y < 480; ++y)
-            for (int32_t x = 0; x < 640; ++x)
-                if (mask[y * 640 + x] == button) return plat::POINT{x + 2, y + 2};
-        ADD_FAILURE() << "no button " << button;
-        return plat::POINT{-1, -1};
+        const std::optional<plat::POINT> first = test::FirstPixelOf(Screen().GetHitMask(), button);
+        if (!first) {
+            ADD_FAILURE() << "no button " << button;
+            return plat::POINT{-1, -1};
+        }
+        return plat::POINT{first->x + 2, first->y + 2};
     }
     void Click(int button) {
         mgr->OnLButtonDown(0, PointOf(button));

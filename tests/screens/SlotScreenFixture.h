@@ -13,6 +13,7 @@
 #include "screens/SaveSlotAccess.h"
 #include "screens/ScreenMgrFixture.h"
 #include "screens/SlotScreen.h"
+#include "support/HitMask.h"
 #include "tools/demo/SlotScreenArt.h"
 
 namespace screentest {
@@ -117,14 +118,7 @@ public:
 
     // The middle of the area of a value of the mask the screen shows now.
     std::optional<plat::POINT> Area(int id, int value) {
-        const uint8_t* mask = Screen(id).GetHitMask();
-        if (!mask) return std::nullopt;
-        int64_t sx = 0, sy = 0, n = 0;
-        for (int32_t y = 0; y < 480; ++y)
-            for (int32_t x = 0; x < 640; ++x)
-                if (mask[y * 640 + x] == value) sx += x, sy += y, ++n;
-        if (n == 0) return std::nullopt;
-        return plat::POINT{int32_t(sx / n), int32_t(sy / n)};
+        return test::MiddleOf(Screen(id).GetHitMask(), value);
     }
     // A press and release of the left button over that area, the cursor resting there.
     void Click(int id, int value) {

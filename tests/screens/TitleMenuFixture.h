@@ -19,6 +19,7 @@
 #include "screens/ScreenMgrFixture.h"
 #include "screens/SysScreen.h"
 #include "screens/SysScreenMgr.h"
+#include "support/HitMask.h"
 #include "support/ScratchDir.h"
 #include "tools/demo/ConfirmArt.h"
 #include "tools/demo/TitleMenuArt.h"
@@ -105,13 +106,9 @@ public:
     // The middle of a button's area in the screen's hit mask, as found while the
     // screen was last open.
     plat::POINT PointOf(int id, int button) {
-        const uint8_t* mask = Screen(id).GetHitMask();
-        int64_t sx = 0, sy = 0, n = 0;
-        for (int32_t y = 0; mask && y < 480; ++y)
-            for (int32_t x = 0; x < 640; ++x)
-                if (mask[y * 640 + x] == button) sx += x, sy += y, ++n;
         const int key = id * 256 + button;
-        if (n != 0) found[key] = plat::POINT{int32_t(sx / n), int32_t(sy / n)};
+        if (const std::optional<plat::POINT> middle = test::MiddleOf(Screen(id).GetHitMask(), button))
+            found[key] = *middle;
         const auto known = found.find(key);
         EXPECT_NE(known, found.end()) << "no button " << button << " in screen " << id;
         return known != found.end() ? known->second : plat::POINT{0, 0};

@@ -8,6 +8,7 @@
 #include "screens/ConfirmScreen.h"
 #include "screens/ScreenMgrFixture.h"
 #include "script/GameInfo.h"
+#include "support/HitMask.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -33,11 +34,8 @@ protected:
         }
     }
     plat::POINT PointOf(int button) {
-        const uint8_t* mask = mgr->GetScreen(CSysScreenMgr::kConfirm)->GetHitMask();
-        for (int32_t y = 0; y < 480; ++y)
-            for (int32_t x = 0; x < 640; ++x)
-                if (mask[y * 640 + x] == button) return plat::POINT{x, y};
-        return plat::POINT{-1, -1};
+        return test::FirstPixelOf(mgr->GetScreen(CSysScreenMgr::kConfirm)->GetHitMask(), button)
+            .value_or(plat::POINT{-1, -1});
     }
     VmFixture vmf;
 };

@@ -14,6 +14,7 @@
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/ScriptedDriver.h"
 #include "platform/ui/Toolkit.h"
+#include "support/SolidWindow.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ namespace h = plat::headless;
 using Target = ui::ScriptedDriver::Target;
 
 constexpr uint32_t kPicture = 0x00204060;
-
-class PictureWindow : public plat::Window {
-public:
-    void OnPaint(const plat::RECT& r) override {
-        plat::WindowImage img = Image();
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) img.pixels[y * img.stride + x] = kPicture;
-    }
-};
 
 // A page with one of each control; it keeps what OK wrote and what it heard.
 class TestPage : public ui::PropertyPage {
@@ -85,7 +77,7 @@ protected:
         w.DestroyWindow();
         HeadlessTest::TearDown();
     }
-    PictureWindow w;
+    test::SolidWindow w{kPicture};
 };
 
 TEST_F(PropertySheetTest, TheMouseSetsControlsAndOkWritesOnlyPagesThatWereShown) {
