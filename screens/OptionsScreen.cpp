@@ -632,12 +632,7 @@ void COptionScreen::OnEndKeyDown(uint32_t, uint32_t, uint32_t) { StepFocusedSlid
 
 void COptionScreen::OnTabKeyDown(uint32_t, uint32_t, uint32_t) {
     const bool back = options.IsShiftDown();
-    if (focus != kNoButton) DrawButtonNormal(focus, false);
-    if (hover != kNoButton) {
-        DrawButtonNormal(hover, false);
-        focus = hover;
-        hover = kNoButton;
-    }
+    HoverBecomesFocus();
     const int32_t start = focus;
     int32_t target = focus == kNoButton ? defaultFocus : kNav[focus][back ? 9 : 8];
     for (int steps = 0; FilterButton(target) == kNoButton && steps < kNavCount - 1; ++steps) {

@@ -135,13 +135,17 @@ int CSysScreen::HitTest(plat::POINT point) {
     return FilterButton(button);
 }
 
-void CSysScreen::MoveFocus(uint32_t vk) {
+void CSysScreen::HoverBecomesFocus() {
     if (focus != kNoButton) DrawButtonNormal(focus, false);
     if (hover != kNoButton) {
         DrawButtonNormal(hover, false);
         focus = hover;
         hover = kNoButton;
     }
+}
+
+void CSysScreen::MoveFocus(uint32_t vk) {
+    HoverBecomesFocus();
     const int32_t start = focus;
     // Which field of an entry leads on in the key's direction, and which one leads
     // past a disabled button.

@@ -118,6 +118,9 @@ public:
     virtual void Activate(plat::POINT point);
     virtual int HitTest(plat::POINT point);
     virtual void MoveFocus(uint32_t vk);
+    // Before a key moves the focus: both buttons are drawn plain, and a button under
+    // the pointer becomes the focus the key moves from.
+    void HoverBecomesFocus();
     virtual int FilterButton(int button);
     virtual void OnLButtonDown(uint32_t flags, plat::POINT point);
     virtual void OnLButtonUp(uint32_t flags, plat::POINT point);

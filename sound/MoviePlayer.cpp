@@ -325,14 +325,7 @@ plat::BOOL CMoviePlayer::Open(const char* path) {
 void CMoviePlayer::SetVideoPosition(int x, int y, int width, int height) {
     const plat::RECT before = DrawRect();
     videoRect_ = plat::RECT{x, y, x + width, y + height};
-    if (playback_ && (state_ == kRunning || state_ == kPaused)) {
-        const plat::RECT after = DrawRect();
-        playback_->SetTarget(std::max(1, after.Width()), std::max(1, after.Height()));
-        if (owner_) {
-            owner_->InvalidateAndUpdate(&before);
-            owner_->InvalidateAndUpdate(&after);
-        }
-    }
+    OnDrawRectMoved(before);
 }
 
 void CMoviePlayer::SetVolume(uint8_t level) {
@@ -418,6 +411,10 @@ void CMoviePlayer::PostEvent(int8_t event) {
 void CMoviePlayer::SetFullScreen(uint8_t on) {
     const plat::RECT before = DrawRect();
     fullScreen_ = on ? 1 : 0;
+    OnDrawRectMoved(before);
+}
+
+void CMoviePlayer::OnDrawRectMoved(const plat::RECT& before) {
     if (playback_ && (state_ == kRunning || state_ == kPaused)) {
         const plat::RECT after = DrawRect();
         playback_->SetTarget(std::max(1, after.Width()), std::max(1, after.Height()));

@@ -92,6 +92,9 @@ private:
     void Invalidate() const;
     void PostEvent(int8_t event);
     plat::RECT DrawRect() const;
+    // After the drawing rectangle moved from `before`: a running or paused movie is
+    // scaled to the new one and both places are drawn again.
+    void OnDrawRectMoved(const plat::RECT& before);
 
     plat::Window* owner_;
     plat::RECT videoRect_;
