@@ -183,10 +183,10 @@ void BM_ColourFadeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourFadeFrame);
 
-// The mix step alone over every pixel in four-byte rows (as a frame of any
-// rule transition was drawn, and as the first frame of a soft edge is; the
-// mask comes from a data file in the game), halfway through: variant 0
-// blends, 1 cuts, 2 blends a soft edge.
+// The mix step alone over every pixel in four-byte rows (as the pixels past a
+// row's groups of 32 are drawn, and every pixel where the pictures cannot be
+// packed; the mask comes from a data file in the game), halfway through:
+// variant 0 blends, 1 cuts, 2 blends a soft edge.
 void RuleFrames(benchmark::State& state, int32_t variant) {
     std::vector<uint8_t> mask(640 * 480), a(640 * 480 * 4, 9), b(640 * 480 * 4, 200), out(640 * 480 * 4);
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = uint8_t(i);

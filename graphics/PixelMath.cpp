@@ -494,6 +494,90 @@ __attribute__((target("avx2"))) void EdgeRun32(uint8_t* out, const uint8_t* n, c
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p * 4), _mm256_and_si256(r, keep));
     }
 }
+
+// The soft edge over pairs (see EdgeMix::RunPairs), a group a step. With the
+// pixels' bytes as pairs (o - 128, n - 128) and the weights as (255 - w, w),
+// one multiply-add gives (o x (255 - w) + n x w) - 32640 for 16 bytes; adding
+// 32640 back, and 255 for a pixel that copies o (weights 255, 0) or n (0, 255),
+// makes the high byte the pixel's byte: (255 x o + 255) >> 8 is o.
+__attribute__((target("avx2"))) inline __m256i PairsPlane(const uint8_t* first, const uint8_t* second,
+                                                          __m256i low, __m256i high, __m256i biasLow,
+                                                          __m256i biasHigh) {
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(low, Load32(first)), biasLow);
+    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(high, Load32(second)), biasHigh);
+    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+}
+
+// The weights of 16 values j in 16-bit lanes as the high byte of the high word
+// of x = a - b x j (see EdgeWindow): with a = aH:aL and b = bH:bL in words,
+// that word is aH - lo(bH x j) - hi(bL x j) - (aL < lo(bL x j)) in 16-bit
+// arithmetic that wraps.
+__attribute__((target("avx2"))) inline __m256i EdgeWeightWords(__m256i j, __m256i aHighLess1, __m256i aLow,
+                                                               __m256i bHigh, __m256i bLow) {
+    const __m256i low = _mm256_mullo_epi16(bLow, j);
+    const __m256i noBorrow = _mm256_cmpeq_epi16(_mm256_max_epu16(aLow, low), aLow);
+    __m256i high = _mm256_sub_epi16(aHighLess1, _mm256_mullo_epi16(bHigh, j));
+    high = _mm256_sub_epi16(_mm256_sub_epi16(high, _mm256_mulhi_epu16(bLow, j)), noBorrow);
+    return _mm256_srli_epi16(high, 8);
+}
+
+// 32 bytes of a 32-byte table, indexed 0..31.
+__attribute__((target("avx2"))) inline __m256i Look32(const uint8_t* table, __m256i index, __m256i upper) {
+    const __m256i first =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    const __m256i second =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16)));
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(first, index), _mm256_shuffle_epi8(second, index), upper);
+}
+
+__attribute__((target("avx2"))) void EdgePairs32(uint8_t* out, const uint8_t* first, const uint8_t* second,
+                                                 const uint8_t* values, const int16_t* bases, int64_t groups,
+                                                 const EdgeWindow& win, const uint8_t* weightOf,
+                                                 const uint8_t* copyOf) {
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80)), sum = _mm256_set1_epi16(32640);
+    const __m256i lo = _mm256_set1_epi16(int16_t(win.lo));
+    const __m256i aHighLess1 = _mm256_set1_epi16(int16_t(uint16_t((win.a >> 16) - 1)));
+    const __m256i aLow = _mm256_set1_epi16(int16_t(uint16_t(win.a)));
+    const __m256i bHigh = _mm256_set1_epi16(int16_t(uint16_t(win.b >> 16)));
+    const __m256i bLow = _mm256_set1_epi16(int16_t(uint16_t(win.b)));
+    // v < lo and v > hi - 1 as signed compares of v - 128; lo = 256 and hi = 0
+    // (every value takes n, or keeps o) on their own.
+    const __m256i newBelow = _mm256_set1_epi8(int8_t(uint8_t(std::min(win.lo, 255) ^ 0x80)));
+    const __m256i allNew = win.lo >= 256 ? ones : zero;
+    const __m256i oldAbove = _mm256_set1_epi8(int8_t(uint8_t(std::max(win.hi - 1, 0) ^ 0x80)));
+    const __m256i allOld = win.hi <= 0 ? ones : zero;
+    for (int64_t g = 0; g < groups; ++g) {
+        const __m256i v = Load32(values + g * 32);
+        __m256i w, copy;
+        if (bases[g] >= 0) {
+            // A run of values base..base + 31, held as v - base: the weights
+            // from the frame's tables.
+            const __m256i upper = _mm256_slli_epi16(v, 3);  // bit 4 of each index to bit 7
+            w = Look32(weightOf + bases[g], v, upper);
+            copy = Look32(copyOf + bases[g], v, upper);
+        } else {
+            const __m256i signedV = _mm256_xor_si256(v, flip);
+            const __m256i toNew = _mm256_or_si256(_mm256_cmpgt_epi8(newBelow, signedV), allNew);
+            const __m256i toOld = _mm256_or_si256(_mm256_cmpgt_epi8(signedV, oldAbove), allOld);
+            const __m256i jLow = _mm256_sub_epi16(_mm256_unpacklo_epi8(v, zero), lo);
+            const __m256i jHigh = _mm256_sub_epi16(_mm256_unpackhi_epi8(v, zero), lo);
+            w = _mm256_packus_epi16(EdgeWeightWords(jLow, aHighLess1, aLow, bHigh, bLow),
+                                    EdgeWeightWords(jHigh, aHighLess1, aLow, bHigh, bLow));
+            copy = _mm256_or_si256(toNew, toOld);
+            w = _mm256_or_si256(_mm256_andnot_si256(copy, w), toNew);
+        }
+        const __m256i inverse = _mm256_xor_si256(w, ones);
+        const __m256i low = _mm256_unpacklo_epi8(inverse, w), high = _mm256_unpackhi_epi8(inverse, w);
+        const __m256i biasLow = _mm256_add_epi16(_mm256_unpacklo_epi8(copy, zero), sum);
+        const __m256i biasHigh = _mm256_add_epi16(_mm256_unpackhi_epi8(copy, zero), sum);
+        const uint8_t* f = first + g * kGroupBytes;
+        const uint8_t* s = second + g * kGroupBytes;
+        StorePlanes(out + g * 128, PairsPlane(f, s, low, high, biasLow, biasHigh),
+                    PairsPlane(f + 32, s + 32, low, high, biasLow, biasHigh),
+                    PairsPlane(f + 64, s + 64, low, high, biasLow, biasHigh));
+    }
+}
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -622,8 +706,12 @@ EdgeMix::EdgeMix(bool negate, int64_t e, int32_t edge, int32_t duration) : negat
 #ifdef PIXEL_MATH_AVX2
     // With edge >= 0, s falls as v grows: the values that take n come first,
     // then those that blend, then those that keep o.
-    vectors_ = HasAvx2() && edge >= 0 && duration <= 65536;
+    vectors_ = Vectorised(edge, duration);
     if (!vectors_) return;
+    for (int32_t v = 0; v < 256; ++v) {
+        copyOf_[v] = scale[v] == 256 ? 0xFF : 0;
+        weightOf_[v] = uint8_t(scale[v] == 256 ? (weight[v] == 256 ? 255 : 0) : weight[v]);
+    }
     while (lo_ < 256 && scale[lo_] == 256 && weight[lo_] == 256) ++lo_;
     hi_ = lo_;
     while (hi_ < 256 && scale[hi_] == 255) ++hi_;
@@ -659,6 +747,58 @@ void EdgeMix::Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_
         for (int64_t i = p * 4; i < p * 4 + 3; ++i)
             out[i] = uint8_t(uint16_t(o[i] * scale_[m] + uint16_t(n[i] - o[i]) * weight_[m]) >> 8);
         out[p * 4 + 3] = 0;
+    }
+}
+
+bool EdgeMix::Vectorised(int32_t edge, int32_t duration) {
+#ifdef PIXEL_MATH_AVX2
+    return HasAvx2() && edge >= 0 && duration <= 65536;
+#else
+    (void)edge, (void)duration;
+    return false;
+#endif
+}
+
+void EdgeMix::RunPairs(uint8_t* out, const uint8_t* first, const uint8_t* second, const uint8_t* values,
+                       const int16_t* bases, int64_t groups) const {
+#ifdef PIXEL_MATH_AVX2
+    if (vectors_) {
+        EdgePairs32(out, first, second, values, bases, groups, EdgeWindow{lo_, hi_, a_, b_}, weightOf_,
+                    copyOf_);
+        return;
+    }
+#endif
+    // Each group back in four-byte pixels and its values in pixel order.
+    uint8_t pn[kGroupPixels * 4], po[kGroupPixels * 4], pv[kGroupPixels];
+    for (int64_t g = 0; g < groups; ++g) {
+        for (int p = 0; p < kGroupPixels; ++p) {
+            const int q = PlaneIndex(p);
+            const uint8_t* half = ((q >> 3) & 1 ? second : first) + g * kGroupBytes + (q & 16) + (q & 7) * 2;
+            for (int plane = 0; plane < 3; ++plane) {
+                po[p * 4 + plane] = uint8_t(half[plane * 32] ^ 0x80);
+                pn[p * 4 + plane] = uint8_t(half[plane * 32 + 1] ^ 0x80);
+            }
+            po[p * 4 + 3] = pn[p * 4 + 3] = 0;
+            pv[p] = uint8_t(values[g * kGroupPixels + q] + std::max<int16_t>(bases[g], 0));
+        }
+        Run(out + g * kGroupPixels * 4, pn, po, pv, kGroupPixels);
+    }
+}
+
+void PackPairs(uint8_t* first, uint8_t* second, const uint8_t* n, const uint8_t* o, int64_t groups) {
+    for (int64_t g = 0; g < groups; ++g) {
+        uint8_t pairs[2 * kGroupBytes];
+        const uint8_t* gn = n + g * kGroupBytes;
+        const uint8_t* go = o + g * kGroupBytes;
+        for (int plane = 0; plane < 3; ++plane) {
+            for (int q = 0; q < 32; ++q) {
+                uint8_t* pair = pairs + ((q >> 3) & 1) * kGroupBytes + plane * 32 + (q & 16) + (q & 7) * 2;
+                pair[0] = uint8_t(go[plane * 32 + q] ^ 0x80);
+                pair[1] = uint8_t(gn[plane * 32 + q] ^ 0x80);
+            }
+        }
+        std::memcpy(first + g * kGroupBytes, pairs, kGroupBytes);
+        std::memcpy(second + g * kGroupBytes, pairs + kGroupBytes, kGroupBytes);
     }
 }
 

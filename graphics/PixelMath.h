@@ -75,8 +75,21 @@ void MaskedCut(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* 
 // w = s x 255 / duration; every fourth byte becomes 0.
 class EdgeMix {
 public:
+    // Runs of at most this many values (base..base + 31) take their weights
+    // from a table in RunPairs.
+    static constexpr int32_t kTableValues = 32;
+
     EdgeMix(bool negate, int64_t e, int32_t edge, int32_t duration);
+    // Whether the frames of an effect with this edge and duration work out
+    // their weights in the vector lanes (then RunPairs can draw them).
+    static bool Vectorised(int32_t edge, int32_t duration);
     void Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t pixels) const;
+    // The same over pictures packed by PackPairs, for a mix built with
+    // `negate` false and Vectorised: `values` the groups' values in plane
+    // order, each held as v - bases[g] where bases[g] >= 0 (all values of
+    // group g then lie in bases[g]..bases[g] + kTableValues - 1), else as v.
+    void RunPairs(uint8_t* out, const uint8_t* first, const uint8_t* second, const uint8_t* values,
+                  const int16_t* bases, int64_t groups) const;
 
 private:
     bool negate_;
@@ -84,6 +97,15 @@ private:
     int32_t lo_ = 0, hi_ = 0;            // v < lo takes n, v >= hi keeps o, the rest blend
     uint32_t a_ = 0, b_ = 0;             // the weights' fixed-point line (see PixelMath.cpp)
     uint16_t scale_[256], weight_[256];  // by mask value: scale 255 blends, 256 copies
+    // By value v, for RunPairs: the weight (255 where n is taken), and 0xFF
+    // where a picture is copied; past 255 never read.
+    uint8_t weightOf_[256 + kTableValues] = {}, copyOf_[256 + kTableValues] = {};
 };
+
+// Two packed pictures (PackPlanes) as the soft edge's pairs: for each plane's
+// byte q the pair (o - 128, n - 128), the pairs of bytes 0..7 and 16..23 in
+// `first` and those of 8..15 and 24..31 in `second`, kGroupBytes a group in
+// each. `first` may be `n` and `second` `o`.
+void PackPairs(uint8_t* first, uint8_t* second, const uint8_t* n, const uint8_t* o, int64_t groups);
 
 }  // namespace pixel_math

@@ -70,13 +70,16 @@ public:
           limit_(CutLimit(p)) {
         if (p.variant == 2) edge_.emplace(negate_, p.e, p.edge, p.duration);
     }
-    // The blend and the cut over planes (the soft edge is never kept in them).
+    // The blend and the cut over planes, the soft edge over pairs (`n` and `o`
+    // then hold the pairs' two halves, see CRuleFrames).
     void RunPlanes(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* values,
-                   int64_t groups) const {
+                   const int16_t* bases, int64_t groups) const {
         if (variant_ == 0)
             pixel_math::RampPlanes(out, n, o, values, groups, shift_);
-        else
+        else if (variant_ == 1)
             pixel_math::CutPlanes(out, n, o, values, groups, limit_);
+        else
+            edge_->RunPairs(out, n, o, values, bases, groups);
     }
     void Run(uint8_t* out, const uint8_t* n, const uint8_t* o, const uint8_t* mask, int64_t count) const {
         if (variant_ == 0)
@@ -264,11 +267,12 @@ CRuleFrames::CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t heigh
             high_[r] = std::max(high_[r], uint8_t(v));
         }
     }
-    // The blend and the cut keep the pictures' fourth bytes; 0 in both gives 0.
-    // (The soft edge's weights cost more to work out in plane order than the
-    // smaller reads save.)
-    planar_ = params.variant != 2;
-    for (size_t i = 3; i < new_.size() && planar_; i += 4) planar_ = new_[i] == 0 && old_[i] == 0;
+    // The soft edge clears every fourth byte (and is kept as pairs where its
+    // weights are worked out in the vector lanes); the blend and the cut keep
+    // them, and 0 in both pictures gives 0.
+    pairs_ = params.variant == 2 && pixel_math::EdgeMix::Vectorised(params.edge, params.duration);
+    planar_ = params.variant != 2 || pairs_;
+    for (size_t i = 3; i < new_.size() && planar_ && !pairs_; i += 4) planar_ = new_[i] == 0 && old_[i] == 0;
     if (!planar_) return;
     groups_ = width_ / pixel_math::kGroupPixels;
     rest_ = width_ % pixel_math::kGroupPixels;
@@ -291,6 +295,23 @@ CRuleFrames::CRuleFrames(std::vector<uint8_t> mask, int32_t width, int32_t heigh
         pixel_math::PackMask(row.data(), values, groups_);
         std::copy(row.begin(), row.end(), values);
     }
+    if (!pairs_) return;
+    for (int64_t y = 0; y < height_; ++y) {
+        uint8_t* first = new_.data() + y * rowBytes_;
+        uint8_t* second = old_.data() + y * rowBytes_;
+        pixel_math::PackPairs(first, second, first, second, groups_);
+    }
+    // A group whose values lie close together holds them from its least.
+    bases_.assign(low_.size(), -1);
+    for (int64_t y = 0; y < height_; ++y) {
+        for (int32_t g = 0; g < groups_; ++g) {
+            const size_t r = size_t(y * runsPerRow + g);
+            if (high_[r] - low_[r] >= pixel_math::EdgeMix::kTableValues) continue;
+            bases_[r] = low_[r];
+            uint8_t* values = mask_.data() + y * width_ + int64_t(g) * pixel_math::kGroupPixels;
+            for (int p = 0; p < pixel_math::kGroupPixels; ++p) values[p] = uint8_t(values[p] - low_[r]);
+        }
+    }
 }
 
 int64_t CRuleFrames::PictureOffset(int64_t p) const {
@@ -312,8 +333,9 @@ void CRuleFrames::DrawSpan(const CMix& mix, uint8_t* out, int64_t stride, int64_
     const int64_t groupEnd =
         rest_ == 0 ? to : std::min(to, y * w + int64_t(groups_) * pixel_math::kGroupPixels);
     const int64_t picture = PictureOffset(from);
+    const int16_t* bases = pairs_ ? bases_.data() + y * ((w + kRun - 1) / kRun) + x / kRun : nullptr;
     if (groupEnd > from)
-        mix.RunPlanes(at, new_.data() + picture, old_.data() + picture, mask_.data() + from,
+        mix.RunPlanes(at, new_.data() + picture, old_.data() + picture, mask_.data() + from, bases,
                       (groupEnd - from) / pixel_math::kGroupPixels);
     if (to > groupEnd) {
         const int64_t restAt = y * rowBytes_ + int64_t(groups_) * pixel_math::kGroupBytes;

@@ -42,7 +42,10 @@ void RuleMix(uint8_t* out, const uint8_t* newPixels, const uint8_t* oldPixels, c
 // that time. The mask values each run holds are found once, at the start.
 // The blend and the cut of two pictures whose fourth bytes are all 0 keep
 // them in planes, three bytes a pixel (pixel_math::PackPlanes), each row's
-// last pixels past its groups of 32 as they are.
+// last pixels past its groups of 32 as they are. The soft edge keeps the
+// planes' bytes as pairs (pixel_math::PackPairs) where its weights are worked
+// out in the vector lanes: each group's first halves in place of the new
+// picture's planes, its second halves in place of the old one's.
 class CRuleFrames {
 public:
     static constexpr int32_t kRun = 32;
@@ -68,6 +71,10 @@ private:
     RuleParams params_;
     std::vector<uint8_t> new_, old_;
     bool planar_ = false;
+    bool pairs_ = false;  // the soft edge's pairs in place of the planes
+    // Per run of a row's groups, with pairs_: the least value, which the run's
+    // values are then held from, or -1 where they lie too far apart.
+    std::vector<int16_t> bases_;
     int32_t groups_ = 0, rest_ = 0;  // per planar row: groups of 32 pixels, pixels after them
     int64_t rowBytes_ = 0;           // of a row of a picture
     // Per run, the least and the greatest mask value as the mix reads it; low >

@@ -229,15 +229,16 @@ TEST(PixelMath, RangesMeetingSetsTheBitsOfTheRangesThatMeet) {
     }
 }
 
-// The blend and the cut over packed pictures and values in plane order give
-// the bytes of the mixes over the four-byte pictures (fourth bytes 0) they pack.
+// The blend and the cut over packed pictures, and the soft edge over pairs,
+// with values in plane order give the bytes of the mixes over the four-byte
+// pictures (fourth bytes 0) they pack.
 TEST(PixelMath, PlanarRuleMixesMatchTheFourByteMixes) {
     std::mt19937 rng(11);
     auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
     const int64_t groups = 5, pixels = groups * pixel_math::kGroupPixels;
     std::vector<uint8_t> n(pixels * 4), o(pixels * 4), mask(pixels), pn(groups * pixel_math::kGroupBytes),
         po(pn.size()), values(pixels), got(pixels * 4 + 8), want(pixels * 4);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
         for (auto* v : {&n, &o, &mask})
             for (uint8_t& b : *v) b = uint8_t(rng());
         for (int64_t i = 0; i < pixels; i += 1 + pick(0, 6)) mask[i] = 0;
@@ -246,15 +247,45 @@ TEST(PixelMath, PlanarRuleMixesMatchTheFourByteMixes) {
         pixel_math::PackPlanes(po.data(), o.data(), groups);
         pixel_math::PackMask(values.data(), mask.data(), groups);
         uint8_t* out = got.data() + pick(0, 7);
-        const int variant = round % 2;
+        const int variant = round % 3;
         if (variant == 0) {
             const int32_t shift = int32_t(pick(-520, 260));
             pixel_math::RampPlanes(out, pn.data(), po.data(), values.data(), groups, shift);
             pixel_math::MaskedRamp(want.data(), n.data(), o.data(), mask.data(), pixels, false, shift);
-        } else {
+        } else if (variant == 1) {
             const int32_t limit = int32_t(pick(-2, 257));
             pixel_math::CutPlanes(out, pn.data(), po.data(), values.data(), groups, limit);
             pixel_math::MaskedCut(want.data(), n.data(), o.data(), mask.data(), pixels, false, limit);
+        } else {
+            // The soft edge over pairs: groups of values far apart, and groups
+            // of values close together held from a base (the table's first
+            // and last entries included); durations on both sides of where
+            // its weights leave the vector lanes, edges up to past the
+            // duration, and every time of the effect.
+            std::vector<int16_t> bases(groups, -1);
+            for (int64_t g = 0; g < groups; ++g) {
+                if (pick(0, 2) == 0) continue;
+                const int64_t spread = pick(0, pixel_math::EdgeMix::kTableValues - 1);
+                bases[g] = int16_t(pick(0, 255 - spread));
+                for (int64_t i = g * 32; i < g * 32 + 32; ++i)
+                    mask[i] = uint8_t(bases[g] + (i % 7 == 0 ? spread : pick(0, spread)));
+            }
+            pixel_math::PackMask(values.data(), mask.data(), groups);
+            for (int64_t g = 0; g < groups; ++g)
+                for (int64_t i = g * 32; i < g * 32 + 32 && bases[g] >= 0; ++i)
+                    values[i] -= uint8_t(bases[g]);
+            effects::RuleParams p;
+            p.variant = 2;
+            p.invert = true;  // the values as the mix reads them
+            const int64_t durations[][2] = {{1, 3}, {4, 5000}, {60000, 70000}};
+            const auto& range = durations[pick(0, 2)];
+            p.duration = int32_t(pick(range[0], range[1]));
+            p.edge = int32_t(pick(0, 1) ? pick(0, 20) : pick(0, int64_t(p.duration) + 2));
+            p.e = pick(0, int64_t(p.duration) + 255 * p.edge + 50);
+            pixel_math::PackPairs(pn.data(), po.data(), pn.data(), po.data(), groups);
+            const pixel_math::EdgeMix mix(false, p.e, p.edge, p.duration);
+            mix.RunPairs(out, pn.data(), po.data(), values.data(), bases.data(), groups);
+            RuleMixReference(want.data(), n.data(), o.data(), mask.data(), pixels, p);
         }
         ASSERT_EQ(std::vector<uint8_t>(out, out + pixels * 4), want)
             << "round " << round << " variant " << variant;
