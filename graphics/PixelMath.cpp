@@ -495,6 +495,28 @@ __attribute__((target("avx2"))) void EdgeRun32(uint8_t* out, const uint8_t* n, c
     }
 }
 
+// Four-byte pixels into planes, a group a step: the inverse of StorePlanes.
+// Each 128-bit lane of a pixel vector holds four pixels whose plane places are
+// consecutive; a byte shuffle gathers their blue, green and red bytes, and
+// 32- and 64-bit unpacks put the four vectors' runs side by side.
+__attribute__((target("avx2"))) void PackPlanes32(uint8_t* planes, const uint8_t* pixels, int64_t groups) {
+    const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                            1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    for (int64_t g = 0; g < groups; ++g) {
+        const uint8_t* from = pixels + g * kGroupPixels * 4;
+        const __m256i v0 = _mm256_shuffle_epi8(Load32(from), gather);
+        const __m256i v1 = _mm256_shuffle_epi8(Load32(from + 32), gather);
+        const __m256i v2 = _mm256_shuffle_epi8(Load32(from + 64), gather);
+        const __m256i v3 = _mm256_shuffle_epi8(Load32(from + 96), gather);
+        const __m256i bg01 = _mm256_unpacklo_epi32(v0, v1), bg23 = _mm256_unpacklo_epi32(v2, v3);
+        const __m256i r01 = _mm256_unpackhi_epi32(v0, v1), r23 = _mm256_unpackhi_epi32(v2, v3);
+        __m256i* to = reinterpret_cast<__m256i*>(planes + g * kGroupBytes);
+        _mm256_storeu_si256(to, _mm256_unpacklo_epi64(bg01, bg23));
+        _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi64(bg01, bg23));
+        _mm256_storeu_si256(to + 2, _mm256_unpacklo_epi64(r01, r23));
+    }
+}
+
 // The soft edge over pairs (see EdgeMix::RunPairs), a group a step. With the
 // pixels' bytes as pairs (o - 128, n - 128) and the weights as (255 - w, w),
 // one multiply-add gives (o x (255 - w) + n x w) - 32640 for 16 bytes; adding
@@ -803,6 +825,12 @@ void PackPairs(uint8_t* first, uint8_t* second, const uint8_t* n, const uint8_t*
 }
 
 void PackPlanes(uint8_t* planes, const uint8_t* pixels, int64_t groups) {
+#ifdef PIXEL_MATH_AVX2
+    if (HasAvx2()) {
+        PackPlanes32(planes, pixels, groups);
+        return;
+    }
+#endif
     for (int64_t g = 0; g < groups; ++g) {
         uint8_t* to = planes + g * kGroupBytes;
         const uint8_t* from = pixels + g * kGroupPixels * 4;

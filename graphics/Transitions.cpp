@@ -576,17 +576,16 @@ public:
         groups_ = w / pixel_math::kGroupPixels;
         rest_ = w % pixel_math::kGroupPixels;
         rowBytes_ = int64_t(groups_) * pixel_math::kGroupBytes + int64_t(rest_) * 4;
-        const size_t bytes = size_t(rowBytes_) * size_t(h);
-        oldPixels_.assign(bytes, 0);
-        newPixels_.assign(bytes, 0);
         return true;
     }
-    // Copies the colour of `work_` into one of the pictures.
+    // Copies the colour of `work_` into one of the pictures (every byte of it is
+    // written, so it is made without clearing).
     void Store(bool asNew) {
-        std::vector<uint8_t>& to = asNew ? newPixels_ : oldPixels_;
+        std::unique_ptr<uint8_t[]>& to = asNew ? newPixels_ : oldPixels_;
+        if (!to) to.reset(new uint8_t[size_t(rowBytes_) * size_t(h_)]);
         for (int32_t y = 0; y < h_; ++y) {
             const uint8_t* row = work_->GetBits() + int64_t(y) * work_->GetStride();
-            uint8_t* dst = to.data() + int64_t(y) * rowBytes_;
+            uint8_t* dst = to.get() + int64_t(y) * rowBytes_;
             pixel_math::PackPlanes(dst, row, groups_);
             dst += int64_t(groups_) * pixel_math::kGroupBytes;
             row += int64_t(groups_) * pixel_math::kGroupPixels * 4;
@@ -628,12 +627,12 @@ private:
         const int64_t at = int64_t(part.y) * rowBytes_;
         const int64_t from = int64_t(part.from) * pixel_math::kGroupBytes;
         pixel_math::CrossfadePlanes(row + int64_t(part.from) * pixel_math::kGroupPixels * 4,
-                                    oldPixels_.data() + at + from, newPixels_.data() + at + from,
+                                    oldPixels_.get() + at + from, newPixels_.get() + at + from,
                                     part.to - part.from, level);
         if (part.rest && rest_ > 0) {
             const int64_t restAt = at + int64_t(groups_) * pixel_math::kGroupBytes;
             pixel_math::CrossfadeBytes(row + int64_t(groups_) * pixel_math::kGroupPixels * 4,
-                                       oldPixels_.data() + restAt, newPixels_.data() + restAt,
+                                       oldPixels_.get() + restAt, newPixels_.get() + restAt,
                                        int64_t(rest_) * 4, level);
         }
     }
@@ -641,8 +640,8 @@ private:
     void FindParts() {
         parts_.clear();
         for (int32_t y = 0; y < h_; ++y) {
-            const uint8_t* a = oldPixels_.data() + int64_t(y) * rowBytes_;
-            const uint8_t* b = newPixels_.data() + int64_t(y) * rowBytes_;
+            const uint8_t* a = oldPixels_.get() + int64_t(y) * rowBytes_;
+            const uint8_t* b = newPixels_.get() + int64_t(y) * rowBytes_;
             auto differs = [&](int32_t g) {
                 return std::memcmp(a + int64_t(g) * pixel_math::kGroupBytes,
                                    b + int64_t(g) * pixel_math::kGroupBytes, pixel_math::kGroupBytes) != 0;
@@ -670,7 +669,7 @@ private:
 
     int32_t groups_ = 0, rest_ = 0;  // per row
     int64_t rowBytes_ = 0;
-    std::vector<uint8_t> oldPixels_, newPixels_;
+    std::unique_ptr<uint8_t[]> oldPixels_, newPixels_;
     std::vector<Part> parts_;
     bool drawn_ = false, partsFound_ = false;
 };
@@ -742,14 +741,13 @@ public:
 
     EffectKind Kind() const override { return EffectKind::kCrossfade; }
 
+    // The overlay shows the old picture until the first frame between the two.
     bool Prepare(const CSurface* firstSource) {
         const int32_t w = srcRect_.Width(), h = srcRect_.Height();
-        if (!fade_.Make(w, h)) return false;
+        if (!firstSource || !fade_.Make(w, h)) return false;
         plat::RECT out{};
         plat::RECT old{dst_.x, dst_.y, dst_.x + w, dst_.y + h};
         fade_.work_->Copy(&out, {0, 0}, target_, &old);
-        fade_.Store(false);
-        if (!LoadNew(firstSource)) return false;
         vram_.SetOverlay(fade_.work_, plat::RECT{dst_.x, dst_.y, dst_.x + w, dst_.y + h});
         vram_.effectInProgress = 1;
         return true;
@@ -765,7 +763,10 @@ public:
             const uint32_t e = effect_time::Elapsed(now, stageStart_);
             const int32_t level = FadeLevel(e, durations_[stage_]);
             if (level < 255) {
-                if (level != shown_) {
+                // Level 0 is the old picture, which the overlay holds until
+                // the pictures are packed.
+                if (level != shown_ && (level > 0 || packed_)) {
+                    if (!Pack()) break;
                     shown_ = level;
                     fade_.Frame(level);
                     vram_.PresentWindowRect(plat::IntersectRects(vram_.overlayRect, kScreen));
@@ -793,13 +794,23 @@ public:
     }
 
 private:
-    bool LoadNew(const CSurface* source) {
-        if (!source) return false;
+    // A picture (black outside it) into the work surface.
+    void Load(const CSurface* source) {
         plat::RECT out{};
         plat::RECT rect = srcRect_;
         fade_.work_->Fill(0, 0, 0);
         fade_.work_->Copy(&out, {0, 0}, source, &rect);
+    }
+    // The stage's two pictures packed, when its first frame between them is
+    // drawn: a fade that is over by its first tick packs nothing. Until then
+    // the work surface holds the old picture.
+    bool Pack() {
+        if (packed_) return true;
+        if (!pictures_[stage_]) return false;
+        fade_.Store(false);
+        Load(pictures_[stage_]);
         fade_.Store(true);
+        packed_ = true;
         return true;
     }
     // Moves to the next stage; false after the last.
@@ -807,8 +818,17 @@ private:
         ++stage_;
         shown_ = -1;
         if (stage_ >= pictures_.size()) return false;
-        fade_.ShiftNewToOld();
-        return LoadNew(pictures_[stage_]);
+        if (!pictures_[stage_]) return false;
+        if (packed_) {
+            fade_.ShiftNewToOld();
+            Load(pictures_[stage_]);
+            fade_.Store(true);
+        } else {
+            // The stage before ended on its picture, the old one of this stage.
+            Load(pictures_[stage_ - 1]);
+            vram_.PresentWindowRect(plat::IntersectRects(vram_.overlayRect, kScreen));
+        }
+        return true;
     }
     void Close(bool drawFinal) {
         closed_ = true;
@@ -834,6 +854,7 @@ private:
     size_t stage_ = 0;
     int32_t shown_ = -1;
     CFadeWork fade_;
+    bool packed_ = false;  // the stage's pictures are in fade_'s planes
     bool closed_ = false;
 };
 

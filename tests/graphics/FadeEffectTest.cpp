@@ -504,3 +504,31 @@ TEST_F(CrossfadeTest, ChainFramesBlendEachStagesPictures) {
     EXPECT_FALSE(vram.IsEffectRunning());
     EXPECT_EQ(PixelOf(*snapshot, 40, 50), NewPixel(40, 50));
 }
+
+// Stages that end before any frame between their pictures is drawn (a tick at
+// their start, then one past their end): the next stage still fades from the
+// picture the stage before ended on, and the overlay shows that picture at its
+// level 0.
+TEST_F(CrossfadeTest, AStageOverBeforeItsFirstFrameHandsItsPictureOn) {
+    CSurface a, b;
+    for (CSurface* s : {&a, &b}) ASSERT_TRUE(s->Create32(640, 480, false));
+    Paint(a, NewPixel);
+    Paint(b, OldPixel);
+    b.FillRectRGB(plat::RECT{10, 10, 300, 200}, 9, 99, 199);
+    CSurface* pictures[] = {vram.slots[2], &a, &b};
+    const int32_t durations[] = {2, 3, 300};
+    vram.CrossfadeFullScreen(pictures, durations, 3);
+    At(0);
+    ASSERT_TRUE(vram.IsEffectRunning());
+    EXPECT_EQ(Bytes4(*vram.overlaySurface, 20, 20), OldPixel(20, 20));
+    At(5);  // both short stages over: the last at level 0
+    ASSERT_TRUE(vram.IsEffectRunning());
+    EXPECT_EQ(Bytes4(*vram.overlaySurface, 20, 20), PixelOf(a, 20, 20));
+    At(155);  // the last stage at 150 ms
+    for (const auto& [x, y] : {std::pair{20, 20}, std::pair{400, 300}})
+        EXPECT_EQ(Bytes4(*vram.overlaySurface, x, y), Blend(PixelOf(a, x, y), PixelOf(b, x, y), 127))
+            << x << "," << y;
+    At(305);
+    EXPECT_FALSE(vram.IsEffectRunning());
+    EXPECT_EQ(PixelOf(*snapshot, 20, 20), PixelOf(b, 20, 20));
+}
