@@ -65,6 +65,8 @@ bool CGameApp::InitInstance() {
         std::fprintf(stderr, "taleloom: cannot enter the game folder %s\n", exeDir.Get());
         return false;
     }
+    // The window system is up: fonts are looked up meanwhile.
+    plat::StartFontLookup();
     LoadDefaults();
 
     instance = std::make_unique<plat::SingleInstance>();
@@ -72,8 +74,6 @@ bool CGameApp::InitInstance() {
         failureStatus = 0;  // the running game was asked to come forward: done
         return false;
     }
-    plat::CheckJapaneseFont();
-
     windowClassName = "TaleLoom:" + title;
     if (!CheckDisplay()) return false;
     hArrowCursor = nullptr;  // the platform's arrow
@@ -87,6 +87,8 @@ bool CGameApp::InitInstance() {
     }
     failureStatus = 0;
     SetMainWindow(g_pGameWnd);
+    // Asked once the window is up, so the lookup had time to finish meanwhile.
+    plat::CheckJapaneseFont();
     return true;
 }
 

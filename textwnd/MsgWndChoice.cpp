@@ -206,7 +206,7 @@ void CMsgWnd::DrawChoiceItem(int32_t i, bool hover) {
     ChoiceTextPos(item.rect, item.text, &tx, &ty);
     // The fill changes the colour under the text, not the layer's alpha.
     textLayer->FillRect(ItemBackRect(i), back);
-    textLayer->DrawTextAA(tx, ty, text, shade, font.get(), fontSize, item.text.c_str(), shadow != 0);
+    textLayer->DrawTextAA(tx, ty, text, shade, GetFont(), fontSize, item.text.c_str(), shadow != 0);
 }
 
 void CMsgWnd::DrawChoices() {
@@ -218,8 +218,8 @@ void CMsgWnd::DrawChoices() {
             const ChoiceLabel& label = labels[k];
             int32_t tx = 0, ty = 0;
             ChoiceTextPos(label.rect, label.text, &tx, &ty);
-            textLayer->DrawTextAA(tx, ty, label.colour, label.shadow, font.get(), fontSize,
-                                  label.text.c_str(), shadow != 0);
+            textLayer->DrawTextAA(tx, ty, label.colour, label.shadow, GetFont(), fontSize, label.text.c_str(),
+                                  shadow != 0);
         }
     }
     for (ChoiceItem& item : items) item.state = kItemNormal;

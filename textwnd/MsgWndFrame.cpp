@@ -33,7 +33,9 @@ plat::RECT Intersection(const plat::RECT& a, const plat::RECT& b) {
 
 }  // namespace
 
-CMsgWndFrame::CMsgWndFrame(CMsgWndHost* host) : CMsgWndScreen(host) { font = MakeFont(); }
+CMsgWndFrame::CMsgWndFrame(CMsgWndHost* host) : CMsgWndScreen(host) {
+    fontRequest = FontRequest{*MsgHost().Settings().GetFontEntry0(), fontSize, bold != 0, italic != 0};
+}
 
 CMsgWndFrame::~CMsgWndFrame() {
     // The panel's planes point into the pictures below: let it go of them first.
@@ -170,17 +172,26 @@ void CMsgWndFrame::DrawOnto(CSurface* target, plat::POINT origin, const plat::RE
 
 int32_t CMsgWndFrame::DrawText(int32_t atX, int32_t atY, const char* text) {
     if (!textLayer || !text) return 0;
-    return textLayer->DrawTextAA(atX, atY, textColour, shadowColour, font.get(), fontSize, text, shadow != 0);
+    return textLayer->DrawTextAA(atX, atY, textColour, shadowColour, GetFont(), fontSize, text, shadow != 0);
 }
 
 std::unique_ptr<plat::Font> CMsgWndFrame::MakeFont() const {
     return CreateGameFont(*MsgHost().Settings().GetFontEntry0(), fontSize, bold != 0, italic != 0);
 }
 
+plat::Font* CMsgWndFrame::GetFont() const {
+    if (fontRequest) {
+        font = CreateGameFont(fontRequest->entry, fontRequest->size, fontRequest->bold, fontRequest->italic);
+        fontRequest.reset();
+    }
+    return font.get();
+}
+
 bool CMsgWndFrame::RebuildFont() {
     std::unique_ptr<plat::Font> made = MakeFont();
     if (!made) return false;
     font = std::move(made);
+    fontRequest.reset();
     return true;
 }
 

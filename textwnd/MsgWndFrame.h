@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "io/GameAppSettings.h"
 #include "platform/Types.h"
 #include "platform/gfx/Font.h"
 #include "textwnd/MsgWndScreen.h"
@@ -58,7 +60,8 @@ public:
 
     CSurface* GetFrameImage() const { return frameImg.get(); }
     CSurface* GetTextLayer() const { return textLayer.get(); }
-    plat::Font* GetFont() const { return font.get(); }
+    // Made at first use, as the window was made (see fontRequest).
+    plat::Font* GetFont() const;
 
     // Fields in their declaration order.
     std::unique_ptr<CSurface> frameImg;
@@ -71,7 +74,16 @@ public:
     int32_t x = 0, y = 0;
     int32_t homeX = 0, homeY = 0;
     int32_t width = 0, height = 0;
-    std::unique_ptr<plat::Font> font;
+    // The font the window is made with, kept as a request until the font is
+    // first needed: making it waits for the system's font lookup, which runs
+    // while the game starts. A rebuild replaces it.
+    struct FontRequest {
+        FontEntry entry;
+        int32_t size;
+        bool bold, italic;
+    };
+    mutable std::optional<FontRequest> fontRequest;
+    mutable std::unique_ptr<plat::Font> font;
     uint8_t bold = 1, italic = 0, shadow = 1;
     int32_t fontSize = 16;
     plat::COLORREF textColour = plat::Rgb(255, 255, 255);

@@ -45,6 +45,8 @@ std::unique_ptr<Font> CreateFont(const FontSpec& spec) {
     return CreateFreeTypeFont(spec);
 }
 
+void StartFontLookup() { StartFreeTypeFontLookup(); }
+
 void SetFontFactory(FontFactory factory) {
     std::lock_guard<std::mutex> lock(factoryMutex);
     Factory() = std::move(factory);

@@ -102,6 +102,12 @@ std::unique_ptr<Font> CreateFont(const FontSpec& spec);
 // Replaces the factory (tests install a fake); an empty function restores FreeType.
 void SetFontFactory(FontFactory factory);
 
+// Starts the system's font lookup (fontconfig reads its configuration and caches,
+// several milliseconds) on a thread of its own, so that it runs while the game
+// starts; the first font made waits for it. Call it once no other thread changes
+// the process's locale any more (the window system's start-up does).
+void StartFontLookup();
+
 // Whether the game's face "ＭＳ ゴシック" (a Japanese monospace font) can be made.
 // Without one every text and message box is blank: this then says so on stderr,
 // naming the Debian package that provides one (fonts-ipafont-gothic). Start-up

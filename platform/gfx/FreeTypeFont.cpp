@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -43,6 +44,14 @@ public:
 
     std::mutex mutex;
 
+    // Fontconfig's set-up (reading its configuration and caches) on a thread of
+    // its own; the first face looked up waits for it.
+    void StartFontconfig() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (fontconfigStarted_ || starter_.joinable()) return;
+        starter_ = std::thread([this] { starterResult_ = FcInit() != FcFalse; });
+    }
+
     FT_Face FaceFor(const FontSpec& spec) {
         const std::string utf8Name = Cp932ToUtf8(spec.faceName);
         const auto key = std::make_tuple(utf8Name, spec.charSet, spec.pitchAndFamily);
@@ -71,6 +80,7 @@ private:
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
     }
     ~FontLibrary() {
+        if (starter_.joinable()) starter_.join();
         for (auto& [key, face] : faces_)
             if (face) FT_Done_Face(face);
         if (library_) FT_Done_FreeType(library_);
@@ -107,9 +117,18 @@ private:
         return found;
     }
 
+    // Under `mutex`.
+    bool EnsureFontconfig() {
+        if (starter_.joinable()) {
+            starter_.join();
+            fontconfigStarted_ = starterResult_;
+        }
+        if (!fontconfigStarted_) fontconfigStarted_ = FcInit() != FcFalse;
+        return fontconfigStarted_;
+    }
+
     std::pair<std::string, int> Resolve(const std::string& family, const FontSpec& spec) {
-        if (!fontconfigStarted_ && !FcInit()) return {};
-        fontconfigStarted_ = true;
+        if (!EnsureFontconfig()) return {};
         const bool japanese = spec.charSet == SHIFTJIS_CHARSET;
         const bool mono = (spec.pitchAndFamily & 3) == FIXED_PITCH;
         auto found = Match(family, japanese, mono);
@@ -119,6 +138,8 @@ private:
 
     FT_Library library_ = nullptr;
     bool fontconfigStarted_ = false;
+    std::thread starter_;
+    bool starterResult_ = false;  // written by starter_ alone, read after joining it
     std::map<std::tuple<std::string, uint8_t, uint8_t>, std::pair<std::string, int>> resolved_;
     std::map<std::pair<std::string, int>, FT_Face> faces_;
     std::map<std::tuple<FT_Face, int32_t, int32_t, bool, bool>, SizedGlyphs> sizes_;
@@ -206,6 +227,8 @@ private:
 };
 
 }  // namespace
+
+void StartFreeTypeFontLookup() { FontLibrary::Get().StartFontconfig(); }
 
 std::unique_ptr<Font> CreateFreeTypeFont(const FontSpec& spec) {
     FontLibrary& library = FontLibrary::Get();

@@ -9,5 +9,7 @@ namespace plat {
 
 // Null when fontconfig finds no usable face or FreeType cannot load it.
 std::unique_ptr<Font> CreateFreeTypeFont(const FontSpec& spec);
+// Starts fontconfig's set-up on a thread of its own (see StartFontLookup).
+void StartFreeTypeFontLookup();
 
 }  // namespace plat
