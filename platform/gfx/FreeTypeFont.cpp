@@ -80,7 +80,7 @@ private:
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
     }
     ~FontLibrary() {
-        if (starter_.joinable()) starter_.join();
+        JoinStarter();
         for (auto& [key, face] : faces_)
             if (face) FT_Done_Face(face);
         if (library_) FT_Done_FreeType(library_);
@@ -117,12 +117,14 @@ private:
         return found;
     }
 
-    // Under `mutex`.
+    // Under `mutex` (or at the end).
+    void JoinStarter() {
+        if (!starter_.joinable()) return;
+        starter_.join();
+        fontconfigStarted_ = starterResult_;
+    }
     bool EnsureFontconfig() {
-        if (starter_.joinable()) {
-            starter_.join();
-            fontconfigStarted_ = starterResult_;
-        }
+        JoinStarter();
         if (!fontconfigStarted_) fontconfigStarted_ = FcInit() != FcFalse;
         return fontconfigStarted_;
     }
