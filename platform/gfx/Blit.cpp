@@ -455,6 +455,61 @@ void AndMaskRow(uint8_t* dst, int32_t dstBytes, int32_t left, int32_t w, const u
     for (; q <= last; ++q) dst[q] &= under(q);
 }
 
+// 32 bytes at once: one vector where the machine has 256-bit vectors.
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+
+// AndMaskRow over the rows [top, bottom) of a block, the source rows `offY` below.
+// Every row of the block takes its source bits from the same place in its row: the
+// destination's byte q from the source bytes q + byteShift and the one after,
+// shifted by bitShift. Where 32 bytes at a time of both rows lie inside their
+// bitmaps, a row goes 32 destination bytes a step; bits outside the block keep
+// their value through a mask of set bits worked out once (so the source bits under
+// them, which may lie in a neighbouring row, do not matter). Other rows take
+// AndMaskRow.
+TALELOOM_VECTOR_CLONES
+void AndMaskBlock(Bitmap& dst, int32_t top, int32_t bottom, int32_t left, int32_t w, const Bitmap& src,
+                  int32_t offY, int32_t srcLeft) {
+    if (w <= 0 || top >= bottom) return;
+    const int64_t shift = int64_t(srcLeft) - left;
+    const int64_t byteShift = shift >> 3;
+    const int bitShift = int(shift & 7);
+    const int32_t first = left >> 3, last = std::min((left + w - 1) >> 3, dst.Stride() - 1);
+    const int32_t chunks = (last - first + 32) / 32;
+    // Per destination byte from `first` on: the bits outside the block, set.
+    std::vector<uint8_t> outside(size_t(chunks) * 32, 0xFF);
+    for (int32_t q = first; q <= last; ++q) {
+        const int32_t from = std::max(left, q * 8) - q * 8, to = std::min(left + w, q * 8 + 8) - q * 8;
+        outside[size_t(q - first)] = uint8_t(~((0xFFu >> from) & (0xFF00u >> to)));
+    }
+    const int64_t srcBytes = int64_t(src.Stride()) * src.Height();
+    const int64_t dstBytes = int64_t(dst.Stride()) * dst.Height();
+    const int64_t span = int64_t(chunks) * 32;
+    for (int32_t y = top; y < bottom; ++y) {
+        // Offsets into the bitmaps, so that nothing points outside them.
+        const int64_t fromAt = int64_t(y + offY) * src.Stride() + first + byteShift;
+        const int64_t outAt = int64_t(y) * dst.Stride() + first;
+        if (fromAt < 0 || fromAt + span + 1 > srcBytes || outAt + span > dstBytes) {
+            AndMaskRow(dst.Row(y), dst.Stride(), left, w, src.Row(y + offY), src.Stride(), srcLeft);
+            continue;
+        }
+        const uint8_t* from = src.Row(0) + fromAt;
+        uint8_t* out = dst.Row(0) + outAt;
+        for (int32_t k = 0; k < chunks; ++k) {
+            Bytes32 a, d, keep;
+            std::memcpy(&a, from + k * 32, 32);
+            if (bitShift) {
+                Bytes32 b;
+                std::memcpy(&b, from + k * 32 + 1, 32);
+                a = (a << bitShift) | (b >> (8 - bitShift));
+            }
+            std::memcpy(&keep, outside.data() + k * 32, 32);
+            std::memcpy(&d, out + k * 32, 32);
+            d &= a | keep;
+            std::memcpy(out + k * 32, &d, 32);
+        }
+    }
+}
+
 // A masked copy's block after clipping: the destination rectangle `area`, the source
 // at the offset, the destination values kept under a mask bit 0 and 1, and the
 // destination's mask to AND the source mask into (or null).
@@ -488,9 +543,7 @@ void PaintMaskedRows(const MaskedRows& job) {
     // The destination's mask first: its rows lie close together, so they stream in
     // while the colour rows would push them out of the cache between two rows.
     if (job.maskOut)
-        for (int32_t y = area.top; y < area.bottom; ++y)
-            AndMaskRow(job.maskOut->Row(y), job.maskOut->Stride(), area.left, width,
-                       job.mask.Row(y + job.offY), job.mask.Stride(), mx);
+        AndMaskBlock(*job.maskOut, area.top, area.bottom, area.left, width, job.mask, job.offY, mx);
     for (int32_t y = area.top; y < area.bottom; ++y) {
         const uint8_t* bits = job.mask.Row(y + job.offY);
         uint8_t* out = job.dst.Row(y) + size_t(area.left) * 4;
