@@ -544,9 +544,12 @@ void CGameWnd::OnPaint(const plat::RECT& rect) {
         return;
     plat::DC dc(&target);
     plat::RECT update = rect.IsEmpty() ? kClientRect : rect;
-    if (IsScreenActive())
+    if (IsScreenActive()) {
         screenMgr->PaintSnapshot(&dc, update);
-    else if (vram)
+        // A screen's crossfade draws its frames in the VRAM manager's overlay,
+        // over the screens' picture.
+        if (vram && vram->CurrentEffect() == EffectKind::kCrossfade) vram->PaintOverlay(&dc, update);
+    } else if (vram)
         vram->OnPaint(&dc, &update);
     if (!IsScreenActive()) PaintCommandWindows(&dc);
     if (movie) movie->Paint(image, update);

@@ -1,17 +1,22 @@
 // The demo's title screen and system menu played headless, every button found
 // from the screens' hit masks: the title's second start and quit, its lit button
-// kept through the fade of the finished title, F4 on the title
+// kept through the fade of the finished title, that fade's frames in the window,
+// F4 on the title
 // loading the newest of two quick saves of an earlier run, and a right click in
 // the story opening the menu, whose strips slide in and whose close button
 // slides them out and lets the story go on.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "DemoFixture.h"
 #include "TitleMenuFixture.h"
+#include "game/GameWnd.h"
+#include "graphics/VramManager.h"
 #include "platform/Clock.h"
 #include "platform/headless/Headless.h"
 #include "screens/MenuScreen.h"
@@ -71,6 +76,41 @@ TEST_F(TitleMenuGameTest, TheButtonUnderThePointerStaysLitThroughTheTitlesFade) 
     EXPECT_EQ(H().Pixel(load.x - dx, load.y),
               H().Pixel(load.x - dx, load.y + 2 * tldemo::TitleLayout::kPitch))
         << "the unlit buttons alike";
+}
+
+// The finished title's crossfade runs into the screens' picture: while it runs
+// the window shows its frames, each pixel on its way from the picture before to
+// the title's.
+TEST_F(TitleMenuGameTest, TheFinishedTitleFadesInFrameByFrame) {
+    CVramManager* vram = g_pGameWnd ? g_pGameWnd->GetVram() : nullptr;
+    ASSERT_NE(vram, nullptr);
+    const auto fading = [&] { return vram->CurrentEffect() == EffectKind::kCrossfade; };
+    // The intro's own crossfade is over within its first frames; the finished
+    // title's takes about a second.
+    ASSERT_TRUE(H().RunUntil([&] { return H().Elapsed() > 500 && fading(); }, 5000));
+    const std::vector<uint32_t> before = H().Frame();
+    std::vector<std::vector<uint32_t>> during;
+    while (fading() && during.size() < 200) {
+        H().RunUntil(H().Elapsed() + 20);
+        during.push_back(H().Frame());
+    }
+    ASSERT_FALSE(fading());
+    const std::vector<uint32_t>& after = during.back();
+    ASSERT_EQ(before.size(), after.size());
+    // A pixel the fade changes most, and its value in the frames between.
+    size_t at = 0;
+    int most = -1;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const int change = std::abs(int(before[i] & 0xFF) - int(after[i] & 0xFF));
+        if (change > most) most = change, at = i;
+    }
+    ASSERT_GT(most, 40);
+    std::set<uint32_t> between;
+    for (size_t k = 0; k + 1 < during.size(); ++k) {
+        const int v = int(during[k][at] & 0xFF), a = int(before[at] & 0xFF), b = int(after[at] & 0xFF);
+        if (v != a && v != b && v > std::min(a, b) && v < std::max(a, b)) between.insert(uint32_t(v));
+    }
+    EXPECT_GE(between.size(), 10u) << "frames of the fade seen in the window";
 }
 
 TEST_F(TitleMenuGameTest, F4OnTheTitleLoadsTheNewestQuickSave) {
