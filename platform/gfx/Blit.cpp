@@ -98,8 +98,9 @@ constexpr MaskExpandTable kMaskExpand = MakeMaskExpandTable();
 typedef uint32_t Pixels8 __attribute__((vector_size(32)));
 
 // The masked copy's inner loop is built twice on x86-64, for AVX2 and for the
-// baseline, and the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// baseline, and the loader picks the one the processor runs. (Not under
+// ThreadSanitizer: the loader runs the picking code before the sanitizer is up.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define TALELOOM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TALELOOM_VECTOR_CLONES
