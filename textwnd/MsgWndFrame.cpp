@@ -33,9 +33,7 @@ plat::RECT Intersection(const plat::RECT& a, const plat::RECT& b) {
 
 }  // namespace
 
-CMsgWndFrame::CMsgWndFrame(CMsgWndHost* host) : CMsgWndScreen(host) {
-    fontRequest = FontRequest{*MsgHost().Settings().GetFontEntry0(), fontSize, bold != 0, italic != 0};
-}
+CMsgWndFrame::CMsgWndFrame(CMsgWndHost* host) : CMsgWndScreen(host) { fontRequest = CurrentFontRequest(); }
 
 CMsgWndFrame::~CMsgWndFrame() {
     // The panel's planes point into the pictures below: let it go of them first.
@@ -175,20 +173,24 @@ int32_t CMsgWndFrame::DrawText(int32_t atX, int32_t atY, const char* text) {
     return textLayer->DrawTextAA(atX, atY, textColour, shadowColour, GetFont(), fontSize, text, shadow != 0);
 }
 
-std::unique_ptr<plat::Font> CMsgWndFrame::MakeFont() const {
-    return CreateGameFont(*MsgHost().Settings().GetFontEntry0(), fontSize, bold != 0, italic != 0);
+CMsgWndFrame::FontRequest CMsgWndFrame::CurrentFontRequest() const {
+    return FontRequest{*MsgHost().Settings().GetFontEntry0(), fontSize, bold != 0, italic != 0};
+}
+
+std::unique_ptr<plat::Font> CMsgWndFrame::MakeFont(const FontRequest& request) {
+    return CreateGameFont(request.entry, request.size, request.bold, request.italic);
 }
 
 plat::Font* CMsgWndFrame::GetFont() const {
     if (fontRequest) {
-        font = CreateGameFont(fontRequest->entry, fontRequest->size, fontRequest->bold, fontRequest->italic);
+        font = MakeFont(*fontRequest);
         fontRequest.reset();
     }
     return font.get();
 }
 
 bool CMsgWndFrame::RebuildFont() {
-    std::unique_ptr<plat::Font> made = MakeFont();
+    std::unique_ptr<plat::Font> made = MakeFont(CurrentFontRequest());
     if (!made) return false;
     font = std::move(made);
     fontRequest.reset();

@@ -111,6 +111,8 @@ protected:
     void RepaintScreen(plat::RECT rect);
 
 private:
-    std::unique_ptr<plat::Font> MakeFont() const;
+    // The font as the window's fields ask for it now.
+    FontRequest CurrentFontRequest() const;
+    static std::unique_ptr<plat::Font> MakeFont(const FontRequest& request);
     void DropPictures();
 };

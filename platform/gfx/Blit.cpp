@@ -418,6 +418,12 @@ bool BitBlt(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bit
 
 namespace {
 
+// The bits of mask byte q that lie in the block [left, left + w), set.
+inline uint32_t BlockBitsOfByte(int32_t q, int32_t left, int32_t w) {
+    const int32_t from = std::max(left, q * 8) - q * 8, to = std::min(left + w, q * 8 + 8) - q * 8;
+    return (0xFFu >> from) & (0xFF00u >> to);
+}
+
 // Destination mask bits [left, left + w) ANDed with source bits [srcLeft, srcLeft + w);
 // each row holds at least those bits (dstBytes and srcBytes are the rows' sizes).
 // A destination byte at either end takes the source bits under it with the bits
@@ -434,9 +440,7 @@ void AndMaskRow(uint8_t* dst, int32_t dstBytes, int32_t left, int32_t w, const u
         const int64_t i = bit >> 3;
         const int o = int(bit & 7);
         uint32_t v = o ? ((sourceByte(i) << o) | (sourceByte(i + 1) >> (8 - o))) & 0xFFu : sourceByte(i);
-        const int32_t from = std::max(left, q * 8) - q * 8, to = std::min(left + w, q * 8 + 8) - q * 8;
-        const uint32_t inside = (0xFFu >> from) & (0xFF00u >> to);
-        return uint8_t(v | ~inside);
+        return uint8_t(v | ~BlockBitsOfByte(q, left, w));
     };
     dst[first] &= under(first);
     if (last == first) return;
@@ -478,10 +482,8 @@ void AndMaskBlock(Bitmap& dst, int32_t top, int32_t bottom, int32_t left, int32_
     const int32_t chunks = (last - first + 32) / 32;
     // Per destination byte from `first` on: the bits outside the block, set.
     std::vector<uint8_t> outside(size_t(chunks) * 32, 0xFF);
-    for (int32_t q = first; q <= last; ++q) {
-        const int32_t from = std::max(left, q * 8) - q * 8, to = std::min(left + w, q * 8 + 8) - q * 8;
-        outside[size_t(q - first)] = uint8_t(~((0xFFu >> from) & (0xFF00u >> to)));
-    }
+    for (int32_t q = first; q <= last; ++q)
+        outside[size_t(q - first)] = uint8_t(~BlockBitsOfByte(q, left, w));
     const int64_t srcBytes = int64_t(src.Stride()) * src.Height();
     const int64_t dstBytes = int64_t(dst.Stride()) * dst.Height();
     const int64_t span = int64_t(chunks) * 32;
